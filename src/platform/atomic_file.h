@@ -63,16 +63,13 @@ public:
         explicit operator bool() const { return Failure.Ok; }
     };
 
-    // Commits several rewrites as one step (a program and its report): every Synced content
-    // reaches the disk before any target is replaced, and each folder is synced once after all
-    // its renames (the program and its report beside the drawing cost one folder sync, not
-    // two). The targets are replaced in order, each but the last first kept under a second
-    // name; a rename that fails puts back those replaced before it (a target that was not there
-    // is removed again), so that no target or all of them change. The failure names its file.
-    // With `journal` (a file's path), the step is noted there, on the disk before the first
-    // rename, so that FinishCommitTogether can complete what a process that died between them
-    // left. A journal already there is settled first; one that cannot be, or whose step a
-    // running process is still making, stays, and nothing is replaced (the failure names it).
+    // Commits several rewrites as one step of the step journal (step_journal.h): every new
+    // content reaches the disk before any target is replaced, and a rename that fails puts back
+    // those replaced before it, so that no target or all of them change. The failure names its
+    // file. The note is `journal` (StepNotePath of it), or beside the first target where none is
+    // given; only work files go without one. A note of that name already there is settled
+    // first; one that cannot be, or whose step a running process is still making, stays, and
+    // nothing is replaced (the failure names it).
     static Joint CommitTogether(std::initializer_list<AtomicFile*> files, const std::string& journal = {});
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -84,6 +81,9 @@ public:
     std::string Error() const { return status_.Text(); }
 
 private:
+    // A step of several files (step_journal.h) seals the content and puts it in place itself.
+    friend class FileStep;
+
     bool OpenTarget(const std::string& path, Durability durability, bool asSpelled);
     bool Fail(const std::string& path, const std::string& what, int cause);
     // Commit's steps: the content made whole (and synced) under its own name, then put in the
@@ -114,13 +114,13 @@ SyncFigures SyncTotals();
 // Whether a file name is the temporary of a rewrite (see Open), and of which process.
 bool IsRewriteTemporary(const std::string& name, int* process = nullptr);
 
-// What settling the journal of a joint commit found, and did.
+// What settling the note of a joint commit found, and did (NoteSettlement, in its older words).
 struct CommitSettlement {
     enum class Outcome {
         NoJournal,     // nothing to settle
         UnderWay,      // the process that makes the step still runs: it is left to it
-        Completed,     // every target has its new content, or had it and was changed since
-        LeftAsBefore,  // every target holds what it held before the step: nothing was replaced
+        Completed,     // every target has its new content
+        LeftAsBefore,  // the step was never taken: nothing was replaced
         Unsettled,     // left as found, the journal kept: Failure says why
     };
     // What a target holds: the step's new content, its content from before the step (no file
@@ -139,20 +139,14 @@ struct CommitSettlement {
     explicit operator bool() const { return What != Outcome::Unsettled; }
 };
 
-// Settles the step of a journal that CommitTogether left when its process died, forward only:
-// where every target holds either its new content or still exactly what it held before the
-// step (and its new content is still there), the rest of the new contents are put in place; a
-// step whose last target has its new content went through. Neither a kept-aside old content nor
-// anything older is ever put over a target. Where the targets have changed since in any other
-// way, or the journal does not read whole, everything stays as it is, the journal too, and the
-// settlement is Unsettled, with the state of each target. What the step left aside (its
-// temporaries, the old contents kept) goes once the step is settled. Without a journal, or
-// while its process runs (one that has ended counts as ended, reaped or not), nothing is done.
+// Settles the note of a joint commit (SettleNote of StepNotePath(journal)), forward only. A
+// file at `journal` itself where that differs (a note of an older form) is named, never read.
 CommitSettlement FinishCommitTogether(const std::string& journal);
 
 // Test seam: told of every commit just before its rename and just after it, with the file it
-// replaces, so that a test can end the process at a chosen point of a rewrite. None by default.
-enum class CommitPoint { BeforeRename, AfterRename };
+// replaces, so that a test can end the process at a chosen point of a rewrite; and of every
+// folder synced and every step note just before it goes. None by default.
+enum class CommitPoint { BeforeRename, AfterRename, FolderSynced, BeforeNoteRemoved };
 using CommitObserver = void (*)(CommitPoint point, const std::string& target);
 void SetCommitObserver(CommitObserver observer);
 
@@ -167,9 +161,14 @@ public:
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
     bool Lock(const std::string& path);
+    // As Lock, without waiting: Held while another program holds it, and nothing is held then.
+    enum class Attempt { Taken, Held, Missing };
+    Attempt TryLock(const std::string& path);
     void Unlock();
 
 private:
+    Attempt Take(const std::string& path, bool wait);
+
     int fd_ = -1;
 };
 
@@ -179,32 +178,22 @@ struct GroupFile {
     std::string Bytes;
 };
 
-// Replaces the files stem + suffix of a group as one step that a crash cannot cut in two (a
-// shape file and the default tools that point into it). Every new content is written out, then
-// the journal stem + journalSuffix, holding all of them, stands as the mark that the step is
-// taken; only then are the files replaced, and the journal removed. A process that dies before
-// the journal stands leaves every file as it was; one that dies after it leaves the journal, and
-// FinishGroupReplace completes the step. On a failure nothing has changed: a file already
-// replaced gets its old content back. A group of one file is simply rewritten.
+// Replaces the files stem + suffix of a group as one step of the step journal, noted in
+// StepNotePath(stem + journalSuffix) (a shape file and the default tools that point into it). On
+// a failure nothing has changed. A group of one file is simply rewritten.
 Status ReplaceGroup(const std::string& stem, const std::string& journalSuffix, const std::vector<GroupFile>& files);
 
-// Completes the step of a journal stem + journalSuffix that a process no longer running left:
-// each file still as it was before the step gets its new content. A journal whose files have
-// changed since (one neither as before nor as after the step: the library was made anew) is
-// stale and only removed. Without a journal, or while its process runs, nothing is done.
+// Settles the note a group replace left (SettleNote). A step under way is left to its process;
+// a note that cannot be settled stays, and the failure names it (SettlementText says more).
 Status FinishGroupReplace(const std::string& stem, const std::string& journalSuffix);
 
-// Makes the folder `folder`, which does not exist yet, holding a copy of each source file under
-// its own name, as one step that a crash cannot leave half done: every content is first noted,
-// whole, in the file `journal` (outside the folder); then the folder is made and filled, and the
-// journal removed. A process that dies on the way, or a failure, leaves the journal, and
-// FinishFolderCopy completes the step. The caller keeps two steps on one folder apart.
+// Makes the folder `folder`, which does not exist yet, holding a copy of each source under its
+// own name, as one step of the step journal noted in StepNotePath(journal): the folder appears
+// whole or not at all. A copy that a dead process noted is settled first, and where it made the
+// folder, with the contents it noted, that is the copy asked for.
 Status CopyIntoNewFolder(const std::vector<std::string>& sources, const std::string& folder, const std::string& journal);
 
-// Completes the step of a journal that CopyIntoNewFolder left: the folder is made when missing,
-// each file the journal notes and the folder lacks is written with the content noted (a file
-// the folder holds is kept as it is), and the journal removed. Without a journal nothing is done;
-// a journal that does not read whole is damaged and fails, naming it.
+// Settles the note a folder copy left, as FinishGroupReplace does.
 Status FinishFolderCopy(const std::string& folder, const std::string& journal);
 
 }  // namespace tarnivex

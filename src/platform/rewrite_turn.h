@@ -11,12 +11,32 @@
 
 namespace tarnivex {
 
+class Ui;
+
 // Takes `lock` on `path` (see RewriteLock), waiting while another program holds it. With
 // `initial`, a missing file is first made with that content, never over one that another
 // program made meanwhile, so that two first saves take turns too. False when the file is
 // missing (and could not be made): the caller goes on without a turn, as alone.
 bool TakeRewriteTurn(RewriteLock& lock, const std::string& path,
                      std::optional<std::string_view> initial = std::nullopt);
+
+// The program that holds the turn of a file, as the system's table of locks says.
+struct TurnHolder {
+    int Process = 0;
+    std::string Program;  // its name, "" where the system does not say
+};
+std::optional<TurnHolder> RewriteTurnHolder(const std::string& path);
+// What the waiting window says while another program holds the turn of `path`.
+std::string RewriteWaitText(const std::optional<TurnHolder>& holder, const std::string& path);
+
+enum class RewriteTurn { Taken, NoFile, GaveUp };
+// As above, for a program with a user, who is never left waiting without a word: while another
+// program holds the turn, after a few quiet looks the user is told which program holds it and
+// may give up (Cancel in the waiting window; without one, a question whose default gives up,
+// for a program nobody watches). No turn is held while the user is asked. NoFile: the file is
+// missing (and could not be made); the caller goes on without a turn, as alone.
+RewriteTurn TakeRewriteTurn(RewriteLock& lock, const std::string& path, Ui& ui,
+                            std::optional<std::string_view> initial = std::nullopt);
 
 // Test seam: told, with the file, when a turn has to wait because another program holds it.
 using RewriteWaitObserver = void (*)(const std::string& path);

@@ -217,10 +217,10 @@ TEST_F(SuiteConfigTest, DefaultDataCopyIsMadeOnceFromPlainFilesOnly) {
     EXPECT_FALSE(Exists(def + "NEW1.msr"));
 }
 
-// The first start is killed while it copies the data files into "Data/Default".
+// The first start is killed while it copies the data files into "Data/Default": the copy is
+// whole beside it, about to take the folder's name.
 void KillAtTheDefaultCopyOfTheMachineSpecification(CommitPoint point, const std::string& target) {
-    if (point == CommitPoint::BeforeRename && BaseName(target) == "PUNCH1.mch" && BaseName(ParentPath(target)) == "Default")
-        std::raise(SIGKILL);
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "Default") std::raise(SIGKILL);
 }
 
 // The next start completes the copy, with what the files held when the first start began: a
@@ -251,7 +251,7 @@ TEST_F(SuiteConfigTest, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByThe
         ASSERT_TRUE(ReadSystemConfig(s));
         EXPECT_EQ(copied(), factory);
     }
-    EXPECT_FALSE(PathExists(data + "Default.jnl"));
+    EXPECT_FALSE(PathExists(data + "~Default.jnl"));
 }
 
 // A journal that does not read whole cannot tell what the factory copy was: the start stops and

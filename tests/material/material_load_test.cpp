@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -204,7 +205,7 @@ TEST_F(MaterialLoadTest, TheNextStartCompletesALibraryChangeCutShort) {
     LoadMaterialAndLibrary(suite, ui, "Default");
     EXPECT_EQ(suite.Material.DefaultTools[0].ToolNumber, 2);
     EXPECT_EQ(*ReadFileBytes(base + "D"), shape);
-    EXPECT_FALSE(FileExists(base + "journal"));
+    EXPECT_FALSE(FileExists(StepNotePath(base + "journal")));
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -14,6 +14,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -163,8 +164,9 @@ TEST(AtomicFile, CommitFailureIsReported) {
     EXPECT_FALSE(PathExists(dir / "missing"));
 }
 
-// A program and its report, committed together: both reach the disk before either replaces its
-// file, and each folder is synced once after its renames.
+// A program and its report, committed together: both reach the disk, then the step's note in
+// each folder it changes, then each folder once before the renames and once after them. Work
+// files, which the next job makes again, are not synced and not noted.
 TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
     const struct {
         const char* what;
@@ -172,8 +174,8 @@ TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
         const char* reportFolder;
         long syncs;
     } cases[] = {
-        {"one folder", Durability::Synced, "", 3},
-        {"two folders", Durability::Synced, "other/", 4},
+        {"one folder", Durability::Synced, "", 2 + 1 + 1 + 1},
+        {"two folders", Durability::Synced, "other/", 2 + 2 + 2 + 2},
         {"work files", Durability::WorkFile, "", 0},
     };
     for (const auto& c : cases) {
@@ -427,6 +429,9 @@ TEST(AtomicFile, TemporariesOfKilledRewritesGoWithTheNextRewriteInTheirFolder) {
 }
 
 // The pair a crash must never split: a shape file and the default tools pointing into it.
+// Its note's name is already a note's, as every caller's will be.
+constexpr const char* kGroupNote = "Lib.~step.jnl";
+
 struct Group {
     TempDir dir;
     std::string stem = dir / "Lib.";
@@ -442,7 +447,7 @@ struct Group {
         stopAt = file;
         test::ForkedChild child([&] {
             SetCommitObserver(KillThere);
-            return ReplaceGroup(stem, "journal", next) ? 0 : 1;
+            return ReplaceGroup(stem, "~step.jnl", next) ? 0 : 1;
         });
         EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
     }
@@ -459,8 +464,8 @@ TEST(ReplaceGroup, AKillAtAnyPointLeavesTheOldPairOrOneTheNextStartCompletes) {
         std::string left;      // as the kill leaves the files
         std::string finished;  // after the next start's completion
     } cases[] = {
-        {"before the journal stands", CommitPoint::BeforeRename, "Lib.journal", kOldPair, kOldPair},
-        {"once the journal stands", CommitPoint::AfterRename, "Lib.journal", kOldPair, kNewPair},
+        {"before the journal stands", CommitPoint::BeforeRename, kGroupNote, kOldPair, kOldPair},
+        {"once the journal stands", CommitPoint::AfterRename, kGroupNote, kOldPair, kNewPair},
         {"between the two files", CommitPoint::AfterRename, "Lib.A", "shape, new | defaults, old", kNewPair},
         {"before the journal goes", CommitPoint::AfterRename, "Lib.dft", kNewPair, kNewPair},
     };
@@ -469,11 +474,11 @@ TEST(ReplaceGroup, AKillAtAnyPointLeavesTheOldPairOrOneTheNextStartCompletes) {
         Group group;
         group.KilledAt(c.point, c.file);
         EXPECT_EQ(group.Pair(), c.left);
-        ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+        ASSERT_TRUE(FinishGroupReplace(group.stem, "~step.jnl"));
         EXPECT_EQ(group.Pair(), c.finished);
-        EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
+        EXPECT_FALSE(PathExists(group.dir / kGroupNote));
         // Done once: a second start finds nothing to do.
-        ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+        ASSERT_TRUE(FinishGroupReplace(group.stem, "~step.jnl"));
         EXPECT_EQ(group.Pair(), c.finished);
     }
 }
@@ -481,26 +486,45 @@ TEST(ReplaceGroup, AKillAtAnyPointLeavesTheOldPairOrOneTheNextStartCompletes) {
 TEST(ReplaceGroup, AFileThatWasNotThereBeforeIsMadeByTheCompletion) {
     Group group;
     ASSERT_TRUE(RemoveFile(group.dir / "Lib.A"));
-    group.KilledAt(CommitPoint::AfterRename, "Lib.journal");
+    group.KilledAt(CommitPoint::AfterRename, kGroupNote);
     EXPECT_FALSE(PathExists(group.dir / "Lib.A"));
-    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "~step.jnl"));
     EXPECT_EQ(group.Pair(), kNewPair);
 }
 
-// A journal whose files changed since (the library was made anew after the crash) is stale:
-// it goes, and the files stay as they are.
-TEST(ReplaceGroup, AStaleJournalIsOnlyRemoved) {
-    Group group;
-    group.KilledAt(CommitPoint::AfterRename, "Lib.A");
-    group.dir.Write("Lib.A", "shape, made anew");
-    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
-    EXPECT_EQ(group.Pair(), "shape, made anew | defaults, old");
-    EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
-
-    group.dir.Write("Lib.journal", "not a journal");
-    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
-    EXPECT_EQ(group.Pair(), "shape, made anew | defaults, old");
-    EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
+// A note whose files changed since is never acted on nor removed: the library made anew after
+// the crash, or the old shape file put back after the step's own rename (which is no step "not
+// yet done"), or a note that does not read whole. The settlement fails naming the note, however
+// often it is asked, and every file stays as it is.
+TEST(ReplaceGroup, ANoteWhoseFilesChangedSinceOrThatIsDamagedIsKeptAndNamed) {
+    const struct {
+        const char* what;
+        std::function<void(Group&)> then;
+        std::string pair;
+    } cases[] = {
+        {"the shape file made anew", [](Group& g) { g.dir.Write("Lib.A", "shape, made anew"); },
+         "shape, made anew | defaults, old"},
+        {"the old shape file put back", [](Group& g) { g.dir.Write("Lib.A", "shape, old"); }, kOldPair},
+        {"the note damaged", [](Group& g) { g.dir.Write(kGroupNote, "not a journal"); },
+         "shape, new | defaults, old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Group group;
+        group.KilledAt(CommitPoint::AfterRename, "Lib.A");
+        c.then(group);
+        const std::string note = group.dir.Read(kGroupNote);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Status settled = FinishGroupReplace(group.stem, "~step.jnl");
+            EXPECT_FALSE(settled);
+            EXPECT_EQ(settled.File, group.dir / kGroupNote);
+            EXPECT_EQ(group.Pair(), c.pair);
+            EXPECT_EQ(group.dir.Read(kGroupNote), note) << "the note stays as it is";
+        }
+        // Nor does a later step of the group go over it.
+        EXPECT_FALSE(ReplaceGroup(group.stem, "~step.jnl", group.next));
+        EXPECT_EQ(group.Pair(), c.pair);
+    }
 }
 
 TEST(ReplaceGroup, TheStepOfAProgramStillRunningIsLeftToIt) {
@@ -509,32 +533,16 @@ TEST(ReplaceGroup, TheStepOfAProgramStillRunningIsLeftToIt) {
     stopAt = "Lib.A";
     test::ForkedChild child([&] {
         SetCommitObserver(PauseThere);
-        return ReplaceGroup(group.stem, "journal", group.next) ? 0 : 1;
+        return ReplaceGroup(group.stem, "~step.jnl", group.next) ? 0 : 1;
     });
     ASSERT_TRUE(child.WaitPaused());
-    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "~step.jnl"));
     EXPECT_EQ(group.Pair(), "shape, new | defaults, old");
-    EXPECT_TRUE(PathExists(group.dir / "Lib.journal"));
+    EXPECT_TRUE(PathExists(group.dir / kGroupNote));
     child.Resume();
     EXPECT_EQ(child.Wait(), ProcessEnd{});
     EXPECT_EQ(group.Pair(), kNewPair);
     EXPECT_EQ(Names(group.dir.Path()), (std::vector<std::string>{"Lib.A", "Lib.dft"}));
-}
-
-// The journal names its process by number and start: once the number belongs to another
-// process, the step is completed all the same.
-TEST(ReplaceGroup, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
-    Group group;
-    group.KilledAt(CommitPoint::AfterRename, "Lib.A");
-    std::string journal = group.dir.Read("Lib.journal");
-    const auto first = journal.find('\n');
-    const auto second = journal.find('\n', first + 1);
-    ASSERT_NE(second, std::string::npos);
-    // The test's parent runs, but started at another time than the killed child.
-    journal.replace(first + 1, second - first - 1, std::to_string(::getppid()));
-    group.dir.Write("Lib.journal", journal);
-    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
-    EXPECT_EQ(group.Pair(), kNewPair);
 }
 
 // The second file cannot be replaced: the first gets its old content back and the journal goes.
@@ -550,17 +558,17 @@ TEST(ReplaceGroup, AFailedReplaceGivesTheFirstFileItsOldContentBack) {
         MakeDirectory(blocked);
         (void)ReplaceFile(blocked + "/inside", "x");
     });
-    const Status status = ReplaceGroup(group.stem, "journal", group.next);
+    const Status status = ReplaceGroup(group.stem, "~step.jnl", group.next);
     SetCommitObserver(nullptr);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.File, blocked);
     EXPECT_EQ(group.dir.Read("Lib.A"), "shape, old");
-    EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
+    EXPECT_FALSE(PathExists(group.dir / kGroupNote));
 }
 
 // ---- A new folder filled as one step ----
 
-// Three files copied into the new folder "Copy", noted in "Copy.jnl" beside it.
+// Three files copied into the new folder "Copy", noted in "Copy~Step.jnl" beside it.
 struct FolderCopy {
     TempDir dir;
     std::vector<std::string> sources;
@@ -569,14 +577,12 @@ struct FolderCopy {
             sources.push_back(dir.Write("Data/" + name, "factory " + name));
     }
     std::string Folder() const { return dir / "Copy"; }
-    std::string Journal() const { return dir / "Copy.jnl"; }
-    // The folder's files and contents, "-" without the folder. The temporary of a copy cut
-    // short is left out here: the next rewrite in the folder removes it.
+    std::string Journal() const { return dir / "Copy~Step.jnl"; }
+    // The folder's files and contents, "-" without the folder.
     std::string Contents() const {
         if (!DirectoryExists(Folder())) return "-";
         std::string all;
-        for (const std::string& name : Names(Folder()))
-            if (!IsRewriteTemporary(name)) all += name + "=" + dir.Read("Copy/" + name) + ";";
+        for (const std::string& name : Names(Folder())) all += name + "=" + dir.Read("Copy/" + name) + ";";
         return all;
     }
     void KilledAt(CommitPoint point, const std::string& file) const {
@@ -592,6 +598,8 @@ struct FolderCopy {
 
 const std::string kWholeCopy = "a.mch=factory a.mch;b.pst=factory b.pst;c.trt=factory c.trt;";
 
+// The folder appears whole or not at all; once the note stands, the next start puts it in place
+// with the contents noted, also where a source changed in between.
 TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesWithTheNotedContents) {
     const struct {
         const char* what;
@@ -600,10 +608,9 @@ TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesW
         std::string left;  // as the kill leaves the folder ("-": none)
         bool journal;      // the kill leaves the journal
     } cases[] = {
-        {"before the journal stands", CommitPoint::BeforeRename, "Copy.jnl", "-", false},
-        {"once the journal stands", CommitPoint::AfterRename, "Copy.jnl", "-", true},
-        {"between two files", CommitPoint::AfterRename, "a.mch", "a.mch=factory a.mch;", true},
-        {"at the last file", CommitPoint::BeforeRename, "c.trt", "a.mch=factory a.mch;b.pst=factory b.pst;", true},
+        {"before the journal stands", CommitPoint::BeforeRename, "Copy~Step.jnl", "-", false},
+        {"once the journal stands", CommitPoint::AfterRename, "Copy~Step.jnl", "-", true},
+        {"once the folder is in place", CommitPoint::AfterRename, "Copy", kWholeCopy, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -611,47 +618,52 @@ TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesW
         copy.KilledAt(c.point, c.file);
         EXPECT_EQ(copy.Contents(), c.left);
         EXPECT_EQ(PathExists(copy.Journal()), c.journal);
-        // The user changes a source before the next start: the copy keeps what it noted.
         copy.dir.Write("Data/c.trt", "changed by the user");
         ASSERT_TRUE(FinishFolderCopy(copy.Folder(), copy.Journal()));
         EXPECT_EQ(copy.Contents(), c.journal ? kWholeCopy : "-");
-        if (c.journal) {
-            EXPECT_EQ(Names(copy.Folder()).size(), 3u) << "no temporary is left";
-        }
         EXPECT_FALSE(PathExists(copy.Journal()));
-        // Done once: nothing more to do.
-        ASSERT_TRUE(FinishFolderCopy(copy.Folder(), copy.Journal()));
-        EXPECT_EQ(copy.Contents(), c.journal ? kWholeCopy : "-");
+        // What the dead process left aside goes with the next settlement of the folder.
+        (void)SettleFolder(copy.dir.Path());
+        EXPECT_EQ(Names(copy.dir.Path()), c.journal ? (std::vector<std::string>{"Copy", "Data"})
+                                                    : std::vector<std::string>{"Data"})
+            << "nothing of the step is left";
     }
 }
 
-TEST(CopyIntoNewFolder, TheCompletionKeepsWhatTheFolderHoldsAndADamagedJournalIsNamed) {
+// A folder someone made at the name after the kill, or a note that does not read, is never
+// acted on: the settlement fails naming the note, which stays.
+TEST(CopyIntoNewFolder, AFolderMadeSinceOrADamagedJournalIsNamedAndKept) {
     FolderCopy copy;
     ASSERT_TRUE(CopyIntoNewFolder(copy.sources, copy.Folder(), copy.Journal()));
     EXPECT_EQ(copy.Contents(), kWholeCopy);
     EXPECT_FALSE(PathExists(copy.Journal()));
 
-    FolderCopy half;
-    half.KilledAt(CommitPoint::AfterRename, "a.mch");
-    half.dir.Write("Copy/a.mch", "put there since");
-    ASSERT_TRUE(FinishFolderCopy(half.Folder(), half.Journal()));
-    EXPECT_EQ(half.Contents(), "a.mch=put there since;b.pst=factory b.pst;c.trt=factory c.trt;");
+    FolderCopy made;
+    made.KilledAt(CommitPoint::AfterRename, "Copy~Step.jnl");
+    made.dir.Write("Copy/a.mch", "put there since");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Status status = FinishFolderCopy(made.Folder(), made.Journal());
+        EXPECT_FALSE(status);
+        EXPECT_EQ(status.File, made.Journal());
+        EXPECT_EQ(made.Contents(), "a.mch=put there since;");
+        EXPECT_TRUE(PathExists(made.Journal()));
+    }
 
     FolderCopy damaged;
-    damaged.KilledAt(CommitPoint::AfterRename, "a.mch");
-    const std::string journal = damaged.dir.Read("Copy.jnl");
-    damaged.dir.Write("Copy.jnl", journal.substr(0, journal.size() / 2));
+    damaged.KilledAt(CommitPoint::AfterRename, "Copy~Step.jnl");
+    const std::string journal = damaged.dir.Read("Copy~Step.jnl");
+    damaged.dir.Write("Copy~Step.jnl", journal.substr(0, journal.size() / 2));
     const Status status = FinishFolderCopy(damaged.Folder(), damaged.Journal());
     EXPECT_FALSE(status);
-    EXPECT_EQ(status.File, damaged.Journal());
+    EXPECT_EQ(status.Text(), damaged.Journal() + ": is damaged");
     EXPECT_TRUE(PathExists(damaged.Journal())) << "a journal that cannot be read is not thrown away";
-    EXPECT_EQ(damaged.Contents(), "a.mch=factory a.mch;");
+    EXPECT_EQ(damaged.Contents(), "-");
 }
 
 // A program and its report committed together in a child that is killed at a chosen point.
 struct Pair {
     TempDir dir;
-    std::string journal = dir / "work/Copy.jnl";
+    std::string journal = dir / "work/BIG~Copy.jnl";
     explicit Pair(bool programBefore = true) {
         if (programBefore) dir.Write("job/BIG.prg", "old program");
         dir.Write("job/BIG.rpt", "old report");
@@ -831,9 +843,9 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
         EXPECT_EQ(settled.What, Outcome::UnderWay);
         EXPECT_EQ(settled.Process, child.Pid());
         EXPECT_EQ(pair.Files(), "new program | old report");
-        const std::string noted = pair.dir.Read("work/Copy.jnl");
+        const std::string noted = pair.dir.Read("work/BIG~Copy.jnl");
         EXPECT_NE(pair.Commit(), 0) << "a second step waits for the first";
-        EXPECT_EQ(pair.dir.Read("work/Copy.jnl"), noted);
+        EXPECT_EQ(pair.dir.Read("work/BIG~Copy.jnl"), noted);
         child.Resume();
         EXPECT_EQ(child.Wait(), ProcessEnd{});
         EXPECT_EQ(pair.Files(), "new program | new report");
@@ -852,7 +864,7 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
         SCOPED_TRACE(d.what);
         Pair pair;
         pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
-        pair.dir.Write("work/Copy.jnl", d.damage(pair.dir.Read("work/Copy.jnl")));
+        pair.dir.Write("work/BIG~Copy.jnl", d.damage(pair.dir.Read("work/BIG~Copy.jnl")));
         const std::vector<std::string> names = Names(pair.dir / "job");
         const CommitSettlement settled = FinishCommitTogether(pair.journal);
         EXPECT_FALSE(settled);
@@ -897,6 +909,78 @@ TEST(CommitTogether, AnEndedProcessNotYetReapedCountsAsEnded) {
         ASSERT_TRUE(file.Open(dir / "Tarnivex.cfg") && file.Write("cfg") && file.Commit()) << file.Error();
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Tarnivex.cfg"}) << "the zombie's temporary is swept";
         EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
+}
+
+// ---- The order of a step's writes ----
+
+// What the seam saw, and whether the step's note stood on the disk at that moment.
+struct Seen {
+    CommitPoint point;
+    std::string target;
+    bool noteStands;
+};
+std::vector<Seen> seen;
+std::string watchedNote;
+
+void Record(CommitPoint point, const std::string& target) {
+    seen.push_back({point, target, PathExists(watchedNote)});
+}
+
+// Every step that replaces several files: its note stands (and its folder is synced) before the
+// first file is replaced, and it goes only once every folder it changed has been synced after
+// the last rename.
+TEST(StepOrder, TheNoteStandsBeforeTheFirstRenameAndGoesOnlyAfterTheFoldersAreSynced) {
+    const struct {
+        const char* what;
+        const char* note;
+        std::vector<std::string> targets;
+        std::function<bool(TempDir&)> step;
+    } cases[] = {
+        {"a program and its report", "BIG~Copy.jnl", {"BIG.prg", "BIG.rpt"},
+         [](TempDir& dir) {
+             AtomicFile program, report;
+             return program.Open(dir / "BIG.prg") && program.Write("new program") && report.Open(dir / "BIG.rpt") &&
+                    report.Write("new report") &&
+                    static_cast<bool>(AtomicFile::CommitTogether({&program, &report}, dir / "BIG~Copy.jnl"));
+         }},
+        {"a group", "Lib.~step.jnl", {"Lib.A", "Lib.dft"},
+         [](TempDir& dir) {
+             return static_cast<bool>(
+                 ReplaceGroup(dir / "Lib.", "~step.jnl", {{"A", "shape, new"}, {"dft", "defaults, new"}}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const std::string& target : c.targets) dir.Write(target, "old " + target);
+        seen.clear();
+        watchedNote = dir / c.note;
+        SetCommitObserver(Record);
+        const bool made = c.step(dir);
+        SetCommitObserver(nullptr);
+        ASSERT_TRUE(made);
+        const auto at = [&](CommitPoint point, const std::string& target) {
+            for (std::size_t i = 0; i < seen.size(); ++i)
+                if (seen[i].point == point && seen[i].target == target) return static_cast<int>(i);
+            return -1;
+        };
+        int lastRename = -1;
+        for (const std::string& target : c.targets) {
+            const int before = at(CommitPoint::BeforeRename, dir / target);
+            ASSERT_GE(before, 0) << target;
+            EXPECT_TRUE(seen[static_cast<std::size_t>(before)].noteStands) << "the note stands before " << target << " is replaced";
+            lastRename = std::max(lastRename, at(CommitPoint::AfterRename, dir / target));
+        }
+        int syncedAfter = -1;
+        for (std::size_t i = static_cast<std::size_t>(lastRename) + 1; i < seen.size(); ++i) {
+            if (seen[i].point != CommitPoint::FolderSynced || seen[i].target + "/" != dir.Path()) continue;
+            syncedAfter = static_cast<int>(i);
+            EXPECT_TRUE(seen[i].noteStands) << "the note goes only once the folder is synced";
+        }
+        EXPECT_GT(syncedAfter, lastRename) << "the folder is synced after the last rename";
+        EXPECT_FALSE(PathExists(dir / c.note));
+        for (const std::string& target : c.targets) EXPECT_NE(dir.Read(target), "old " + target) << target;
     }
 }
 

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "fixtures/forked_child.h"
+#include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 namespace {
@@ -61,6 +64,80 @@ TEST(RewriteTurn, AWaitIsToldAndEndsWhenTheHolderLetsGo) {
     waiter.Resume();
     EXPECT_EQ(waiter.Wait(), ProcessEnd{});
     SetRewriteWaitObserver(nullptr);
+}
+
+// The waiting window of a user's program: its captions, and Cancel pressed by the test.
+class WaitingUi : public test::ScriptedUi, public WaitWindow {
+public:
+    void ShowWaiting(const std::string& caption) override {
+        captions.push_back(caption);
+        waiting = true;
+    }
+    bool WaitCancelled() override { return cancel; }
+    void HideWaiting() override { waiting = false; }
+    bool waiting = false;
+    bool cancel = false;
+};
+
+// A program waiting for another's turn says which program holds it, and the user can give up:
+// the wait no longer goes on without a bound and without a word.
+TEST(RewriteTurn, AWaitNamesTheProgramHoldingTheTurnAndCanBeGivenUp) {
+    TempDir dir;
+    dir.Write("List.lst", "******\r\n");
+    ForkedChild holder([&] {
+        RewriteLock held;
+        if (!TakeRewriteTurn(held, dir / "List.lst")) return 2;
+        ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitPaused());
+    const auto named = RewriteTurnHolder(dir / "List.lst");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->Process, holder.Pid());
+    EXPECT_EQ(named->Program, ProcessName(holder.Pid()));
+    EXPECT_FALSE(named->Program.empty());
+    const std::string caption = "Waiting For " + named->Program + " (process " + std::to_string(holder.Pid()) +
+                                ") To Finish Saving " + dir / "List.lst";
+    {
+        WaitingUi user;
+        user.longestPause = 0;
+        int waits = 0;
+        user.beforeWait = [&] {
+            if (++waits == 8) user.cancel = true;
+        };
+        RewriteLock turn;
+        EXPECT_EQ(TakeRewriteTurn(turn, dir / "List.lst", user), RewriteTurn::GaveUp);
+        EXPECT_EQ(user.captions, std::vector<std::string>{caption});
+        EXPECT_FALSE(user.waiting);
+    }
+    {
+        test::ScriptedUi unattended;
+        unattended.longestPause = 0;
+        unattended.Answer(MessageAnswer::Cancel);
+        RewriteLock turn;
+        EXPECT_EQ(TakeRewriteTurn(turn, dir / "List.lst", unattended), RewriteTurn::GaveUp);
+        ASSERT_EQ(unattended.messages.size(), 1u);
+        EXPECT_EQ(unattended.messages[0].text, caption + " ?\n\nRetry When It Has Finished ?");
+        EXPECT_EQ(unattended.messages[0].defaultButton, MessageAnswer::Cancel);
+    }
+    {
+        WaitingUi user;
+        user.longestPause = 0;
+        int waits = 0;
+        user.beforeWait = [&] {
+            if (++waits == 7) {
+                holder.Resume();
+                EXPECT_EQ(holder.Wait(), ProcessEnd{});
+            }
+        };
+        RewriteLock turn;
+        EXPECT_EQ(TakeRewriteTurn(turn, dir / "List.lst", user), RewriteTurn::Taken);
+        EXPECT_FALSE(user.waiting);
+    }
+    EXPECT_FALSE(RewriteTurnHolder(dir / "List.lst"));
+    test::ScriptedUi alone;
+    RewriteLock missing;
+    EXPECT_EQ(TakeRewriteTurn(missing, dir / "None.lst", alone), RewriteTurn::NoFile);
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(ImportTest, AnImportKilledHalfWayIsCompletedByTheNextImport) {
     EXPECT_EQ(Import("OTHER.prg"), 1);
     EXPECT_EQ(dir.Read("job/PART.drw"), Drw("new"));
     EXPECT_EQ(dir.Read("job/PART.bmp"), "new bmp");
-    EXPECT_FALSE(PathExists(dir / "job/.import.journal"));
+    EXPECT_FALSE(PathExists(dir / "job/~.import.journal.jnl"));
 }
 
 TEST(ImportTexts, QuestionsAndNoticesByKindAndCount) {

@@ -332,7 +332,7 @@ TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
         });
         ASSERT_EQ(child.Wait().Status, 9);
     }
-    ASSERT_NE(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Copy.journal", "Tooling.lkp"}));
+    ASSERT_NE(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp", "~Copy.journal.jnl"}));
     const auto rows = Fill("Special");
     ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
     EXPECT_EQ(*rows, (std::vector<ToolingRow>{{"Ring", 2}}));

@@ -242,7 +242,7 @@ void ExpectTurretsAgree(Machine& m) {
     for (const TurretIndexEntry& e : *entries) listed.insert(e.Number);
     for (int n = 1; n < 10; ++n)
         EXPECT_EQ(PathExists(m.Turrets() + "Shop." + std::to_string(n)), listed.count(n) == 1) << "turret " << n;
-    EXPECT_FALSE(PathExists(m.Turrets() + "Shop.journal"));
+    EXPECT_FALSE(PathExists(m.Turrets() + "~Shop.journal.jnl"));
     EXPECT_FALSE(PathExists(m.Turrets() + "Shop.deleting"));
 }
 

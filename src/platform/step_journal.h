@@ -1,0 +1,221 @@
+// One journal for every step that changes several files at once (a program and its report, a
+// part's files, a library, a turret and its index, a new folder, a move between folders), so
+// that a crash never leaves half a step without a word, and nothing older ever goes over
+// anything newer.
+//
+// A step, as a caller makes it:
+//
+//     FolderLock lock;                                  // one step at a time in these folders
+//     if (lock.Take({job, other}, "Tarnivex32: Move PLATE", ui) != FolderLock::Outcome::Taken) ...
+//     const FolderSettlement found = SettleFolder(job);  // whatever a dead process left there
+//     if (!found) { tell the user SettlementText(*found.FirstUnsettled()); stop; }
+//     FileStep step("Move PLATE To " + other);
+//     step.Replace(other + "/PLATE.drw", drawingBytes);
+//     step.Delete(job + "/PLATE.drw");
+//     if (const StepOutcome made = step.Commit(); !made) tell made.Failure;
+//     lock.Release();                                   // before any message box
+//
+// Commit writes every new content whole beside its target and syncs it; then the note, in every
+// folder the step changes, each copy naming all of them, synced with its folder; then renames
+// and deletes; then syncs every changed folder; only then removes what it kept aside and the
+// note. A failure on the way undoes the step's own renames at once. A process that dies leaves
+// the note, which whoever next settles any of its folders completes forward where every file is
+// still as the step left it, and otherwise keeps and names (SettlementText, ClearNote).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/owner_lock.h"
+#include "platform/status.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// ---- What a folder holds besides the user's files ----
+
+// A step's note: a name with a "~" in it that ends in ".jnl" ("~Part.jnl", "PLATE~Jobcopy.jnl").
+bool IsStepNote(const std::string& name);
+// The note for a path a caller gives: the path itself where its name is a note's, else the same
+// folder and "~" + name (+ ".jnl" where it has not that ending): "Lib.journal" is "~Lib.journal.jnl".
+std::string StepNotePath(const std::string& path);
+// What a process leaves while it makes a step or a rewrite: a new content waiting beside its
+// target ("PLATE.drw.new4242-a1B2c3", also a folder), an old content kept aside
+// ("PLATE.drw.old4242-a1B2c3"), a rewrite's temporary ("PLATE.drw.tmp4242-a1B2c3").
+bool IsStepLeftover(const std::string& name, int* process = nullptr);
+// The file of a folder's lock (FolderLock).
+inline constexpr const char* kFolderLockName = "~Folder.lck";
+// A note, a leftover or a folder's lock: what copies, exports and listings of parts leave out.
+bool IsJournalFile(const std::string& name);
+
+// ---- Making a step ----
+
+// How a step ended: done, or not done with every file as it was (Failure names the file and
+// the cause), or (where a replaced file could not be put back) with those named in LeftReplaced
+// changed; then the note stays, naming them.
+using StepOutcome = AtomicFile::Joint;
+
+class FileStep {
+public:
+    // `what` says which step this is to whoever settles it ("Copy File As PLATE"). `note` is the
+    // path of its note (StepNotePath is applied); empty: "~" + the first target's name + ".jnl"
+    // beside it. Copies of it, under the same name, go into every other folder the step changes.
+    explicit FileStep(std::string what, std::string note = {});
+    ~FileStep();
+    FileStep(const FileStep&) = delete;
+    FileStep& operator=(const FileStep&) = delete;
+
+    // The changes, made in this order (put deletes last: a kill between leaves a file twice,
+    // never nowhere). A file is named whatever its letter case; a symbolic link is followed.
+    // New content of `target`, which is made where there is none.
+    void Replace(const std::string& target, std::string bytes);
+    // The content of `source` as the new content of `target`.
+    void ReplaceFrom(const std::string& target, const std::string& source);
+    // The content written into a rewrite that is not committed: the step commits it (or, when the
+    // step fails, discards it). The rewrite's durability holds: a work file is not synced.
+    void Adopt(AtomicFile& file);
+    // Deletes `target`; one that is not there is left out.
+    void Delete(const std::string& target);
+    // Makes the folder `folder`, which must not exist, holding a copy of each source under its
+    // own name: it appears whole or not at all.
+    void NewFolder(const std::string& folder, const std::vector<std::string>& sources);
+    // Without a note (work files that the next job makes again): a kill between the renames is
+    // not completed. Only for steps whose every file is a WorkFile.
+    void WithoutNote() { noted_ = false; }
+
+    // A note of the same name left by an earlier step is settled first; one that cannot be (or
+    // whose process still runs) stays, and nothing is done: the failure names it.
+    StepOutcome Commit();
+
+    struct Planned;
+
+private:
+    static Status Stage(Planned& p);
+
+    std::string what_;
+    std::string note_;
+    bool noted_ = true;
+    std::vector<Planned> plan_;
+    Status error_;
+};
+
+// ---- Settling what a dead process left ----
+
+// One file of a noted step, as the settlement found it.
+struct StepFile {
+    enum class Change { Replace, Delete, NewFolder };
+    enum class State {
+        Done,          // holds what the step leaves there (deleted: no file)
+        ToDo,          // holds what it held before and the step's new content still waits
+        ChangedSince,  // anything else, also what it held before once the step had replaced it
+    };
+    Change What = Change::Replace;
+    std::string Target;
+    State Now = State::ChangedSince;
+    bool HoldsBefore = false;  // holds exactly what it held before the step (no file where there was none)
+    std::string Staged;        // where the step's new content waits, while it still does; "" otherwise
+};
+
+struct NoteSettlement {
+    enum class Outcome {
+        NoNote,     // nothing to settle (settled meanwhile by another)
+        UnderWay,   // the process that makes the step still runs: it is left to it
+        Completed,  // every file holds what the step leaves: PutInPlace says what this settlement did
+        NotTaken,   // a copy of the note was never written, and nothing was changed: the step is dropped
+        Unsettled,  // acted on nothing, deleted nothing: Why, Files and Leftovers say what stands
+    };
+    enum class Reason {
+        None,
+        Damaged,       // the note does not read whole (cut, emptied, zeroed, junk)
+        OlderForm,     // written whole by an older version of the suite, in a form no longer read
+        UnknownStep,   // a form or a change this version does not know
+        ChangedSince,  // a file is neither as the step left it nor its new content
+        Failed,        // a file could not be read or changed: Failure says which and why
+    };
+    Outcome What = Outcome::NoNote;
+    Reason Why = Reason::None;
+    std::string Note;  // the note settled
+    std::string Step;  // which step left it ("" when the note does not read)
+    int Process = 0;
+    unsigned long long Started = 0;
+    std::vector<std::string> Notes;       // every copy of the note, in every folder of the step
+    std::vector<StepFile> Files;          // in the step's order; none when the note does not read
+    std::vector<std::string> PutInPlace;  // what this settlement completed
+    // What ClearNote removes besides the note: the step's waiting new contents and kept-aside old
+    // ones; for a note that does not read, those of processes that have ended in its folder.
+    std::vector<std::string> Leftovers;
+    std::string NoteBytes;  // the note as read, so that ClearNote acts on that note only
+    Status Failure;         // names the note (or the file that could not be read or changed)
+    // Nothing of the step stands in the way any more.
+    explicit operator bool() const { return What != Outcome::Unsettled && What != Outcome::UnderWay; }
+};
+
+// Settles one note, forward only, whatever step left it. Two programs settling it at once take
+// turns; it takes no folder's lock. A note of this process counts as left by a dead one.
+NoteSettlement SettleNote(const std::string& note);
+
+struct FolderSettlement {
+    std::string Folder;
+    std::vector<NoteSettlement> Notes;  // every note found there, in listing order
+    std::vector<std::string> Swept;     // leftovers of processes that have ended, removed
+    explicit operator bool() const;     // no note stands unsettled or under way
+    const NoteSettlement* FirstUnsettled() const;  // the first that stands, or null
+    std::vector<std::string> PutInPlace() const;   // what the settlements completed, for the user
+};
+
+// Settles every note in `folder`, of every kind, and removes the leftovers of processes that
+// have ended (those a note still names stay, and all stay while a note there does not read).
+// Taken under the folder's lock where nobody else holds it; the notes take turns of their own.
+// Every program calls it at its start and before each step on the folder.
+FolderSettlement SettleFolder(const std::string& folder);
+
+// What a settlement found, for the user: the note, the step, each file's state and what to do.
+std::string SettlementText(const NoteSettlement& settled);
+
+// The user's remedy for a note that cannot be settled: keeps every file as it is now and removes
+// the note (every copy) and exactly the leftovers the settlement named. Never puts anything
+// over a file. Fails, doing nothing, where the note is no longer the one the settlement read.
+Status ClearNote(const NoteSettlement& settled);
+
+// ---- One step at a time in a folder ----
+
+// The lock of the steps on parts in a folder: the file kFolderLockName naming its holder. A holder
+// that ends, however it ends, leaves none. Taken twice by one process, it is held once.
+class FolderLock {
+public:
+    enum class Outcome { Taken, HeldByAnother, GaveUp, Failed };
+    FolderLock() = default;
+    ~FolderLock();  // released
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Takes the locks of every folder, or none, without waiting; `holder` is what others are
+    // told ("Tarnirvs: Import KEYPLATE"). HeldByAnother: Holder() says who, HeldFolder() where.
+    Outcome TryTake(const std::vector<std::string>& folders, const std::string& holder);
+    // As TryTake, waiting while another program holds one: after a few quiet looks the user is
+    // told which program holds it and may give up (Cancel in the waiting window; without one, a
+    // question whose default gives up, for a program nobody watches). No lock is held while the
+    // user is asked. Failed: a lock file that cannot be made (Failure()).
+    Outcome Take(const std::vector<std::string>& folders, const std::string& holder, Ui& ui);
+    void Release();
+    bool Held() const { return !held_.empty(); }
+    const Status& Failure() const { return status_; }
+    const std::optional<LockOwner>& Holder() const { return holder_; }
+    const std::string& HeldFolder() const { return heldFolder_; }
+
+private:
+    std::vector<std::string> held_;  // the folders, as this process's table of held locks names them
+    Status status_;
+    std::optional<LockOwner> holder_;
+    std::string heldFolder_;
+};
+
+// Whether this process holds the lock of `folder`.
+bool HoldsFolderLock(const std::string& folder);
+// What the waiting window says while another program holds a folder's lock.
+std::string FolderWaitText(const std::optional<LockOwner>& holder, const std::string& folder);
+
+}  // namespace tarnivex

@@ -1,0 +1,551 @@
+#include "platform/step_journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fixtures/forked_child.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/step_trials.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/wait_window.h"
+
+namespace tarnivex {
+namespace {
+
+using test::ForkedChild;
+using test::StepRow;
+using test::TempDir;
+
+void Put(const std::string& root, const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(MakeDirectories(ParentPath(root + name)));
+    ASSERT_TRUE(ReplaceFile(root + name, bytes));
+}
+
+// ---- Every step kind through every fault at every seam ----
+
+StepRow GroupRow() {
+    return {"a tool library's files replaced as a group",
+            [](const std::string& root) {
+                Put(root, "Tools/Shop.D", "shapes, old");
+                Put(root, "Tools/Shop.dft", "defaults, old");
+            },
+            [](const std::string& root) {
+                // One file of the group is new.
+                return static_cast<bool>(ReplaceGroup(root + "Tools/Shop.", "journal",
+                                                      {{"D", "shapes, new"}, {"dft", "defaults, new"}, {"E", "new shape"}}));
+            },
+            {"Tools"},
+            {}};
+}
+
+StepRow ProgramAndReportRow() {
+    return {"a program and its report",
+            [](const std::string& root) {
+                Put(root, "Job/PLATE.prg", "old program");
+                Put(root, "Job/PLATE.rpt", "old report");
+            },
+            [](const std::string& root) {
+                AtomicFile program, report;
+                return program.Open(root + "Job/PLATE.prg") && program.Write("new program") &&
+                       report.Open(root + "Job/PLATE.rpt") && report.Write("new report") &&
+                       static_cast<bool>(AtomicFile::CommitTogether({&program, &report}, root + "Job/PLATE~Jobcopy.jnl"));
+            },
+            {"Job"},
+            {}};
+}
+
+StepRow DeleteRow() {
+    return {"a part's files deleted",
+            [](const std::string& root) {
+                Put(root, "Job/PLATE.drw", "drawing");
+                Put(root, "Job/PLATE.bmp", "preview");
+                Put(root, "Job/PLATE.prg", "program");
+            },
+            [](const std::string& root) {
+                FileStep step("Delete PLATE", root + "Job/~Part.jnl");
+                step.Delete(root + "Job/PLATE.drw");
+                step.Delete(root + "Job/plate.BMP");  // found whatever its letter case
+                step.Delete(root + "Job/PLATE.usr");  // not there: left out
+                return static_cast<bool>(step.Commit());
+            },
+            {"Job"},
+            {}};
+}
+
+StepRow NewFolderRow() {
+    return {"a new folder holding copies",
+            [](const std::string& root) {
+                Put(root, "Data/PUNCH1.mch", "machine");
+                Put(root, "Data/PUNCH1.stn", "stations");
+            },
+            [](const std::string& root) {
+                return static_cast<bool>(CopyIntoNewFolder({root + "Data/PUNCH1.mch", root + "Data/PUNCH1.stn"},
+                                                           root + "Data/Default", root + "Data/Default.jnl"));
+            },
+            {"Data"},
+            {}};
+}
+
+StepRow MoveRow() {
+    return {"a part moved into another folder over one there",
+            [](const std::string& root) {
+                Put(root, "A/PLATE.drw", "drawing");
+                Put(root, "A/PLATE.bmp", "preview");
+                Put(root, "B/PLATE.drw", "another drawing");
+            },
+            [](const std::string& root) {
+                FileStep step("Move PLATE To B", root + "A/~Part.jnl");
+                step.ReplaceFrom(root + "B/PLATE.drw", root + "A/PLATE.drw");
+                step.ReplaceFrom(root + "B/PLATE.bmp", root + "A/PLATE.bmp");
+                step.Delete(root + "A/PLATE.drw");
+                step.Delete(root + "A/PLATE.bmp");
+                return static_cast<bool>(step.Commit());
+            },
+            {"A", "B"},
+            {}};
+}
+
+StepRow CopyRow() {
+    return {"a part copied into another folder under another name",
+            [](const std::string& root) {
+                Put(root, "A/PLATE.drw", "drawing");
+                Put(root, "A/PLATE.prg", "program");
+                Put(root, "B/COPY.prg", "an older program");
+            },
+            [](const std::string& root) {
+                FileStep step("Copy PLATE To COPY", root + "B/~Part.jnl");
+                step.ReplaceFrom(root + "B/COPY.drw", root + "A/PLATE.drw");
+                step.ReplaceFrom(root + "B/COPY.prg", root + "A/PLATE.prg");
+                return static_cast<bool>(step.Commit());
+            },
+            {"B"},
+            {}};
+}
+
+class StepTrials : public testing::TestWithParam<StepRow (*)()> {};
+
+TEST_P(StepTrials, EveryStepKindAtEverySeamUnderEveryFault) { test::RunStepTrials(GetParam()()); }
+
+std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
+    static const char* const names[] = {"Group", "ProgramAndReport", "Delete", "NewFolder", "Move", "Copy"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StepTrials,
+                         testing::Values(GroupRow, ProgramAndReportRow, DeleteRow, NewFolderRow, MoveRow, CopyRow),
+                         KindName);
+
+// ---- The note ----
+
+// A note's layout: its mark, the length of its body, a checksum of the body, the body. A test
+// that changes the body makes the note whole again with this.
+std::string Resealed(const std::string& note, const std::function<void(std::string&)>& change) {
+    std::size_t at = 0;
+    for (int line = 0; line < 3; ++line) at = note.find('\n', at) + 1;
+    std::string body = note.substr(at);
+    change(body);
+    std::uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : body) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016" PRIx64, h);
+    return note.substr(0, note.find('\n') + 1) + std::to_string(body.size()) + "\n" + sum + "\n" + body;
+}
+
+// A group in "Lib/" killed after its first file, its note left.
+struct Killed {
+    TempDir dir;
+    std::string note = dir / "Lib/~Shop.journal.jnl";
+    Killed() {
+        Put(dir.Path(), "Lib/Shop.D", "shapes, old");
+        Put(dir.Path(), "Lib/Shop.dft", "defaults, old");
+        ForkedChild child([&] {
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::AfterRename && BaseName(target) == "Shop.D") std::raise(SIGKILL);
+            });
+            return ReplaceGroup(dir / "Lib/Shop.", "journal", {{"D", "shapes, new"}, {"dft", "defaults, new"}}) ? 0 : 1;
+        });
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+        EXPECT_TRUE(PathExists(note));
+    }
+    std::string Pair() const { return dir.Read("Lib/Shop.D") + " | " + dir.Read("Lib/Shop.dft"); }
+};
+
+// Whatever byte of a note changes, and wherever it is cut, the note does not read: nothing is
+// acted on, and it stays.
+TEST(StepNote, AnyCutOrChangedByteIsFound) {
+    const Killed killed;
+    const std::string whole = killed.dir.Read("Lib/~Shop.journal.jnl");
+    const std::string pair = killed.Pair();
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE((cut ? "cut at " : "changed at ") + std::to_string(at));
+            std::string damaged = whole;
+            if (cut) damaged.resize(at);
+            else damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+            ASSERT_TRUE(ReplaceFile(killed.note, damaged));
+            const NoteSettlement settled = SettleNote(killed.note);
+            ASSERT_EQ(settled.What, NoteSettlement::Outcome::Unsettled);
+            EXPECT_EQ(settled.Why, NoteSettlement::Reason::Damaged);
+            EXPECT_EQ(settled.Failure.Text(), killed.note + ": is damaged");
+            ASSERT_EQ(ReadFileBytes(killed.note).value_or("?"), damaged);
+            ASSERT_EQ(killed.Pair(), pair);
+        }
+    }
+    ASSERT_TRUE(ReplaceFile(killed.note, whole));
+    EXPECT_EQ(SettleNote(killed.note).What, NoteSettlement::Outcome::Completed);
+    EXPECT_EQ(killed.Pair(), "shapes, new | defaults, new");
+}
+
+// A note whole in a form this version does not read, or of a change it does not know, is named
+// and kept as a damaged one is.
+TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string&)> make;
+        NoteSettlement::Reason why;
+        const char* cause;
+    } cases[] = {
+        {"an older form", [](const std::string&) { return std::string("TARNIVEX GROUP 1\n12\n0\n0\nEND\n"); },
+         NoteSettlement::Reason::OlderForm, "was written by an older version of the suite and is no longer read"},
+        {"an unknown change",
+         [](const std::string& note) {
+             return Resealed(note, [](std::string& body) { body.replace(body.find("\nR\n"), 3, "\nX\n"); });
+         },
+         NoteSettlement::Reason::UnknownStep, "notes a step this version does not know"},
+        {"a later form",
+         [](const std::string& note) {
+             std::string later = note;
+             later.replace(0, 15, "TARNIVEX STEP 4");
+             return later;
+         },
+         NoteSettlement::Reason::UnknownStep, "notes a step this version does not know"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Killed killed;
+        const std::string note = c.make(killed.dir.Read("Lib/~Shop.journal.jnl"));
+        ASSERT_TRUE(ReplaceFile(killed.note, note));
+        const FolderSettlement settled = SettleFolder(killed.dir / "Lib");
+        EXPECT_FALSE(settled);
+        ASSERT_EQ(settled.Notes.size(), 1u);
+        EXPECT_EQ(settled.Notes[0].Why, c.why);
+        EXPECT_EQ(settled.Notes[0].Failure.Text(), killed.note + ": " + c.cause);
+        EXPECT_EQ(killed.dir.Read("Lib/~Shop.journal.jnl"), note);
+        EXPECT_EQ(killed.Pair(), "shapes, new | defaults, old");
+        EXPECT_TRUE(settled.Swept.empty()) << "what may be its new content is not swept";
+    }
+}
+
+// The note names its process by number and start: once the number belongs to another process,
+// the step is completed all the same.
+TEST(StepNote, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
+    const Killed killed;
+    const std::string note = Resealed(killed.dir.Read("Lib/~Shop.journal.jnl"), [](std::string& body) {
+        // The step's name, then the process: the test's parent runs, but started at another time.
+        const auto name = body.find('\n') + 1;
+        const auto at = body.find('\n', name) + 1;
+        body.replace(at, body.find('\n', at) - at, std::to_string(::getppid()));
+    });
+    ASSERT_TRUE(ReplaceFile(killed.note, note));
+    const NoteSettlement settled = SettleNote(killed.note);
+    EXPECT_EQ(settled.What, NoteSettlement::Outcome::Completed) << SettlementText(settled);
+    EXPECT_EQ(killed.Pair(), "shapes, new | defaults, new");
+}
+
+// ---- Settling a folder ----
+
+// What a settlement that cannot act says: the note, the step, each file's state, where the new
+// content waits, and what the user can do; its remedy keeps every file and removes only the
+// note and what the step left, and never a note that changed since it was read.
+TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
+    const Killed killed;
+    ASSERT_TRUE(ReplaceFile(killed.dir / "Lib/Shop.D", "shapes, old"));  // put back after the rename
+    const FolderSettlement settled = SettleFolder(killed.dir / "Lib");
+    ASSERT_FALSE(settled);
+    const NoteSettlement& n = *settled.FirstUnsettled();
+    EXPECT_EQ(n.Step, "Replace Shop.D Shop.dft");
+    const std::string text = SettlementText(n);
+    std::string waiting;
+    for (const std::string& leftover : n.Leftovers)
+        if (leftover.find("Shop.dft.new") != std::string::npos) waiting = leftover;
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_EQ(text,
+              "A step that was cut off (Replace Shop.D Shop.dft) left " + killed.note + ", which cannot be settled:\n" +
+                  killed.note + ": notes a step whose files have changed since\n" + killed.dir / "Lib/Shop.D" +
+                  " : holds what it held before; the step's new content is gone\n" + killed.dir / "Lib/Shop.dft" +
+                  " : holds what it held before; the step's new content is in " + waiting +
+                  "\nKeep the files you want (a new content named above may be renamed over its file), then let the "
+                  "note be removed with what the step left: every file stays as it is then.");
+
+    ASSERT_TRUE(ReplaceFile(killed.note, killed.dir.Read("Lib/~Shop.journal.jnl") + " "));
+    EXPECT_FALSE(ClearNote(n)) << "a note changed since it was read is not removed";
+    EXPECT_TRUE(PathExists(killed.note));
+    ASSERT_TRUE(ReplaceFile(killed.note, n.NoteBytes));
+    ASSERT_TRUE(ClearNote(n));
+    EXPECT_EQ(killed.Pair(), "shapes, old | defaults, old");
+    EXPECT_EQ(test::FilesBelow(killed.dir.Path(), true),
+              (test::Tree{{"Lib/", ""}, {"Lib/Shop.D", "shapes, old"}, {"Lib/Shop.dft", "defaults, old"}}));
+}
+
+// Leftovers of processes that have ended go; those of running ones, those a kept note names, and
+// every one while a note there does not read, stay.
+TEST(SettleFolder, SweepsWhatEndedProcessesLeftButWhatANoteMayNeed) {
+    TempDir dir;
+    ForkedChild ended([] { return 0; });
+    ASSERT_EQ(ended.Wait(), ProcessEnd{});
+    const std::string dead = std::to_string(ended.Pid());
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name : {"PLATE.prg.new" + dead + "-abcdef", "PLATE.prg.old" + dead + "-abcdef",
+                                    "PLATE.prg.tmp" + dead + "-abcdef", "PLATE.prg.new" + alive + "-abcdef",
+                                    "PLATE.prg.new" + dead + "-abc", std::string("Notes.txt")})
+        dir.Write(name, "x");
+    dir.Write("Default.new" + dead + "-abcdef/a.mch", "x");
+    dir.Write("~Part.jnl", "damaged");
+
+    FolderSettlement settled = SettleFolder(dir.Path());
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(settled.Swept.empty());
+    ASSERT_EQ(settled.Notes.size(), 1u);
+    EXPECT_EQ(settled.Notes[0].Leftovers.size(), 4u) << "what ended processes left is named with the note";
+    ASSERT_TRUE(ClearNote(settled.Notes[0]));
+    EXPECT_EQ(test::FilesBelow(dir.Path(), true),
+              (test::Tree{{"Notes.txt", "x"}, {"PLATE.prg.new" + alive + "-abcdef", "x"}, {"PLATE.prg.new" + dead + "-abc", "x"}}));
+
+    dir.Write("PLATE.prg.tmp" + dead + "-zzzzzz", "x");
+    settled = SettleFolder(dir.Path());
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(settled.Swept, std::vector<std::string>{dir / ("PLATE.prg.tmp" + dead + "-zzzzzz")});
+}
+
+// Beside a note that reads and is kept, a damaged one's remedy leaves what the other still
+// names: that note's waiting new content stays for its own settlement.
+TEST(SettleFolder, ADamagedNotesRemedyLeavesWhatAnotherNoteNames) {
+    const Killed killed;
+    ASSERT_TRUE(ReplaceFile(killed.dir / "Lib/Shop.D", "made anew"));
+    ASSERT_TRUE(ReplaceFile(killed.dir / "Lib/~Other.jnl", "damaged"));
+    const FolderSettlement settled = SettleFolder(killed.dir / "Lib");
+    ASSERT_EQ(settled.Notes.size(), 2u);
+    const NoteSettlement& group = settled.Notes[1];
+    const NoteSettlement& damaged = settled.Notes[0];
+    ASSERT_EQ(damaged.Why, NoteSettlement::Reason::Damaged);
+    ASSERT_EQ(group.Why, NoteSettlement::Reason::ChangedSince);
+    ASSERT_EQ(group.Files.size(), 2u);
+    const std::string waiting = group.Files[1].Staged;
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_TRUE(damaged.Leftovers.empty());
+    ASSERT_TRUE(ClearNote(damaged));
+    EXPECT_TRUE(PathExists(waiting));
+    EXPECT_EQ(SettleNote(killed.note).Files[1].Staged, waiting);
+}
+
+TEST(StepNames, NotesLeftoversAndLocksAreTheJournalsOwn) {
+    const struct {
+        const char* name;
+        bool note, leftover, journal;
+        int process;
+    } cases[] = {
+        {"~Part.jnl", true, false, true, 0},
+        {"PLATE~Jobcopy.JNL", true, false, true, 0},
+        {"Part.jnl", false, false, false, 0},
+        {"PLATE.drw", false, false, false, 0},
+        {"PLATE.drw.new4242-a1B2c3", false, true, true, 4242},
+        {"PLATE.drw.old7-a1B2c3", false, true, true, 7},
+        {"PLATE.drw.tmp7-a1B2c3", false, true, true, 7},
+        {"PLATE.drw.new4242-a1B2c", false, false, false, 0},
+        {"PLATE.drw.new-a1B2c3", false, false, false, 0},
+        {"~Folder.lck", false, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int process = 0;
+        EXPECT_EQ(IsStepNote(c.name), c.note);
+        EXPECT_EQ(IsStepLeftover(c.name, &process), c.leftover);
+        EXPECT_EQ(process, c.process);
+        EXPECT_EQ(IsJournalFile(c.name), c.journal);
+    }
+    EXPECT_EQ(StepNotePath("/job/PLATE~Jobcopy.jnl"), "/job/PLATE~Jobcopy.jnl");
+    EXPECT_EQ(StepNotePath("/lib/Shop.journal"), "/lib/~Shop.journal.jnl");
+    EXPECT_EQ(StepNotePath("/data/Default.jnl"), "/data/~Default.jnl");
+}
+
+// ---- The order of a step that changes two folders ----
+
+struct Seen {
+    CommitPoint Point;
+    std::string Target;
+    int Notes;  // copies of the note standing then
+};
+std::vector<Seen> seen;
+std::vector<std::string> watched;
+
+void Record(CommitPoint point, const std::string& target) {
+    int notes = 0;
+    for (const std::string& note : watched) notes += PathExists(note) ? 1 : 0;
+    seen.push_back({point, target, notes});
+}
+
+// Both copies of the note stand before the first file changes; each folder is synced after the
+// last change and before either copy goes.
+TEST(StepOrder, AMoveNotesBothFoldersFirstAndSyncsBothBeforeTheNotesGo) {
+    TempDir dir;
+    Put(dir.Path(), "A/PLATE.drw", "drawing");
+    ASSERT_TRUE(MakeDirectory(dir / "B"));
+    FileStep step("Move PLATE", dir / "A/~Part.jnl");
+    step.ReplaceFrom(dir / "B/PLATE.drw", dir / "A/PLATE.drw");
+    step.Delete(dir / "A/PLATE.drw");
+    watched = {dir / "A/~Part.jnl", dir / "B/~Part.jnl"};
+    seen.clear();
+    SetCommitObserver(Record);
+    const StepOutcome made = step.Commit();
+    SetCommitObserver(nullptr);
+    ASSERT_TRUE(made) << made.Failure.Text();
+    int firstChange = -1, lastChange = -1;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (IsStepNote(BaseName(seen[i].Target)) || seen[i].Point == CommitPoint::FolderSynced) continue;
+        if (seen[i].Point == CommitPoint::BeforeRename && firstChange < 0) firstChange = static_cast<int>(i);
+        if (seen[i].Point == CommitPoint::AfterRename) lastChange = static_cast<int>(i);
+    }
+    ASSERT_GE(firstChange, 0);
+    EXPECT_EQ(seen[static_cast<std::size_t>(firstChange)].Notes, 2) << "both copies stand before the first change";
+    for (const std::string folder : {"A", "B"}) {
+        bool synced = false;
+        for (std::size_t i = static_cast<std::size_t>(lastChange) + 1; i < seen.size(); ++i) {
+            if (seen[i].Point == CommitPoint::FolderSynced && seen[i].Target == dir / folder) {
+                synced = true;
+                EXPECT_EQ(seen[i].Notes, 2) << folder << " is synced before the notes go";
+            }
+        }
+        EXPECT_TRUE(synced) << folder;
+    }
+    EXPECT_EQ(test::FilesBelow(dir.Path(), true), (test::Tree{{"A/", ""}, {"B/", ""}, {"B/PLATE.drw", "drawing"}}));
+}
+
+// ---- One step at a time in a folder ----
+
+// The waiting window of a user's program: its captions, and Cancel pressed by the test.
+class WaitingUi : public test::ScriptedUi, public WaitWindow {
+public:
+    void ShowWaiting(const std::string& caption) override {
+        captions.push_back(caption);
+        waiting = true;
+    }
+    bool WaitCancelled() override { return cancel; }
+    void HideWaiting() override { waiting = false; }
+    bool waiting = false;
+    bool cancel = false;
+};
+
+// Another program holds the folder: the lock is not taken, and who holds it is said.
+int HoldFolder(const std::string& folder, const std::string& holder) {
+    FolderLock lock;
+    if (lock.TryTake({folder}, holder) != FolderLock::Outcome::Taken) return 2;
+    ForkedChild::Pause();
+    return 0;
+}
+
+TEST(FolderLock, AHeldFolderNamesItsHolderAndTheWaitCanBeGivenUp) {
+    TempDir dir;
+    ASSERT_TRUE(MakeDirectory(dir / "Job"));
+    ForkedChild other([&] { return HoldFolder(dir / "Job", "Tarnirvs: Import KEYPLATE"); });
+    ASSERT_TRUE(other.WaitPaused());
+    {
+        FolderLock lock;
+        EXPECT_EQ(lock.TryTake({dir / "Job", dir / "Other"}, "Tarnivex32: Copy"), FolderLock::Outcome::HeldByAnother);
+        ASSERT_TRUE(lock.Holder());
+        EXPECT_EQ(lock.Holder()->Process, other.Pid());
+        EXPECT_EQ(lock.Holder()->Note, "Tarnirvs: Import KEYPLATE");
+        EXPECT_EQ(lock.HeldFolder(), dir / "Job");
+        EXPECT_FALSE(HoldsFolderLock(dir / "Other")) << "all or none";
+    }
+    const std::string caption =
+        "Waiting For Tarnirvs: Import KEYPLATE (process " + std::to_string(other.Pid()) + ") To Finish In " + dir / "Job";
+    {
+        // A user's program waits in its window, and gives up with Cancel.
+        WaitingUi user;
+        user.longestPause = 0;
+        int waits = 0;
+        user.beforeWait = [&] {
+            if (++waits == 8) user.cancel = true;
+        };
+        FolderLock lock;
+        EXPECT_EQ(lock.Take({dir / "Job"}, "Tarnivex32: Copy", user), FolderLock::Outcome::GaveUp);
+        EXPECT_EQ(user.captions, std::vector<std::string>{caption});
+        EXPECT_FALSE(user.waiting);
+        EXPECT_FALSE(lock.Held());
+    }
+    {
+        // Without a window, a question whose default gives up; Retry looks again.
+        test::ScriptedUi unattended;
+        unattended.longestPause = 0;
+        unattended.Answer(MessageAnswer::Retry);
+        unattended.Answer(MessageAnswer::Cancel);
+        FolderLock lock;
+        EXPECT_EQ(lock.Take({dir / "Job"}, "Kalvonis", unattended), FolderLock::Outcome::GaveUp);
+        ASSERT_EQ(unattended.messages.size(), 2u);
+        EXPECT_EQ(unattended.messages[0].text, caption + " ?\n\nRetry When It Has Finished ?");
+        EXPECT_EQ(unattended.messages[0].defaultButton, MessageAnswer::Cancel);
+    }
+    {
+        // The holder finishes while this one waits: the lock is taken.
+        WaitingUi user;
+        user.longestPause = 0;
+        int waits = 0;
+        user.beforeWait = [&] {
+            if (++waits == 7) {
+                other.Resume();
+                EXPECT_EQ(other.Wait(), ProcessEnd{});
+            }
+        };
+        FolderLock lock;
+        EXPECT_EQ(lock.Take({dir / "Job"}, "Tarnivex32: Copy", user), FolderLock::Outcome::Taken);
+        EXPECT_TRUE(HoldsFolderLock(dir / "Job"));
+        const auto owner = ReadLockOwner(dir / ("Job/" + std::string(kFolderLockName)));
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->Note, "Tarnivex32: Copy");
+        EXPECT_FALSE(user.waiting);
+        // Taken again in this process, it is held once and let go with the last, in whatever
+        // order they let go.
+        auto again = std::make_unique<FolderLock>();
+        EXPECT_EQ(again->TryTake({dir / "Job"}, "nested"), FolderLock::Outcome::Taken);
+        again->Release();
+        EXPECT_TRUE(HoldsFolderLock(dir / "Job"));
+        again = std::make_unique<FolderLock>();
+        EXPECT_EQ(again->TryTake({dir / "Job"}, "nested"), FolderLock::Outcome::Taken);
+        lock.Release();
+        EXPECT_TRUE(HoldsFolderLock(dir / "Job"));
+        const auto still = ReadLockOwner(dir / ("Job/" + std::string(kFolderLockName)));
+        ASSERT_TRUE(still) << "the lock stays while one holder is left";
+        EXPECT_EQ(still->Process, static_cast<int>(::getpid()));
+    }
+    EXPECT_FALSE(HoldsFolderLock(dir / "Job"));
+    EXPECT_FALSE(PathExists(dir / ("Job/" + std::string(kFolderLockName))));
+}
+
+// A holder that is killed leaves no lock, even before it is reaped.
+TEST(FolderLock, AKilledHolderLeavesNone) {
+    TempDir dir;
+    ForkedChild other([&] { return HoldFolder(dir.Path(), "Tarnitol"); });
+    ASSERT_TRUE(other.WaitPaused());
+    ASSERT_EQ(::kill(other.Pid(), SIGKILL), 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(other.Pid()), &info, WEXITED | WNOWAIT), 0);
+    FolderLock lock;
+    EXPECT_EQ(lock.TryTake({dir.Path()}, "Tarnivex32"), FolderLock::Outcome::Taken);
+    EXPECT_EQ(other.Wait(), (ProcessEnd{0, SIGKILL}));
+}
+
+}  // namespace
+}  // namespace tarnivex
