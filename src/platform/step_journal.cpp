@@ -1260,12 +1260,12 @@ namespace {
 std::mutex heldGuard;
 // The folders whose locks this process holds: the lock itself, shared by every FolderLock that
 // took it, and let go with the last of them.
-struct HeldFolder {
+struct FolderHold {
     int Count = 0;
     std::shared_ptr<OwnerLock> Lock;
 };
-std::map<std::string, HeldFolder>& HeldFolders() {
-    static std::map<std::string, HeldFolder> held;
+std::map<std::string, FolderHold>& HeldFolders() {
+    static std::map<std::string, FolderHold> held;
     return held;
 }
 
@@ -1340,7 +1340,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
         }
         {
             const std::lock_guard<std::mutex> guard(heldGuard);
-            HeldFolders()[key] = HeldFolder{1, std::move(lock)};
+            HeldFolders()[key] = FolderHold{1, std::move(lock)};
         }
         held_.push_back(key);
     }
