@@ -15,11 +15,13 @@
 #include "common/stations.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "common/files/program_files.h"
 #include "frontend/serial/comms_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/rewrite_turn.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -88,9 +90,6 @@ bool AskRestoreDefaults(const Suite& suite, Ui& ui) {
 
 namespace {
 
-// The machine's data files are replaced as one group (DataPrefix + extension), its journal
-// DataPrefix + "restore" while they are put in place.
-constexpr const char* kRestoreJournal = "restore";
 
 // What is wrong with a default's bytes as a whole: every data file is text of some lines.
 std::string DefaultBytesFault(const std::string& bytes) {
@@ -227,12 +226,10 @@ std::vector<Status> StartupReadFaults(const Suite& suite, const std::set<std::st
 
 }  // namespace
 
-std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
+std::vector<Status> RestoreDefaultFiles(const Suite& suite, Ui& ui) {
     std::vector<Status> failures;
-    // A restore that a process which died half way left is completed before another begins.
-    if (Status finished = FinishRestoreDefaults(suite); !finished) return {finished};
-    std::vector<GroupFile> files;
-    std::optional<std::string> receive;  // the background receive's settings, of the program folder
+    PartStep step;
+    step.What = "Restore Defaults Of " + suite.MachineStem;
     std::set<std::string> restored;  // the extensions (or "Tarnivex.cms") whose default is taken
     for (const DefaultCopy& copy : DefaultRestoreList(suite)) {
         if (FileExists(copy.From)) {
@@ -250,14 +247,9 @@ std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
                 failures.push_back(Status::Failure(from, fault));
                 continue;
             }
-            if (machineFile) {
-                const std::string& ext = name;
-                files.push_back({ext, std::move(*bytes)});
-                restored.insert(ext);
-            } else {
-                receive = std::move(*bytes);
-                restored.insert("Tarnivex.cms");
-            }
+            const std::string live = ResolveExisting(copy.To);
+            step.Files.push_back({live.empty() ? copy.To : live, std::move(*bytes)});
+            restored.insert(name);
         } else if (PathExists(copy.From)) {
             failures.push_back(Status::Failure(copy.From, "Is Not A File"));
         } else if (PathExists(copy.To)) {
@@ -275,30 +267,18 @@ std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
                               [](const Status& s) { return s.Cause.rfind("Kept, ", 0) != 0; });
     }
     if (damaged) return failures;
-    // Every file is written out before the first is replaced; a process that dies while they
-    // are put in place leaves the journal, and the next start completes the step. The program
-    // folder's one file follows the machine's group.
-    if (!files.empty()) {
-        if (Status replaced = ReplaceGroup(suite.DataPrefix, kRestoreJournal, files); !replaced) {
-            failures.push_back(replaced);
-            return failures;
-        }
-    }
-    if (receive) {
-        const std::string to = suite.ProgramDirectory + "Tarnivex.cms";
-        const std::string found = ResolveExisting(to);
-        if (Status written = ReplaceFile(found.empty() ? to : found, *receive); !written) failures.push_back(written);
+    // Every file, the program folder's one too, is written out before the first is replaced,
+    // as one step: a process that dies on the way leaves its note, which the next start settles.
+    if (!step.Files.empty()) {
+        const PartStepEnd end = MakePartStep(ui, step);
+        if (end.Told) failures.push_back(Status::Failure(suite.DataPrefix, "Not Restored").MarkShown());
+        else if (!end) failures.push_back(end.Failure);
     }
     return failures;
 }
 
-bool RestoreLeftUnfinished(const Suite& suite) {
-    return !suite.DataPrefix.empty() && !ResolveExisting(suite.DataPrefix + kRestoreJournal).empty();
-}
-
-Status FinishRestoreDefaults(const Suite& suite) {
-    if (suite.DataPrefix.empty()) return Status::Success();
-    return FinishGroupReplace(suite.DataPrefix, kRestoreJournal);
+bool RestoreFailuresShown(const std::vector<Status>& failures) {
+    return std::all_of(failures.begin(), failures.end(), [](const Status& s) { return s.AlreadyShown; });
 }
 
 std::string RestoreFailureMessage(const std::vector<Status>& failures) {
@@ -418,7 +398,7 @@ namespace {
 // What a step or a rewrite leaves beside the files while it runs, or a process that died left:
 // never part of a set-up.
 bool ExportLeavesOut(const std::string& name) {
-    if (IsRewriteTemporary(name)) return true;
+    if (IsRewriteTemporary(name) || IsJournalFile(name)) return true;
     const std::string lower = ToLowerAscii(name);
     for (const char* end : {".journal", ".deleting", ".libstep", ".restore", ".jnl", ".lck"})
         if (lower.size() > std::string(end).size() && lower.compare(lower.size() - std::string(end).size(), std::string::npos, end) == 0)
@@ -443,9 +423,27 @@ std::string TurnKey(const std::string& suffix) {
 
 }  // namespace
 
-Status ExportSystemFiles(const Suite& suite, const std::string& floppy) {
+Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) {
     const std::string root = WithTrailingSlash(floppy);
     if (Status finished = FinishExport(root); !finished) return finished;
+    // The data files are read once what a dead process left there is settled, under the lock
+    // of the steps there (a restore of the defaults), so that they are all from before a step
+    // or all from after it.
+    std::vector<std::string> dataFolders;
+    for (const std::string& folder : {suite.DataDirectory + "Data", DefaultFolder(suite)})
+        if (DirectoryExists(folder)) dataFolders.push_back(folder);
+    if (!SettleFoldersAndTell(ui, dataFolders)) return Status::Failure(dataFolders.front(), "Not Exported").MarkShown();
+    FolderLock dataLock;
+    if (!dataFolders.empty()) {
+        const FolderLock::Outcome taken = dataLock.Take(dataFolders, ProcessName(CurrentProcess()) + ": Export System Setup", ui);
+        if (taken == FolderLock::Outcome::GaveUp) return Status::Failure(dataFolders.front(), "Not Exported").MarkShown();
+        if (taken != FolderLock::Outcome::Taken) return dataLock.Failure();
+        for (const std::string& folder : dataFolders) {
+            // A step that died since the settlement above: nothing is read beside it.
+            if (const FolderSettlement found = SettleFolder(folder); !found || !found.PutInPlace().empty())
+                return Status::Failure(folder, "was changed by a step that was cut off: export again");
+        }
+    }
     // Every file is copied whole into the staging folder first, under the name it will have;
     // a folder or file in the way shows before anything of the floppy changes.
     std::vector<LibraryGroup> groups(1);  // the first: files read alone

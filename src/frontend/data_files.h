@@ -49,11 +49,12 @@ bool AskRestoreDefaults(const Suite& suite, Ui& ui);
 // order, each naming its file and cause, and so does each live file that stays as it is
 // because its default is missing (or is no file); those alone do not stop the others. A default
 // missing for a file that is not there either is nothing to restore.
-std::vector<Status> RestoreDefaultFiles(const Suite& suite);
-// A restore's journal is there: a process died while it put the files in place.
-bool RestoreLeftUnfinished(const Suite& suite);
-// Completes such a restore: the files it had not yet replaced get their default.
-Status FinishRestoreDefaults(const Suite& suite);
+// The files go in place as one step in the data and program folders (MakePartStep): a kill on
+// the way leaves a note that the next start settles. A step that could not begin has been told:
+// its failure is marked shown.
+std::vector<Status> RestoreDefaultFiles(const Suite& suite, Ui& ui);
+// Every failure has been told already.
+bool RestoreFailuresShown(const std::vector<Status>& failures);
 
 // The message for the defaults that could not be restored.
 std::string RestoreFailureMessage(const std::vector<Status>& failures);
@@ -72,7 +73,9 @@ bool ExportDriveReady(const Suite& suite, Ui& ui);
 // The export arrives whole or not at all: every file is first copied into a staging folder of
 // the floppy's, and only then moved into place; a file or folder that cannot be written, or a
 // move that fails, leaves the floppy as it was, and the failure says which.
-Status ExportSystemFiles(const Suite& suite, const std::string& floppy);
+// What a dead process left in the data folders is settled first, and told; a failure already
+// told is marked shown.
+Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy);
 // Completes an export that a process which died while moving its files into place left, and
 // removes one that it left before it was whole. Each export does this first.
 Status FinishExport(const std::string& floppy);

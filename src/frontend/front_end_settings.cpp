@@ -4,7 +4,6 @@
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "common/files/program_files.h"
-#include "frontend/data_files.h"
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/ui.h"
@@ -13,16 +12,14 @@ namespace tarnivex {
 
 namespace {
 // Configuration, machine and default material: what a launched program may have changed.
-Status LoadSuite(Suite& suite, Ui& ui) {
+Status LoadSuite(Suite& suite, Ui& ui, bool start) {
     if (Status s = ReadSystemConfig(suite); !s) return s;
-    Status machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
-    // A restore of the machine's defaults that a dead process left half done is completed
-    // before the machine's files are taken as they are.
-    if (RestoreLeftUnfinished(suite)) {
-        if (Status finished = FinishRestoreDefaults(suite); !finished) return finished;
-        machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
-    }
-    if (!machine) return machine;
+    // At the start, what a dead process left among the data and settings files (a restore of
+    // the defaults cut off) is settled, and told, before the machine's files are read.
+    if (start)
+        (void)SettleFoldersAndTell(
+            ui, {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default", suite.ProgramDirectory});
+    if (Status machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !machine) return machine;
     LoadDefaultMaterial(suite, ui);
     return Status::Success();
 }
@@ -31,18 +28,15 @@ Status LoadSuite(Suite& suite, Ui& ui) {
 void LoadDefaultMaterial(Suite& suite, Ui& ui) { LoadMaterialAndLibrary(suite, ui, "Default"); }
 
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
-    if (Status s = LoadSuite(suite, ui); !s) return s;
+    if (Status s = LoadSuite(suite, ui, true); !s) return s;
     // What rewrites of killed processes left among the data files and the settings goes: nobody
     // else looks there for it.
     for (const std::string& folder : {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default",
                                       suite.ProgramDirectory})
         if (!folder.empty()) SweepDeadTemporaries(folder);
-    // A copy, move, restore or import that a kill cut short is completed, and what killed
-    // rewrites left in the job folder goes, before its files are listed.
-    if (!suite.JobDirectory.empty()) {
-        if (Status settled = SettlePartSteps(suite.JobDirectory); !settled)
-            Tell(ui, "Unable To Complete The Last Change Of \"" + settled.File + "\" !\n\n" + settled.FullCause(), true);
-    }
+    // A step on parts that a kill cut short is settled, and told, before the job folder's files
+    // are listed.
+    if (!suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});
     ClearLastFile(suite);
     if (openBackgroundReceive) openBackgroundReceive();
     return Status::Success();
@@ -50,7 +44,10 @@ Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackg
 
 Status ReloadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
     const std::int16_t before = suite.MachineNumber;
-    if (Status s = LoadSuite(suite, ui); !s) return s;
+    const std::string folder = suite.JobDirectory;
+    if (Status s = LoadSuite(suite, ui, false); !s) return s;
+    // A launched program chose another job folder: it is settled as any change of job folder.
+    if (suite.JobDirectory != folder && !suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});
     if (suite.MachineNumber == before) return Status::Success();
     ClearLastFile(suite);
     if (openBackgroundReceive) openBackgroundReceive();

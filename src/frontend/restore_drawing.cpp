@@ -15,7 +15,7 @@ namespace tarnivex {
 
 bool ValidRestoreName(const std::string& name) { return IsTypedName(name) && name != "Auto-Reposition"; }
 
-RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFolder, const std::string& name) {
+RestoreResult RestoreUndoDrawing(const Suite& suite, Ui& ui, const std::string& targetFolder, const std::string& name) {
     RestoreResult result;
     const std::string undoDrawing = ResolveExisting(suite.UndoStem + "drw");
     if (undoDrawing.empty() || !FileExists(undoDrawing)) {
@@ -29,13 +29,18 @@ RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFo
     // The drawing and its bend files are read whole first and replace the old ones together:
     // a file that cannot be read or written leaves the old drawing as it was.
     PartStep step;
-    step.Folder = targetFolder;
+    step.What = "Restore Drawing As " + JoinPath(targetFolder, name);
     auto drawing = ReadFileBytes(undoDrawing);
     if (!drawing) {
         result.Failure = drawing.Failure();
         return result;
     }
-    step.Files.push_back({name + ".drw", std::move(*drawing)});
+    const auto inTarget = [&](const std::string& file) {
+        const std::string path = JoinPath(targetFolder, file);
+        const std::string found = ResolveExisting(path);
+        return found.empty() ? path : found;
+    };
+    step.Files.push_back({inTarget(name + ".drw"), std::move(*drawing)});
     // The bend files: the undo stem, then "b" and the rest of their extension.
     const std::string undoFolder = ParentPath(undoDrawing);
     const std::string stem = BaseName(suite.UndoStem);  // "Restore."
@@ -47,10 +52,10 @@ RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFo
             result.Failure = bytes.Failure();
             return result;
         }
-        step.Files.push_back({name + "." + FileExtension(entry.name), std::move(*bytes)});
+        step.Files.push_back({inTarget(name + "." + FileExtension(entry.name)), std::move(*bytes)});
     }
-    if (const PartStepEnd end = ReplacePartFiles(step); !end) {
-        result.Failure = end.Failure;
+    if (const PartStepEnd end = MakePartStep(ui, step); !end) {
+        result.Failure = end.Told ? Status::Failure(targetFolder, "not restored").MarkShown() : end.Failure;
         return result;
     }
     result.Outcome = RestoreOutcome::Restored;
@@ -69,25 +74,31 @@ ChoiceCheck<RestoreField> CheckRestoreChoice(const std::string& name, const std:
 RestoreEnd RestoreChosenDrawing(Suite& suite, Ui& ui, const std::string& name, const std::string& directory) {
     RestoreEnd end;
     const std::string folder = ProgramDirectoryPath(suite, suite.MachineStem, directory);
+    // What a dead process left there is settled, and told, before the question.
+    if (!folder.empty() && !SettleFoldersAndTell(ui, {folder})) {
+        end.Stay = true;
+        return end;
+    }
     if (!folder.empty() && FileExists(folder + name + ".drw") &&
         !AskYesNo(ui, "Drawing \"" + name + "\"\n\nAlready Exists!  Overwrite it ?")) {
         end.Stay = true;
         return end;
     }
-    const RestoreResult result = RestoreUndoDrawing(suite, folder, name);
+    const RestoreResult result = RestoreUndoDrawing(suite, ui, folder, name);
     switch (result.Outcome) {
         case RestoreOutcome::Restored:
             end.Restored = true;
             Tell(ui, "Last Modified Drawing Restored As\n\n\"" + name + "\"");
             if (directory != suite.JobDirectoryName) {
-                if (Status saved = SaveSystemConfig(suite, directory); !saved) ReportStartupFailure(ui, saved);
+                ChangeJobFolder(suite, ui, directory);
                 end.DirectoryChanged = true;
             }
             SaveLastFile(suite, suite.JobDirectoryName, name);
             break;
         case RestoreOutcome::NoUndoDrawing: Tell(ui, "No Drawing Restored !", true); break;
         case RestoreOutcome::Failed:
-            Tell(ui, "Unable To Restore Drawing \"" + name + "\" !\n\n" + result.Failure.Text(), true);
+            if (!result.Failure.AlreadyShown)
+                Tell(ui, "Unable To Restore Drawing \"" + name + "\" !\n\n" + result.Failure.Text(), true);
             break;
     }
     return end;

@@ -24,12 +24,12 @@ struct RestoreResult {
 // which keeps its spelling) and each undo file whose extension starts with "b" (letter case
 // aside) to name "." its extension. The files are replaced together or not at all: a failure
 // (or a kill) on the way leaves the old drawing and its bend files as they were, and says why.
-// The undo copy is never changed.
-RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFolder, const std::string& name);
+// The undo copy is never changed. A step that cannot be made yet (a note of a dead process
+// that stands, a wait given up) has been told: its failure is marked shown.
+class Ui;
+RestoreResult RestoreUndoDrawing(const Suite& suite, Ui& ui, const std::string& targetFolder, const std::string& name);
 
 // ---- The restore dialog's Ok ---------------------------------------------------------------
-
-class Ui;
 
 enum class RestoreField { NameBox, DirectoryList };
 

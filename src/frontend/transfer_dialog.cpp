@@ -2,6 +2,7 @@
 
 #include "common/drive_list.h"
 #include "common/suite_config.h"
+#include "common/files/program_files.h"
 #include "common/text_format.h"
 #include "common/files/job_transfer.h"
 #include "platform/files.h"
@@ -65,6 +66,8 @@ bool TakeExportDirectory(Suite& suite, Ui& ui, std::string& selectedDirectory) {
                 Tell(ui, saved.Text(), true);
                 return false;
             }
+            // What a dead process left in the folder the export reads is settled first.
+            (void)SettleFoldersAndTell(ui, {suite.JobDirectory});
         }
     }
     if (selectedDirectory.empty()) {

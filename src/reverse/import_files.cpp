@@ -9,8 +9,8 @@
 #include "common/drive_list.h"
 #include "common/text_format.h"
 #include "common/files/job_transfer.h"
+#include "common/files/program_files.h"
 #include "drawing/drawing_check.h"
-#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/ui.h"
@@ -100,21 +100,10 @@ struct ImportPlan {
     std::vector<std::string> obsolete;
 };
 
-// The journal of an import while its files are put in place, in the folder it changes; a
-// name no part or sub-routine of the folder is given.
-constexpr const char* kImportJournal = ".import.journal";
-
-// Completes an import into the folder that a process which died half way left.
-bool FinishImportInto(Ui& ui, const std::string& folder) {
-    const Status finished = FinishGroupReplace(WithTrailingSlash(folder), kImportJournal);
-    if (!finished) Tell(ui, finished.Text(), true);
-    return finished.Ok;
-}
-
 // The copies' new contents, read whole; a drawing among them is checked first, so that a
 // damaged one is never taken in as good. The failure is shown.
-std::optional<std::vector<GroupFile>> ReadCopies(Ui& ui, const std::vector<FileCopy>& copies) {
-    std::vector<GroupFile> files;
+std::optional<std::vector<PartStep::NewFile>> ReadCopies(Ui& ui, const std::vector<FileCopy>& copies) {
+    std::vector<PartStep::NewFile> files;
     for (const FileCopy& copy : copies) {
         if (EqualsIgnoreCase(FileExtension(copy.source), "drw")) {
             if (Status fault = DrawingFault(copy.source); !fault) {
@@ -129,8 +118,7 @@ std::optional<std::vector<GroupFile>> ReadCopies(Ui& ui, const std::vector<FileC
                  true);
             return std::nullopt;
         }
-        // Every target lies in the one folder the import goes to: the file is named alone.
-        files.push_back({BaseName(Existing(copy.target)), std::move(*bytes)});
+        files.push_back({Existing(copy.target), std::move(*bytes)});
     }
     return files;
 }
@@ -140,8 +128,8 @@ std::int16_t Carry(Ui& ui, ImportPlan plan) {
     for (const FileCopy& copy : plan.copies)
         if (SameFile(copy.source, copy.target)) return 0;
     if (plan.copies.empty()) return 0;
-    const std::string folder = ParentPath(plan.copies.front().target);
-    if (!FinishImportInto(ui, folder)) return 0;
+    // What a dead process left where the files go is settled, and told, before the question.
+    if (!SettleFoldersAndTell(ui, {ParentPath(plan.copies.front().target)})) return 0;
     auto files = ReadCopies(ui, plan.copies);
     if (!files) return 0;
     if (plan.exists && !AskOverwrite(ui, plan.asked)) return 0;
@@ -150,40 +138,37 @@ std::int16_t Carry(Ui& ui, ImportPlan plan) {
         return std::any_of(plan.copies.begin(), plan.copies.end(),
                            [&](const FileCopy& copy) { return SameFile(copy.source, old) || SameFile(copy.target, old); });
     });
-    // The new files arrive together: every one is written out before the first replaces an
-    // old one, and a process that dies on the way leaves the journal the next import completes.
-    if (Status replaced = ReplaceGroup(WithTrailingSlash(folder), kImportJournal, *files); !replaced) {
-        // The copy whose target (or its temporary) the failure names; the chosen file itself
-        // where it names none of them (the step's own note).
-        std::size_t failed = 0, matched = 0;
-        for (std::size_t i = 0; i < files->size(); ++i) {
-            const std::string target = JoinPath(folder, (*files)[i].Suffix);
-            if (replaced.File.rfind(target, 0) == 0 && target.size() > matched) {
-                failed = i;
-                matched = target.size();
-            }
-        }
-        // What the user has now: the old files of that name, or none.
-        const std::string kept = plan.exists ? Quoted(plan.asked) + " Is Kept As It Was !"
-                                             : Quoted(plan.asked) + " Has Not Been Imported !";
-        const FileCopy& copy = plan.copies[failed];
-        // Every new file was written; putting one in place was refused.
-        const bool refused = matched > 0 && replaced.Cause == "cannot be replaced";
-        const std::string what = refused ? "Unable To Replace " + Quoted(copy.target) + " !"
-                                         : "Unable To Copy " + Quoted(copy.source) + " To " + Quoted(copy.target) + " !";
-        Tell(ui, what + "\n\n" + replaced.FullCause() + "\n\n" + kept, true);
+    // The new files arrive together with the old part's files that none of them replaces
+    // going: one step, which a kill never leaves half made.
+    PartStep step;
+    step.What = "Import " + plan.asked + " From " + ParentPath(plan.copies.front().source);
+    step.Files = std::move(*files);
+    step.Drops = plan.obsolete;
+    const PartStepEnd end = MakePartStep(ui, step);
+    if (end) return 1;
+    if (end.Told) return 0;
+    const Status& failed = end.Failure;
+    // What the user has now: the old files of that name, or none.
+    const std::string kept = !end.LeftReplaced.empty() ? Quoted(plan.asked) + " Is Completed When Its Folder Is Next Opened !"
+                             : plan.exists          ? Quoted(plan.asked) + " Is Kept As It Was !"
+                                                    : Quoted(plan.asked) + " Has Not Been Imported !";
+    if (std::find(step.Drops.begin(), step.Drops.end(), failed.File) != step.Drops.end()) {
+        Tell(ui, "Unable To Delete " + Quoted(failed.File) + " !\n\n" + failed.FullCause() + "\n\n" + kept, true);
         return 0;
     }
-    // Then the old part's files that no new one replaced.
-    for (const std::string& old : plan.obsolete) {
-        errno = 0;
-        if (PathExists(old) && !RemoveFile(old)) {
-            const Status failed = Status::SystemFailure(old, "cannot be deleted", errno);
-            Tell(ui, "Unable To Delete " + Quoted(old) + " !\n\n" + failed.Text(), true);
-            return 0;
-        }
-    }
-    return 1;
+    // The copy whose target the failure names; the chosen file itself where it names none of
+    // them (the step's own note).
+    const FileCopy* copy = &plan.copies.front();
+    for (const FileCopy& c : plan.copies)
+        if (EqualsIgnoreCase(BaseName(Existing(c.target)), BaseName(failed.File)) ||
+            failed.File.rfind(Existing(c.target) + ".", 0) == 0)
+            copy = &c;
+    // Every new file was written; putting one in place was refused.
+    const bool refused = failed.Cause == "cannot be replaced";
+    const std::string what = refused ? "Unable To Replace " + Quoted(copy->target) + " !"
+                                     : "Unable To Copy " + Quoted(copy->source) + " To " + Quoted(copy->target) + " !";
+    Tell(ui, what + "\n\n" + failed.FullCause() + "\n\n" + kept, true);
+    return 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
+#include "common/files/program_files.h"
 #include "common/files/text_tools.h"
 #include "material/material_lists.h"
 #include "platform/atomic_file.h"
@@ -112,6 +113,10 @@ ToolRowTexts ShapeRow(StationRecord& entry, std::int16_t reference) {
     return row;
 }
 
+void SettleJobFolder(const Suite& suite, Ui& ui) {
+    if (!suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});
+}
+
 std::string ChooseReverseProgram(Suite& suite, Ui& ui, const std::string& selectedText, bool& directoryChanged) {
     directoryChanged = false;
     if (!selectedText.empty()) return TrimBlanks(selectedText);
@@ -124,6 +129,7 @@ std::string ChooseReverseProgram(Suite& suite, Ui& ui, const std::string& select
         Tell(ui, st.Text(), true);
         return {};
     }
+    SettleJobFolder(suite, ui);
     directoryChanged = true;
     return name;
 }

@@ -43,6 +43,9 @@ struct ReversePage {
     ListFill Materials;
 };
 
+// After a change of job folder: what a dead process left there is settled, and told.
+void SettleJobFolder(const Suite& suite, Ui& ui);
+
 // The program to run on: the selected text of the program list, trimmed; without a selection
 // the last NC program remembered, whose job directory becomes the current one
 // (`directoryChanged`). None: beep and "No Program Selected !", and "" comes back.

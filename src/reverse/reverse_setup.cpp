@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "common/files/program_files.h"
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -32,6 +33,9 @@ Status WriteReverseConfig(const std::string& programDirectory, std::int16_t numb
 
 Status LoadReverseSetup(Suite& suite, Ui& ui, ReverseState& state) {
     if (Status st = StartSuite(suite); !st) return st;
+    // A step on parts that a kill cut short in the job folder is settled, and told, before its
+    // files are read.
+    if (!suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});
     LoadMaterialAndLibrary(suite, ui, "Default");
     SelectReverse(suite, state, ReadReverseConfig(suite.ProgramDirectory));
     return Status::Success();

@@ -33,15 +33,15 @@ ShapeChoice CheckToolingChoice(ShapeAction action, std::size_t checked, bool des
     return {{}, ShapeChoiceField::None, question};
 }
 
-ShapeActs ActOnShapes(const Suite& suite, ShapeAction action, const std::vector<std::string>& names,
+ShapeActs ActOnShapes(const Suite& suite, Ui& ui, ShapeAction action, const std::vector<std::string>& names,
                       std::int16_t destinationMachine) {
     ShapeActs acts;
     if (action == ShapeAction::Copy) {
         const std::string destination = MachineNameOf(suite.ProgramDirectory, destinationMachine, 2);
         for (const std::string& name : names) {
-            if (Status copied = CopyShapeToMachine(suite, suite.MachineStem, "Custom", "", name, destination))
+            if (Status copied = CopyShapeToMachine(suite, ui, suite.MachineStem, "Custom", "", name, destination))
                 ++acts.Done;
-            else
+            else if (!copied.AlreadyShown)
                 acts.Failures.push_back(copied.Text());
         }
     } else {
@@ -55,15 +55,15 @@ std::string ShapesDone(ShapeAction action, int done) {
     return done == 1 ? "1 Shape " + Past(action) : std::to_string(done) + " Shapes " + Past(action);
 }
 
-ToolingActs ActOnToolingOptions(const Suite& suite, ShapeAction action, const ToolingFolder& folder,
+ToolingActs ActOnToolingOptions(const Suite& suite, Ui& ui, ShapeAction action, const ToolingFolder& folder,
                                 const std::vector<std::int16_t>& numbers, const std::string& destination) {
     ToolingActs acts;
     for (const std::int16_t number : numbers) {
         const Result<bool> acted =
             action == ShapeAction::Copy
-                ? CopyToolingOption(suite, suite.MachineStem, folder.Type, folder.Compensation, folder.Size,
+                ? CopyToolingOption(suite, ui, suite.MachineStem, folder.Type, folder.Compensation, folder.Size,
                                     folder.Material, number, destination)
-                : DeleteToolingOption(suite, suite.MachineStem, folder.Type, folder.Compensation, folder.Size,
+                : DeleteToolingOption(suite, ui, suite.MachineStem, folder.Type, folder.Compensation, folder.Size,
                                       folder.Material, number);
         if (!acted) {
             acts.Failure = acted.Failure();

@@ -13,6 +13,8 @@
 
 namespace tarnivex {
 
+class Ui;
+
 // The button's index: 1 Delete, 2 Copy.
 enum class ShapeAction { Delete = 1, Copy = 2 };
 ShapeAction ShapeActionOf(int index);
@@ -41,7 +43,7 @@ struct ShapeActs {
 // Deletes the checked custom shapes of the current machine, or copies them to the machine of
 // that number; a shape that is missing, or already there, is not counted, and a copy that
 // fails says why while the others go on.
-ShapeActs ActOnShapes(const Suite& suite, ShapeAction action, const std::vector<std::string>& names,
+ShapeActs ActOnShapes(const Suite& suite, Ui& ui, ShapeAction action, const std::vector<std::string>& names,
                       std::int16_t destinationMachine);
 // "1 Shape Deleted !", "3 Shapes Copied !", "0 Shapes Deleted !".
 std::string ShapesDone(ShapeAction action, int done);
@@ -61,7 +63,7 @@ struct ToolingActs {
 
 // Deletes the checked options of the folder, or copies them to the folder `destination` of the
 // same shape, in the order given.
-ToolingActs ActOnToolingOptions(const Suite& suite, ShapeAction action, const ToolingFolder& folder,
+ToolingActs ActOnToolingOptions(const Suite& suite, Ui& ui, ShapeAction action, const ToolingFolder& folder,
                                 const std::vector<std::int16_t>& numbers, const std::string& destination);
 // "1 Tooling Option Deleted !", "2 Tooling Options Copied !".
 std::string ToolingOptionsDone(ShapeAction action, int done);

@@ -30,7 +30,7 @@ Status StartShapes(Suite& suite, Ui& ui, ShapeLibraryState& state) {
     if (auto st = ReadSystemConfig(suite); !st) return st;
     ReadShapeColours(suite, state);
     if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) return st;
-    SweepShapeLibrary(suite, suite.MachineStem);
+    SweepShapeLibrary(suite, ui, suite.MachineStem);
     ScanDrawings(suite, ui, state);
     return Status::Success();
 }

@@ -12,6 +12,7 @@
 #include "common/limits.h"
 #include "common/machine_list.h"
 #include "common/numbers.h"
+#include "common/part_steps.h"
 #include "common/text_format.h"
 #include "common/tooling_index.h"
 #include "drawing/drawing_check.h"
@@ -20,14 +21,12 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 
 namespace {
 
-// The journal of a shape copied into a machine's library while its files are put in place,
-// in the shape folder; no list shows it.
-constexpr const char* kCopyJournal = ".copy.journal";
 
 namespace fs = std::filesystem;
 
@@ -188,7 +187,7 @@ std::vector<std::string> FillToolingFolderList(const Suite& suite, const std::st
     std::vector<std::string> names;
     for (const std::string& name : EntryNames(folder)) {
         if (EqualsIgnoreCase(name, kBaseDrawingName) || EqualsIgnoreCase(name, kBasePreviewName)) continue;
-        if (name == kCopyJournal || IsStagedFolder(name)) continue;
+        if (IsStagedFolder(name) || IsJournalFile(name)) continue;
         if (name == excluded) continue;
         names.push_back(name);
     }
@@ -259,7 +258,7 @@ bool DeleteShape(const Suite& suite, const std::string& stem, const std::string&
     return DeleteDirectory(folder, MachineShapesDirectory(suite.DataDirectory, stem));
 }
 
-Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
+Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                           const std::string& compensation, const std::string& size,
                           const std::string& destinationStem) {
     const std::vector<std::string> names = FolderNames(type, compensation, size);
@@ -287,28 +286,37 @@ Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std
     // A damaged drawing is refused, naming it, before anything is made.
     if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
 
+    // What a dead process left where the copy goes is settled first, and told.
+    const std::string parent = target;
     target = Child(target + "/", names.back());
-    if (Status made = ensure(target); !made) return made;
-    target += "/";
-    // A copy that a process which died half way left is completed first.
-    if (Status finished = FinishGroupReplace(target, kCopyJournal); !finished) return finished;
-    // Nothing is overwritten at the destination.
-    if (const std::string existing = Child(target, kBaseDrawingName); PathExists(existing))
-        return Status::Failure(existing, "is there already");
-    std::vector<GroupFile> files;
-    auto drawing = ReadFileBytes(sourceDrawing);
-    if (!drawing) return drawing.Failure();
-    files.push_back({kBaseDrawingName, std::move(*drawing)});
+    if (!SettleFoldersAndTell(ui, {parent, target})) return Status::Failure(target, "not copied").MarkShown();
     const std::string sourcePreview = Child(source + "/", kBasePreviewName);
-    if (FileExists(sourcePreview)) {
-        auto preview = ReadFileBytes(sourcePreview);
-        if (!preview) return preview.Failure();
-        const std::string old = Child(target, kBasePreviewName);
-        files.push_back({FileExists(old) ? BaseName(old) : std::string(kBasePreviewName), std::move(*preview)});
-    }
+    const bool picture = FileExists(sourcePreview);
     // The drawing and its preview arrive together or not at all: a full disk leaves neither,
     // and the copy can be tried again.
-    return ReplaceGroup(target, kCopyJournal, files);
+    PartStep step;
+    step.What = "Copy Shape " + source + " To " + target;
+    if (!DirectoryExists(target)) {
+        // A folder not there yet appears whole or not at all.
+        step.Folders.push_back({target, picture ? std::vector<std::string>{sourceDrawing, sourcePreview}
+                                                : std::vector<std::string>{sourceDrawing}});
+    } else {
+        target += "/";
+        // Nothing is overwritten at the destination.
+        if (const std::string existing = Child(target, kBaseDrawingName); PathExists(existing))
+            return Status::Failure(existing, "is there already");
+        auto drawing = ReadFileBytes(sourceDrawing);
+        if (!drawing) return drawing.Failure();
+        step.Files.push_back({target + kBaseDrawingName, std::move(*drawing)});
+        if (picture) {
+            auto preview = ReadFileBytes(sourcePreview);
+            if (!preview) return preview.Failure();
+            step.Files.push_back({Child(target, kBasePreviewName), std::move(*preview)});
+        }
+    }
+    const PartStepEnd end = MakePartStep(ui, step);
+    if (end.Told) return Status::Failure(target, "not copied").MarkShown();
+    return end.Failure;
 }
 
 bool DeleteDirectory(const std::string& path, const std::string& within) {
@@ -380,17 +388,18 @@ void SyncFolderOf(const std::string& path) {
     ::close(dir);
 }
 
-void SweepShapeLibrary(const Suite& suite, const std::string& stem) {
+void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem) {
     if (!IsPlainName(stem)) return;
     const std::string root = MachineShapesDirectory(suite.DataDirectory, stem);
     const std::string found = ResolveExisting(root);
     if (found.empty()) return;
     // Folders only, never through a link: the library's own tree is a few levels deep.
     std::vector<std::string> folders = {found};
+    std::vector<std::string> left;  // folders holding what a step or a rewrite leaves
     while (!folders.empty()) {
         const std::string folder = folders.back();
         folders.pop_back();
-        bool temporaries = false;
+        bool leftovers = false;
         for (const DirEntry& e : ListDirectory(folder)) {
             const std::string path = JoinPath(folder, e.name);
             std::error_code ec;
@@ -400,12 +409,16 @@ void SweepShapeLibrary(const Suite& suite, const std::string& stem) {
                 if (process != CurrentProcess() && !ProcessRuns(process)) RemoveStagedFolder(path);
             } else if (e.isDirectory) {
                 folders.push_back(path);
-            } else if (IsRewriteTemporary(e.name)) {
-                temporaries = true;
+            } else if (IsRewriteTemporary(e.name) || IsJournalFile(e.name)) {
+                leftovers = true;
             }
         }
-        if (temporaries) SweepDeadTemporaries(folder);
+        if (leftovers) left.push_back(folder);
     }
+    // Notes are settled, and told; what processes that have ended left goes with them.
+    std::sort(left.begin(), left.end());
+    (void)SettleFoldersAndTell(ui, left);
+    for (const std::string& folder : left) SweepDeadTemporaries(folder);
 }
 
 std::int16_t NextOptionNumber(const std::string& folder) {

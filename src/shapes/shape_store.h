@@ -82,8 +82,9 @@ bool DeleteShape(const Suite& suite, const std::string& stem, const std::string&
 // Copies the shape's "0.drw" (and "0.bmp" when it has one) into the same folder of the
 // destination machine's library. The failure, copying nothing, when the source has no "0.drw",
 // the destination already has one, a name is no plain name, or a folder cannot be made or the
-// drawing copied (with the system's reason).
-Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
+// drawing copied (with the system's reason). The files arrive as one step under the folder's
+// lock (MakePartStep); a failure already told (a note that stands) is marked shown.
+Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                           const std::string& compensation, const std::string& size,
                           const std::string& destinationStem);
 
@@ -108,9 +109,9 @@ void RemoveStagedFolder(const std::string& path);
 void SyncFolderOf(const std::string& path);
 
 // Removes from the machine's shape library what steps of processes no longer running left on
-// the way: the folders they were making whole and the temporaries of their rewrites. The shape
-// library does so at its start.
-void SweepShapeLibrary(const Suite& suite, const std::string& stem);
+// the way: the folders they were making whole and the temporaries of their rewrites; their notes
+// are settled, and told. The shape library does so at its start.
+void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem);
 
 // The first n from 2 up whose n ".drw" the folder does not hold; 0 when every number is taken.
 std::int16_t NextOptionNumber(const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "common/part_steps.h"
 #include "common/text_format.h"
 #include "common/tooling_index.h"
 #include "drawing/drawing_check.h"
@@ -28,44 +29,39 @@ Result<std::vector<ToolingOption>> ReadIndexIfAny(const std::string& folder) {
     return ReadToolingEntries(index);
 }
 
-// A copy into a tooling folder puts its files (the shape's drawing and picture where missing,
-// the option's, the index) in place as one step, noted in this journal of the folder while it
-// runs; the next reader of the folder completes one that a dead process left.
-constexpr const char* kCopyJournal = "Copy.journal";
-
-Status FinishCopyInto(const std::string& folder) {
+// What a dead process left in the folder is settled, and told, before it is read or changed;
+// a note that stands stops the step, told already.
+Status Settled(Ui& ui, const std::string& folder) {
     if (!DirectoryExists(folder)) return Status::Success();
-    if (Status finished = FinishGroupReplace(folder, kCopyJournal); !finished) return finished;
-    // What the dead process had written meanwhile goes with its step.
-    SweepDeadTemporaries(folder);
+    if (!SettleFoldersAndTell(ui, {folder})) return Status::Failure(folder, "not settled").MarkShown();
     return Status::Success();
 }
 
 // The file's bytes as one file of the step, when it is there and the target is not. A drawing
 // is checked first: a damaged one is never taken in as good.
-Status AddIfMissing(std::vector<GroupFile>& files, const std::string& from, const std::string& folder,
+Status AddIfMissing(std::vector<PartStep::NewFile>& files, const std::string& from, const std::string& folder,
                     const std::string& name, bool drawing) {
     if (!FileExists(from) || PathExists(Child(folder, name))) return Status::Success();
     if (drawing)
         if (Status fault = DrawingFault(from); !fault) return fault;
     auto bytes = ReadFileBytes(from);
     if (!bytes) return bytes.Failure();
-    files.push_back({name, std::move(*bytes)});
+    files.push_back({folder + name, std::move(*bytes)});
     return Status::Success();
 }
 
 // Makes `folder`, which is not there, holding `files`: each written whole and on the disk
 // beside the others under a staging name first, then the folder renamed into place at once.
-Status MakeWholeFolder(const std::string& folder, const std::vector<GroupFile>& files) {
+Status MakeWholeFolder(const std::string& folder, const std::vector<PartStep::NewFile>& files) {
     const std::string staging = JoinPath(ParentPath(folder), StagedFolderName());
     RemoveStagedFolder(staging);  // one a process of this number left
     if (!MakeDirectory(staging)) return Status::SystemFailure(folder, "cannot be made", errno);
-    for (const GroupFile& f : files) {
+    for (const PartStep::NewFile& f : files) {
         AtomicFile file;
-        if (!file.Open(JoinPath(staging, f.Suffix)) || !file.Write(f.Bytes) || !file.Commit()) {
+        if (!file.Open(JoinPath(staging, BaseName(f.Path))) || !file.Write(f.Bytes) || !file.Commit()) {
             RemoveStagedFolder(staging);
             Status failed = file.Failure();
-            failed.File = JoinPath(folder, f.Suffix);
+            failed.File = f.Path;
             return failed;
         }
     }
@@ -89,12 +85,12 @@ std::string ToolingFolderPath(const Suite& suite, const std::string& stem, const
     return Child(shape + "/", material) + "/";
 }
 
-Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, const std::string& stem, const std::string& type,
+Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                                 const std::string& compensation, const std::string& size,
                                                 const std::string& material) {
     const std::string folder = ToolingFolderPath(suite, stem, type, compensation, size, material);
     if (folder.empty()) return std::vector<ToolingRow>{};
-    if (Status finished = FinishCopyInto(folder); !finished) return finished;
+    if (Status settled = Settled(ui, folder); !settled) return settled;
     auto entries = ReadIndexIfAny(folder);
     if (!entries) return entries.Failure();
     SortToolingOptions(*entries);
@@ -103,40 +99,51 @@ Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, const std::s
     return rows;
 }
 
-Result<bool> DeleteToolingOption(const Suite& suite, const std::string& stem, const std::string& type,
+Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                  const std::string& compensation, const std::string& size,
                                  const std::string& material, std::int16_t number) {
     const std::string folder = ToolingFolderPath(suite, stem, type, compensation, size, material);
     if (folder.empty() || !DirectoryExists(folder)) return false;
-    if (Status finished = FinishCopyInto(folder); !finished) return finished;
+    if (Status settled = Settled(ui, folder); !settled) return settled;
     const std::string index = Child(folder, kToolingIndexName);
     const bool hasIndex = FileExists(index);
     // Read first: a damaged index stops the delete before anything is gone.
     auto entries = ReadIndexIfAny(folder);
     if (!entries) return entries.Failure();
 
-    // The option leaves the index before its files go: a step cut short in between leaves
-    // files that nothing lists, never a listed option without its drawing.
-    bool deleted = false;
+    // The option leaves the index and its files go as one step.
+    PartStep step;
+    step.What = "Delete Tooling Option " + IntegerText(number) + " Of " + folder;
+    bool listed = false;
     if (hasIndex) {
         std::vector<ToolingOption> kept;
         for (ToolingOption& o : *entries)
-            if (o.Number != number) kept.push_back(std::move(o));
-        if (kept.size() != entries->size()) deleted = true;
-        if (Status written = WriteToolingIndex(index, kept); !written) return written;
+            if (o.Number != number) kept.push_back(o);
+        listed = kept.size() != entries->size();
+        auto bytes = ToolingIndexBytes(index, kept);
+        if (!bytes) return bytes.Failure();
+        step.Files.push_back({index, std::move(*bytes)});
     }
     // Listed, not matched by a pattern: option 1 never takes option 10's files with it.
     const std::string prefix = IntegerText(number) + ".";
     for (const DirEntry& e : ListDirectory(folder)) {
         if (e.isDirectory || e.name.size() <= prefix.size() || e.name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (!RemoveFile(folder + e.name)) return Status::SystemFailure(folder + e.name, "cannot be deleted", errno);
-        deleted = true;
+        step.Drops.push_back(folder + e.name);
     }
-    return deleted;
+    if (!listed && step.Drops.empty()) {
+        // Nothing of the option is there; the index is still written back normalised.
+        if (hasIndex)
+            if (Status written = WriteToolingIndex(index, *entries); !written) return written;
+        return false;
+    }
+    const PartStepEnd end = MakePartStep(ui, step);
+    if (end.Told) return Status::Failure(folder, "not changed").MarkShown();
+    if (!end) return end.Failure;
+    return true;
 }
 
-Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, const std::string& type,
+Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                const std::string& compensation, const std::string& size,
                                const std::string& material, std::int16_t number, const std::string& destination) {
     const std::string source = ToolingFolderPath(suite, stem, type, compensation, size, material);
@@ -145,7 +152,7 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
     const std::string n = IntegerText(number);
     const std::string sourceDrawing = Child(source, n + ".drw");
     if (!FileExists(sourceDrawing)) return false;
-    if (Status finished = FinishCopyInto(target); !finished) return finished;
+    if (Status settled = Settled(ui, target.substr(0, target.size() - 1)); !settled) return settled;
 
     // Both indexes are read before anything is made, so a damaged one changes nothing.
     auto sourceEntries = ReadIndexIfAny(source);
@@ -176,7 +183,7 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
     }
     const std::string mText = IntegerText(m);
 
-    std::vector<GroupFile> files;
+    std::vector<PartStep::NewFile> files;
     if (Status added = AddIfMissing(files, Child(base, kBaseDrawingName), target, kBaseDrawingName, true); !added)
         return added;
     if (Status added = AddIfMissing(files, Child(base, kBasePreviewName), target, kBasePreviewName, false); !added)
@@ -191,14 +198,19 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
     const std::string index = Child(target, kToolingIndexName);
     auto indexBytes = ToolingIndexBytes(index, *targetEntries);
     if (!indexBytes) return indexBytes.Failure();
-    files.push_back({BaseName(index), std::move(*indexBytes)});
+    files.push_back({index, std::move(*indexBytes)});
     if (newFolder) {
         if (Status made = MakeWholeFolder(targetFolder, files); !made) return made;
         return true;
     }
     // Every file is written out before the first is put in place, and none is left without
     // the others.
-    if (Status replaced = ReplaceGroup(target, kCopyJournal, files); !replaced) return replaced;
+    PartStep step;
+    step.What = "Copy Tooling Option " + n + " Of " + source + " To " + target;
+    step.Files = std::move(files);
+    const PartStepEnd end = MakePartStep(ui, step);
+    if (end.Told) return Status::Failure(targetFolder, "not changed").MarkShown();
+    if (!end) return end.Failure;
     return true;
 }
 

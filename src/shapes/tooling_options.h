@@ -13,6 +13,8 @@
 
 namespace tarnivex {
 
+class Ui;
+
 // One row of the tooling list: the option's name, its number as the row's item data.
 struct ToolingRow {
     std::string Name;
@@ -27,16 +29,18 @@ std::string ToolingFolderPath(const Suite& suite, const std::string& stem, const
                               const std::string& material);
 
 // The options of the folder's index, in descending SortKey order. No index (or no such folder)
-// gives no rows; a damaged or unreadable index fails, naming it and the line.
-Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, const std::string& stem, const std::string& type,
+// gives no rows; a damaged or unreadable index fails, naming it and the line. What a dead
+// process left in the folder is settled first, and told; a note that stands fails, told already.
+Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                                 const std::string& compensation, const std::string& size,
                                                 const std::string& material);
 
 // Deletes the option's files (every plain file named number "." extension, found by listing) and
 // its index lines; every other line is written back normalised, in its order. True when a file
-// or a line was removed. A damaged index fails before anything is deleted; an index that cannot
-// be written fails and stays as it was.
-Result<bool> DeleteToolingOption(const Suite& suite, const std::string& stem, const std::string& type,
+// or a line was removed. The index and the files change as one step (MakePartStep). A damaged
+// index fails before anything is deleted; an index that cannot be written fails and stays as it
+// was.
+Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                  const std::string& compensation, const std::string& size,
                                  const std::string& material, std::int16_t number);
 
@@ -46,7 +50,7 @@ Result<bool> DeleteToolingOption(const Suite& suite, const std::string& stem, co
 // the first number from 2 without a drawing there). True when copied; false, changing nothing,
 // when the source has no drawing or no index entry of that number. A damaged index fails before
 // anything is made; a file or index that cannot be written fails, the index staying as it was.
-Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, const std::string& type,
+Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                const std::string& compensation, const std::string& size,
                                const std::string& material, std::int16_t number, const std::string& destination);
 

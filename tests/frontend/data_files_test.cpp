@@ -86,6 +86,7 @@ protected:
     test::TempDir dir;
     test::SuiteTree tree;
     Suite suite;
+    test::ScriptedUi ui;
 };
 
 TEST_F(DataFilesTest, EveryDataFileEntryNamesItsFile) {
@@ -140,7 +141,7 @@ TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
         Put(Default("COMBI1.msr"), "default other");
         ASSERT_TRUE(RemoveFile(Default("PUNCH1.pst")));
 
-        const auto failures = RestoreDefaultFiles(suite);
+        const auto failures = RestoreDefaultFiles(suite, ui);
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.cms")), defaultCms);
         EXPECT_EQ(Read(tree.ProgramDirectory() + "Tarnivex.cms"), defaultReceive);
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), c.drawInstalled ? defaultMsr : "live");
@@ -181,7 +182,7 @@ TEST_F(DataFilesTest, ARestoreThatCannotPutOneFileInPlaceReplacesNone) {
     // A folder where a default belongs is no default: nothing is restored, and that is told.
     ASSERT_TRUE(RemoveFile(Default("PUNCH1.trt")));
     ASSERT_TRUE(MakeDirectories(Default("PUNCH1.trt")));
-    auto failures = RestoreDefaultFiles(suite);
+    auto failures = RestoreDefaultFiles(suite, ui);
     ASSERT_EQ(failures.size(), 1u) << RestoreFailureMessage(failures);
     EXPECT_EQ(failures[0].Text(), Default("PUNCH1.trt") + ": Is Not A File");
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd");
@@ -192,7 +193,7 @@ TEST_F(DataFilesTest, ARestoreThatCannotPutOneFileInPlaceReplacesNone) {
     // A folder where the live file belongs cannot be replaced by a file: neither is any other.
     ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.mch")));
     ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.mch")));
-    failures = RestoreDefaultFiles(suite);
+    failures = RestoreDefaultFiles(suite, ui);
     ASSERT_EQ(failures.size(), 1u) << RestoreFailureMessage(failures);
     EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.mch")) << failures[0].Text();
     EXPECT_FALSE(failures[0].SystemCause.empty());
@@ -204,7 +205,7 @@ TEST_F(DataFilesTest, ARestoreThatCannotPutOneFileInPlaceReplacesNone) {
 
     // Once the folder is gone, the whole set is restored.
     ASSERT_TRUE(std::filesystem::remove(tree.DataFile("PUNCH1.mch")));
-    failures = RestoreDefaultFiles(suite);
+    failures = RestoreDefaultFiles(suite, ui);
     EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.mch")), defaultMch);
@@ -237,7 +238,7 @@ TEST_F(DataFilesTest, ADamagedDefaultIsRefusedAndNothingIsReplaced) {
             ASSERT_TRUE(test::PutDamaged(factory, v.Kind, ext == std::string("wrd") ? "default wrd" : good));
             const auto before = LiveSet(suite, tree);
 
-            const auto failures = RestoreDefaultFiles(suite);
+            const auto failures = RestoreDefaultFiles(suite, ui);
             const bool mustRefuse = v.Kind == test::Damage::Empty || v.Kind == test::Damage::Zeros ||
                                     v.Kind == test::Damage::JunkInMiddle || v.Kind == test::Damage::Folder;
             if (!failures.empty() || mustRefuse) {
@@ -327,7 +328,7 @@ TEST_F(DataFilesTest, EveryDamageOfAStationCommsOrLayoutDefaultIsRefused) {
             }
             const auto before = LiveSet(suite, tree);
 
-            const auto failures = RestoreDefaultFiles(suite);
+            const auto failures = RestoreDefaultFiles(suite, ui);
             if (damage.make && std::string(damage.name) == "sound") {
                 EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
                 EXPECT_EQ(Read(file.name == "Tarnivex.cms" ? tree.ProgramDirectory() + file.name : tree.DataFile(file.name)),
@@ -354,7 +355,7 @@ void DieAfterThirdRename(CommitPoint point, const std::string&) {
 }
 
 // Killed while the files are put in place, a restore left some files factory and the rest the
-// user's. The front end's next start completes it.
+// user's. The front end's next start completes it and says so.
 TEST_F(DataFilesTest, ARestoreKilledHalfWayIsCompletedByTheNextStart) {
     Start();
     suite.DrawInstalled = true;
@@ -367,7 +368,7 @@ TEST_F(DataFilesTest, ARestoreKilledHalfWayIsCompletedByTheNextStart) {
     {
         test::ForkedChild child([&] {
             SetCommitObserver(&DieAfterThirdRename);
-            (void)RestoreDefaultFiles(suite);
+            (void)RestoreDefaultFiles(suite, ui);
             return 0;
         });
         const ProcessEnd end = child.Wait();
@@ -376,17 +377,18 @@ TEST_F(DataFilesTest, ARestoreKilledHalfWayIsCompletedByTheNextStart) {
     // The files are put in place in list order: "arp" was, "wrd" was not.
     ASSERT_EQ(Read(tree.DataFile("PUNCH1.arp")), "default arp\r\n******\r\n");
     ASSERT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd\r\n******\r\n");
-    ASSERT_TRUE(RestoreLeftUnfinished(suite));
 
-    test::ScriptedUi ui;
+    test::ScriptedUi told;
+    told.AllowUnexpected();
     Suite next;
     next.StartDirectory = tree.ProgramDirectory();
-    ASSERT_TRUE(LoadSettings(next, ui, nullptr).Ok);
+    ASSERT_TRUE(LoadSettings(next, told, nullptr).Ok);
     for (const char* ext : {"wrd", "tme", "usr", "arp"})
         EXPECT_EQ(Read(tree.DataFile(std::string("PUNCH1.") + ext)), std::string("default ") + ext + "\r\n******\r\n")
             << ext;
     EXPECT_TRUE(next.Imperial);
-    EXPECT_FALSE(RestoreLeftUnfinished(next));
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_NE(told.messages[0].text.find(tree.DataFile("PUNCH1.wrd")), std::string::npos) << told.messages[0].text;
 }
 
 // Killed before its files stood, a restore left its temporaries among the data files, and
@@ -402,16 +404,16 @@ TEST_F(DataFilesTest, ARestoreKilledBeforeItsFilesStoodLeavesNoTemporariesAfterT
             SetCommitObserver([](CommitPoint point, const std::string&) {
                 if (point == CommitPoint::BeforeRename) _exit(9);
             });
-            (void)RestoreDefaultFiles(suite);
+            (void)RestoreDefaultFiles(suite, ui);
             return 0;
         });
         ASSERT_EQ(child.Wait().Status, 9);
     }
     ASSERT_NE(Tree(tree.DataDirectory() + "Data"), before) << "the restore left nothing to remove";
-    test::ScriptedUi ui;
+    test::ScriptedUi quiet;
     Suite next;
     next.StartDirectory = tree.ProgramDirectory();
-    ASSERT_TRUE(LoadSettings(next, ui, nullptr).Ok);
+    ASSERT_TRUE(LoadSettings(next, quiet, nullptr).Ok);
     EXPECT_EQ(Tree(tree.DataDirectory() + "Data"), before);
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd\r\n");
 }
@@ -438,7 +440,7 @@ protected:
 
 TEST_F(ExportTest, WritesTheConfigurationAndTheCurrentMachinesFiles) {
     ASSERT_TRUE(MakeDirectories(Floppy()));
-    const Status s = ExportSystemFiles(suite, Floppy());
+    const Status s = ExportSystemFiles(suite, ui, Floppy());
     ASSERT_TRUE(s.Ok) << s.Text();
     // Checked by hand: the four settings files that exist (no "Reverse.cfg"), the machine's data
     // files (start-up made its "xpt") and defaults under its own stem only, and the files of its
@@ -475,14 +477,14 @@ TEST_F(ExportTest, WritesTheConfigurationAndTheCurrentMachinesFiles) {
 
 TEST_F(ExportTest, ASecondExportOverwritesItsFilesAndKeepsAnotherMachines) {
     ASSERT_TRUE(MakeDirectories(Floppy()));
-    ASSERT_TRUE(ExportSystemFiles(suite, Floppy()).Ok);
+    ASSERT_TRUE(ExportSystemFiles(suite, ui, Floppy()).Ok);
     // Another machine's export left its files; the data changed since the first export.
     Put(Floppy() + "Data/COMBI1.msr", "other machine");
     Put(Floppy() + "Turrets/COMBI1/Default.trt", "other turret");
     Put(tree.DataFile("PUNCH1.pst"), "post 2");
     Put(tree.DataDirectory() + "Turrets/PUNCH1/Default.trt", "turret 2");
     const Paths before = Tree(Floppy());
-    ASSERT_TRUE(ExportSystemFiles(suite, Floppy()).Ok);
+    ASSERT_TRUE(ExportSystemFiles(suite, ui, Floppy()).Ok);
     EXPECT_EQ(Tree(Floppy()), before);
     EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post 2");
     EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret 2");
@@ -494,7 +496,7 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenStopsTheExportAndSaysWhich) {
     ASSERT_TRUE(MakeDirectories(Floppy()));
     // The place of the tool file is taken by a folder: the export stops, and writes nothing.
     ASSERT_TRUE(MakeDirectories(Floppy() + "Tools/PUNCH1/Default.tl"));
-    const Status s = ExportSystemFiles(suite, Floppy());
+    const Status s = ExportSystemFiles(suite, ui, Floppy());
     ASSERT_FALSE(s.Ok);
     EXPECT_EQ(s.File, Floppy() + "Tools/PUNCH1/Default.tl") << s.Text();
     EXPECT_FALSE(s.SystemCause.empty());
@@ -504,7 +506,7 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenStopsTheExportAndSaysWhich) {
     // A file where a folder belongs stops it as well.
     test::TempDir other;
     Put(other / "Data", "a file");
-    const Status folder = ExportSystemFiles(suite, other.Path());
+    const Status folder = ExportSystemFiles(suite, ui, other.Path());
     ASSERT_FALSE(folder.Ok);
     EXPECT_EQ(folder.File, other / "Data") << folder.Text();
 }
@@ -523,7 +525,7 @@ void DieBeforeTheTurretMoves(const std::string& target) {
 // next export completes it before it starts.
 TEST_F(ExportTest, AnExportKilledPartWayLeavesNoPartialExport) {
     ASSERT_TRUE(MakeDirectories(Floppy()));
-    ASSERT_TRUE(ExportSystemFiles(suite, Floppy()).Ok);
+    ASSERT_TRUE(ExportSystemFiles(suite, ui, Floppy()).Ok);
     const Paths whole = Tree(Floppy());
     Put(tree.DataFile("PUNCH1.pst"), "post 2");
     Put(tree.DataDirectory() + "Turrets/PUNCH1/Default.trt", "turret 2");
@@ -531,7 +533,7 @@ TEST_F(ExportTest, AnExportKilledPartWayLeavesNoPartialExport) {
         test::ForkedChild child([&] {
             if (whileMoving) SetExportMoveObserver(&DieBeforeTheTurretMoves);
             else SetCommitObserver(&DieOnceThePostIsCopied);
-            (void)ExportSystemFiles(suite, Floppy());
+            (void)ExportSystemFiles(suite, ui, Floppy());
             return 0;
         });
         return child.Wait();
@@ -615,7 +617,7 @@ TEST_F(ExportTest, AnExportDuringALibraryStepTakesItsFilesFromBeforeOrAfterAndNo
             std::atomic<bool> exported{false};
             Status result;
             std::thread exporter([&] {
-                result = ExportSystemFiles(suite, Floppy());
+                result = ExportSystemFiles(suite, ui, Floppy());
                 exported = true;
             });
             // Until the export waits for the step's turn, or has ended without waiting.

@@ -175,11 +175,15 @@ TEST_F(RestoreTogetherTest, AKillAnywhereLeavesTheOldDrawingOrTheRestoredOneOnce
         moments = 0;
         test::ForkedChild child([&] {
             SetCommitObserver(KillAtMoment);
-            return RestoreUndoDrawing(suite, Job("Tarnivex"), "Bracket").Outcome == RestoreOutcome::Restored ? 0 : 1;
+            test::ScriptedUi quiet;
+            quiet.AllowUnexpected();
+            return RestoreUndoDrawing(suite, quiet, Job("Tarnivex"), "Bracket").Outcome == RestoreOutcome::Restored ? 0 : 1;
         });
         const ProcessEnd end = child.Wait();
         // The front end's next start.
-        ASSERT_TRUE(SettlePartSteps(Job("Tarnivex")));
+        test::ScriptedUi next;
+        next.AllowUnexpected();
+        ASSERT_TRUE(SettleFoldersAndTell(next, {Job("Tarnivex")}));
         const Contents now = ContentsOf(Job("Tarnivex"));
         if (end.Signal != SIGKILL) {
             EXPECT_EQ(end, ProcessEnd{});
@@ -198,11 +202,13 @@ void KillAfterTheDrawing(CommitPoint point, const std::string& target) {
     if (point == CommitPoint::AfterRename && BaseName(target) == "Bracket.drw") ::kill(::getpid(), SIGKILL);
 }
 
-TEST_F(RestoreTogetherTest, TheFrontEndsStartCompletesARestoreKilledHalfWayAndSweepsItsLeftovers) {
+TEST_F(RestoreTogetherTest, TheFrontEndsStartCompletesARestoreKilledHalfWaySaysSoAndSweepsItsLeftovers) {
     ASSERT_EQ(suite.JobDirectory, Job("Tarnivex"));
     test::ForkedChild restore([&] {
         SetCommitObserver(KillAfterTheDrawing);
-        return RestoreUndoDrawing(suite, Job("Tarnivex"), "Bracket").Outcome == RestoreOutcome::Restored ? 0 : 1;
+        test::ScriptedUi quiet;
+        quiet.AllowUnexpected();
+        return RestoreUndoDrawing(suite, quiet, Job("Tarnivex"), "Bracket").Outcome == RestoreOutcome::Restored ? 0 : 1;
     });
     ASSERT_EQ(restore.Wait().Signal, SIGKILL);
     // The restored drawing beside the old preview, and the rest of the step's leftovers.
@@ -215,9 +221,13 @@ TEST_F(RestoreTogetherTest, TheFrontEndsStartCompletesARestoreKilledHalfWayAndSw
     test::ForkedChild start([&] {
         Suite started;
         started.StartDirectory = tree.ProgramDirectory();
-        test::ScriptedUi quiet;
-        quiet.AllowUnexpected();
-        return LoadSettings(started, quiet, nullptr).Ok && quiet.messages.empty() ? 0 : 1;
+        test::ScriptedUi told;
+        told.AllowUnexpected();
+        // The start says what it put in place.
+        return LoadSettings(started, told, nullptr).Ok && told.messages.size() == 1 &&
+                       told.messages[0].text.find("Bracket.bmp") != std::string::npos
+                   ? 0
+                   : 1;
     });
     EXPECT_EQ(start.Wait(), ProcessEnd{});
     EXPECT_EQ(ContentsOf(Job("Tarnivex")), after);

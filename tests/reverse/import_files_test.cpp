@@ -277,7 +277,7 @@ void FolderInPlaceOfTarget(CommitPoint point, const std::string& target) {
 }
 
 TEST_F(ImportTest, AFailedImportSaysWhatFailedAndWhatIsKept) {
-    const Contents source = {{"KEYPLATE.drw", Drw("new")}, {"KEYPLATE.bmp", std::string(490, 'n')}};
+    const Contents source = {{"KEYPLATE.drw", Drw("new")}, {"KEYPLATE.bmp", std::string(2000, 'n')}};
     const Contents old = {{"KEYPLATE.drw", Drw("old")}, {"KEYPLATE.bmp", std::string(490, 'o')}};
     struct Case {
         const char* name;
@@ -298,7 +298,7 @@ TEST_F(ImportTest, AFailedImportSaysWhatFailedAndWhatIsKept) {
         answers.Answer(MessageAnswer::Ok);
         std::int16_t imported = -1;
         if (c.fullDisk) {
-            // Room for each file alone, not for all of them at once.
+            // Room for the drawing, not for the preview.
             FileSizeLimit limit(1024);
             imported = ImportJobFile(answers, fresh / "src", fresh / "job", "KEYPLATE.drw");
         } else {
@@ -326,20 +326,19 @@ TEST_F(ImportTest, AFailedImportSaysWhatFailedAndWhatIsKept) {
     }
 }
 
-// The observer that ends the process after its second rename: the journal's and one file's.
-int renamesSoFar = 0;
-void DieAfterSecondRename(CommitPoint point, const std::string&) {
-    if (point == CommitPoint::AfterRename && ++renamesSoFar == 2) _exit(9);
+// The observer that ends the process once the first of the part's files is in place.
+void DieAfterTheFirstFile(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target).rfind("PART.", 0) == 0) _exit(9);
 }
 
 // Killed while an import over a part put its files in place, the job held the new drawing
-// beside the old preview. The next import into the job completes the first one.
+// beside the old preview. The next import into the job completes the first one, and says so.
 TEST_F(ImportTest, AnImportKilledHalfWayIsCompletedByTheNextImport) {
     Put("src", {{"PART.drw", Drw("new")}, {"PART.bmp", "new bmp"}, {"OTHER.prg", "other"}});
     Put("job", {{"PART.drw", Drw("old")}, {"PART.bmp", "old bmp"}});
     {
         ForkedChild child([&] {
-            SetCommitObserver(&DieAfterSecondRename);
+            SetCommitObserver(&DieAfterTheFirstFile);
             ui.Answer(MessageAnswer::Yes);
             (void)Import("PART.drw");
             return 0;
@@ -349,10 +348,13 @@ TEST_F(ImportTest, AnImportKilledHalfWayIsCompletedByTheNextImport) {
     }
     // One of the two is new, the other old: the step was cut in two.
     ASSERT_NE(dir.Read("job/PART.drw") == Drw("new"), dir.Read("job/PART.bmp") == "new bmp");
+    ui.Answer(MessageAnswer::Ok);  // what was put in place
     EXPECT_EQ(Import("OTHER.prg"), 1);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find(dir / "job/PART."), std::string::npos) << ui.Texts()[0];
     EXPECT_EQ(dir.Read("job/PART.drw"), Drw("new"));
     EXPECT_EQ(dir.Read("job/PART.bmp"), "new bmp");
-    EXPECT_FALSE(PathExists(dir / "job/~.import.journal.jnl"));
+    for (const auto& e : ListDirectory(dir / "job")) EXPECT_EQ(e.name.find('~'), std::string::npos) << e.name;
 }
 
 TEST(ImportTexts, QuestionsAndNoticesByKindAndCount) {

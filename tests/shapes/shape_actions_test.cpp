@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fixtures/scripted_ui.h"
+
 #include "fixtures/status_check.h"
 #include "platform/files.h"
 #include "shape_tree.h"
@@ -61,13 +63,14 @@ protected:
 
     test::ShapeTree shapes;
     Suite suite;
+    test::ScriptedUi ui;
 };
 
 TEST_F(ShapeActionsTest, CopiesCountOnlyTheShapesThatWereCopied) {
     shapes.AddCustomShape("PUNCH1", "Hook", true);
     shapes.AddCustomShape("PUNCH1", "Eye", false);
     shapes.AddCustomShape("COMBI1", "Eye", false);
-    const ShapeActs acts = ActOnShapes(suite, ShapeAction::Copy, {"Hook", "Eye", "Gone"}, 2);
+    const ShapeActs acts = ActOnShapes(suite, ui, ShapeAction::Copy, {"Hook", "Eye", "Gone"}, 2);
     EXPECT_EQ(acts.Done, 1);
     // Each copy not made says why, naming its shape.
     ASSERT_EQ(acts.Failures.size(), 2u);
@@ -81,7 +84,7 @@ TEST_F(ShapeActionsTest, CopiesCountOnlyTheShapesThatWereCopied) {
 TEST_F(ShapeActionsTest, DeletionsCountOnlyTheShapesThatWereThere) {
     shapes.AddCustomShape("PUNCH1", "Hook", true);
     shapes.AddCustomShape("PUNCH1", "Eye", false);
-    EXPECT_EQ(ActOnShapes(suite, ShapeAction::Delete, {"Hook", "Gone", "Eye"}, 0).Done, 2);
+    EXPECT_EQ(ActOnShapes(suite, ui, ShapeAction::Delete, {"Hook", "Gone", "Eye"}, 0).Done, 2);
     EXPECT_FALSE(Has("PUNCH1", "Custom/Hook"));
     EXPECT_FALSE(Has("PUNCH1", "Custom/Eye"));
 }
@@ -97,7 +100,7 @@ TEST_F(ShapeActionsTest, ToolingOptionsStopAtTheFirstFailureWithItsCause) {
     put("Standard/1.drw", test::DrawingBytes("one"));
     put("Standard/2.drw", test::DrawingBytes("two"));
     const ToolingFolder folder{"Circle", "Outside", "10", "Standard"};
-    const ToolingActs copied = ActOnToolingOptions(suite, ShapeAction::Copy, folder, {1, 3, 2}, "Other");
+    const ToolingActs copied = ActOnToolingOptions(suite, ui, ShapeAction::Copy, folder, {1, 3, 2}, "Other");
     EXPECT_TRUE(copied.Failure.Ok) << copied.Failure.Text();
     EXPECT_EQ(copied.Done, 2);  // option 3 has no drawing
     EXPECT_TRUE(FileExists(shape + "Other/1.drw"));
@@ -105,7 +108,7 @@ TEST_F(ShapeActionsTest, ToolingOptionsStopAtTheFirstFailureWithItsCause) {
 
     // A damaged index fails before anything is deleted; the options after it are not tried.
     put("Other/Tooling.lkp", "damaged line without its fields\r\n");
-    const ToolingActs deleted = ActOnToolingOptions(suite, ShapeAction::Delete, {"Circle", "Outside", "10", "Other"}, {1, 2}, "");
+    const ToolingActs deleted = ActOnToolingOptions(suite, ui, ShapeAction::Delete, {"Circle", "Outside", "10", "Other"}, {1, 2}, "");
     EXPECT_FALSE(deleted.Failure.Ok);
     EXPECT_EQ(deleted.Done, 0);
     EXPECT_TRUE(FileExists(shape + "Other/1.drw"));

@@ -256,7 +256,7 @@ TEST_F(ShapeStoreTest, FillDirectoryComboFiltersByUseAndSelectsIgnoringCase) {
 TEST_F(ShapeStoreTest, CopyShapeToMachineCopiesTheDrawingAndPictureOnlyWhenTheDestinationHasNone) {
     shapes.AddCustomShape("PUNCH1", "Hook", true);
     ASSERT_TRUE(MakeDirectories(shapes.Shapes("PUNCH1") + "Custom/Hook/Full Library"));
-    EXPECT_TRUE(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1"));
+    EXPECT_TRUE(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "COMBI1"));
     const std::string copy = shapes.Shapes("COMBI1") + "Custom/Hook/";
     EXPECT_EQ(shapes.Read(copy + "0.drw"), shapes.Read(shapes.Shapes("PUNCH1") + "Custom/Hook/0.drw"));
     EXPECT_EQ(shapes.Read(copy + "0.bmp"), test::TinyBitmap(0x00ff00));
@@ -265,19 +265,19 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineCopiesTheDrawingAndPictureOnlyWhenTheDe
     // The destination keeps what it has: nothing is overwritten.
     ASSERT_TRUE(Succeeded(ReplaceFile(copy + "0.drw", "theirs")));
     ASSERT_TRUE(Succeeded(ReplaceFile(copy + "0.bmp", "their picture")));
-    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1").Text(),
+    EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "COMBI1").Text(),
               copy + "0.drw: is there already");
     EXPECT_EQ(shapes.Read(copy + "0.drw"), "theirs");
     EXPECT_EQ(shapes.Read(copy + "0.bmp"), "their picture");
 
     // A missing source, or one without its drawing, copies nothing; the destination's type
     // and compensation folders are made all the same.
-    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Nothing", "COMBI1").Text(),
+    EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Nothing", "COMBI1").Text(),
               shapes.Shapes("PUNCH1") + "Custom/Nothing: not found");
     EXPECT_FALSE(PathExists(shapes.Shapes("COMBI1") + "Custom/Nothing"));
     ASSERT_TRUE(MakeDirectories(shapes.Shapes("PUNCH1") + "Circle/Inside/8"));
     ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.bmp", "p")));
-    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Circle", "Inside", "8", "NEW1").Text(),
+    EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Circle", "Inside", "8", "NEW1").Text(),
               shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.drw: not found");
     EXPECT_TRUE(DirectoryExists(shapes.Shapes("NEW1") + "Circle/Inside"));
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW1") + "Circle/Inside/8/0.bmp"));
@@ -285,7 +285,7 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineCopiesTheDrawingAndPictureOnlyWhenTheDe
     // A standard shape with its drawing and without a picture.
     ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.DRW", test::DrawingBytes("d"))));
     ASSERT_TRUE(RemoveFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.bmp"));
-    EXPECT_TRUE(CopyShapeToMachine(suite, "PUNCH1", "Circle", "Inside", "8", "NEW1"));
+    EXPECT_TRUE(CopyShapeToMachine(suite, ui, "PUNCH1", "Circle", "Inside", "8", "NEW1"));
     EXPECT_EQ(shapes.Read(shapes.Shapes("NEW1") + "Circle/Inside/8/0.drw"), test::DrawingBytes("d"));
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW1") + "Circle/Inside/8/0.bmp"));
 }
@@ -301,7 +301,7 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineRefusesADamagedDrawing) {
         SCOPED_TRACE(v.Name);
         ASSERT_TRUE(test::PutDamaged(source, v.Kind, whole));
         std::filesystem::remove_all(shapes.Shapes("COMBI1") + "Custom/Hook");
-        const Status copied = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
+        const Status copied = CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "COMBI1");
         const std::string copy = shapes.Shapes("COMBI1") + "Custom/Hook/";
         ASSERT_FALSE(copied.Ok);
         EXPECT_NE(copied.Text().find(source), std::string::npos) << copied.Text();
@@ -323,13 +323,13 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineBringsTheDrawingAndPreviewTogetherOrNei
     {
         // Room for the drawing, not for the preview.
         test::FileSizeLimit limit(drawing.size() + 16);
-        const Status copied = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
+        const Status copied = CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "COMBI1");
         ASSERT_FALSE(copied.Ok);
         EXPECT_FALSE(copied.SystemCause.empty()) << copied.Text();
     }
     EXPECT_FALSE(PathExists(copy + "0.drw"));
     EXPECT_FALSE(PathExists(copy + "0.bmp"));
-    const Status again = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
+    const Status again = CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "COMBI1");
     ASSERT_TRUE(again.Ok) << again.Text();
     EXPECT_EQ(shapes.Read(copy + "0.drw"), drawing);
     EXPECT_EQ(shapes.Read(copy + "0.bmp"), preview);
@@ -339,12 +339,12 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineBringsTheDrawingAndPreviewTogetherOrNei
 // destination that cannot be made (a file in its place), with the system's reason.
 TEST_F(ShapeStoreTest, CopyShapeToMachineSaysWhyItCopiedNothing) {
     shapes.AddCustomShape("PUNCH1", "Hook", true);
-    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "../Hook", "COMBI1").Text(),
+    EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "../Hook", "COMBI1").Text(),
               "\"../Hook\" is not a plain name");
-    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "").Text(), "\"\" is not a plain machine stem");
+    EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "").Text(), "\"\" is not a plain machine stem");
     ASSERT_TRUE(MakeDirectories(shapes.Shapes("NEW2")));
     ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("NEW2") + "Custom", "in the way")));
-    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "NEW2").Text(),
+    EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "NEW2").Text(),
               shapes.Shapes("NEW2") + "Custom: cannot be made (File exists)");
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW2") + "Custom/Hook"));
 }

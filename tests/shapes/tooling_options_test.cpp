@@ -56,17 +56,18 @@ protected:
         return names;
     }
     Result<std::vector<ToolingRow>> Fill(const std::string& material) const {
-        return FillToolingList(suite, "PUNCH1", "Circle", "Outside", "10", material);
+        return FillToolingList(suite, ui, "PUNCH1", "Circle", "Outside", "10", material);
     }
     Result<bool> Delete(const std::string& material, std::int16_t number) const {
-        return DeleteToolingOption(suite, "PUNCH1", "Circle", "Outside", "10", material, number);
+        return DeleteToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "10", material, number);
     }
     Result<bool> Copy(const std::string& material, std::int16_t number, const std::string& destination) const {
-        return CopyToolingOption(suite, "PUNCH1", "Circle", "Outside", "10", material, number, destination);
+        return CopyToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "10", material, number, destination);
     }
 
     test::ShapeTree shapes;
     Suite suite;
+    mutable test::ScriptedUi ui;
 };
 
 TEST_F(ToolingOptionsTest, TheListShowsTheOptionsInDescendingKeyOrderWithTheirNumbers) {
@@ -316,7 +317,7 @@ void DieAtChosenRename(CommitPoint point, const std::string&) {
 
 // Killed part-way, a copy left an index without the option and drawings that nothing listed.
 // The files now arrive together: what a dead copy left is completed by the next look at the
-// folder.
+// folder, which says so.
 TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
     Index("Standard", {"Ring,2,0,90,a", "******"});
     Put("Standard/2.drw", "ring");
@@ -333,7 +334,10 @@ TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
         ASSERT_EQ(child.Wait().Status, 9);
     }
     ASSERT_NE(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp", "~Copy.journal.jnl"}));
+    ui.Answer(MessageAnswer::Ok);  // what was put in place
     const auto rows = Fill("Special");
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find(Shape() + "Special/2.drw"), std::string::npos) << ui.Texts()[0];
     ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
     EXPECT_EQ(*rows, (std::vector<ToolingRow>{{"Ring", 2}}));
     EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
@@ -393,10 +397,10 @@ TEST_F(ToolingOptionsTest, ACopyKilledOnTheWayLeavesNoFolderOrTemporariesAfterTh
         EXPECT_EQ(FillToolingFolderList(suite, "PUNCH1", "Circle", "Outside", "10", ""),
                   c.existing ? (Lines{"Special", "Standard"}) : (Lines{"Standard"}));
         Suite next;
-        test::ScriptedUi ui;
+        test::ScriptedUi startUi;
         ShapeLibraryState state;
         next.StartDirectory = suite.StartDirectory;
-        ASSERT_TRUE(StartShapes(next, ui, state).Ok);
+        ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
         EXPECT_EQ(Tree(Shape()), before);
         // And the copy goes through when tried again.
         const auto copied = Copy("Standard", 2, "Special");
@@ -424,6 +428,7 @@ TEST_F(ToolingOptionsTest, ADeleteKilledHalfWayNeverLeavesAnOptionListedWithoutI
             });
             ASSERT_EQ(child.Wait().Status, 9);
         }
+        ui.AllowUnexpected();
         const auto rows = Fill("Standard");
         ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
         for (const ToolingRow& row : *rows)

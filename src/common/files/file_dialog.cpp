@@ -48,7 +48,7 @@ bool TakeSourceDirectory(Suite& suite, Ui& ui, std::string& sourceDirectory) {
     if (sourceDirectory != suite.JobDirectoryName) {
         if (HasColon(sourceDirectory) && !DriveReady(suite, sourceDirectory)) sourceDirectory.clear();
         if (!sourceDirectory.empty()) {
-            if (Status saved = SaveSystemConfig(suite, sourceDirectory); !saved) ReportStartupFailure(ui, saved);
+            ChangeJobFolder(suite, ui, sourceDirectory);
         }
     }
     if (sourceDirectory.empty()) {
@@ -89,13 +89,9 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
                 names.size() == 1 ? "Delete " + Quoted(names[0]) + " ?" : "Delete " + Count(names.size()) + " Files ?";
             if (!AskYesNo(ui, question)) return {std::nullopt, true};
             int deleted = 0;
-            for (const std::string& name : names) {
-                if (const Status failure = DeleteProgramFiles(suite.JobDirectory, name, choice.FileKinds)) {
-                    ++deleted;  // also when nothing of it was left on disk
-                } else {
-                    Tell(ui, "Unable To Delete " + Quoted(failure.File) + " !\n\n" + failure.FullCause(), true);
-                }
-            }
+            // Each part goes whole or stays whole; one that stays has been told.
+            for (const std::string& name : names)
+                if (DeleteProgramFiles(ui, suite.JobDirectory, name, choice.FileKinds)) ++deleted;
             Tell(ui, FileCountReport(deleted, "Deleted"));
             return {};
         }

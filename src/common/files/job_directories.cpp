@@ -143,7 +143,7 @@ std::optional<DirectoryField> RunDirectoryChoice(Suite& suite, Ui& ui, const Dir
                 // A disc put in while the message was up is taken.
                 if (!DriveReady(suite, name)) return DirectoryField::List;
             }
-            if (Status saved = SaveSystemConfig(suite, name); !saved) ReportStartupFailure(ui, saved);
+            ChangeJobFolder(suite, ui, name);
             break;
         }
         case kCreateDirectory:

@@ -169,24 +169,25 @@ bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vec
     if (copies.empty() && obsolete.empty()) return true;
     // Every target lies in one folder: the job's files there are replaced as one step.
     PartStep step;
-    step.Folder = ParentPath(copies.empty() ? obsolete.front() : copies.front().target);
+    step.What = "Import " + (copies.empty() ? obsolete.front() : copies.front().target);
     for (const FileCopy& copy : copies) {
         auto bytes = ReadFileBytes(copy.source);
         if (!bytes) {
             ReportCopy(ui, copy.source, copy.target, bytes.Failure());
             return false;
         }
-        step.Files.push_back({BaseName(copy.target), std::move(*bytes)});
+        step.Files.push_back({Existing(copy.target), std::move(*bytes)});
     }
     for (const std::string& path : obsolete) {
-        const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const NewPartFile& f) {
-            return EqualsIgnoreCase(f.FileName, BaseName(path));
+        const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const PartStep::NewFile& f) {
+            return EqualsIgnoreCase(BaseName(f.Path), BaseName(path));
         });
         if (!replaced) step.Drops.push_back(path);
     }
-    const PartStepEnd end = ReplacePartFiles(step);
+    const PartStepEnd end = MakePartStep(ui, step);
     if (end) return true;
-    if (end.Replaced) {
+    if (end.Told) return false;
+    if (std::find(step.Drops.begin(), step.Drops.end(), end.Failure.File) != step.Drops.end()) {
         Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
         return false;
     }

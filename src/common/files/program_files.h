@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/part_steps.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -27,10 +28,10 @@ std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field)
 // ProgramDirectoryPath): such a folder is never a job directory.
 bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name);
 
-// Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing.
-// Stops at a file that cannot be deleted; the failure names it. Names that are not one plain
-// file-name component delete nothing.
-Status DeleteProgramFiles(const std::string& directory, const std::string& name, int kind);
+// Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing, as one
+// step (see MakePartStep): all of them go or none. Names that are not one plain file-name
+// component delete nothing. A failure is told and gives false; nothing of the part then changed.
+bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind);
 
 // Copies (or moves) the files of a part that `kind` covers to another folder or name (both
 // names trimmed of blanks first), asking
@@ -38,7 +39,7 @@ Status DeleteProgramFiles(const std::string& directory, const std::string& name,
 // 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
 // destination are the same part (nothing changes), or a file could not be copied or deleted
 // (reported with its cause and with what was kept). The part goes over as one step (see
-// ReplacePartFiles): the old destination part, and for a move the source, stay whole until all
+// MakePartStep): the old destination part, and for a move the source, stay whole until all
 // of the new one is in place. A destination file that is replaced keeps the spelling it has on
 // disk. "usr", "seq" and "stp" files go only into the current machine's folders (a destination
 // whose path contains `machineStem`, letter case aside).
@@ -49,41 +50,8 @@ int MoveProgramFiles(Ui& ui, const std::string& machineStem, const std::string& 
                      const std::string& sourceName, const std::string& destinationDirectory,
                      const std::string& destinationName, int kind);
 
-// ---- A part's files replaced as one step ----------------------------------------------------
-
-// New content of one file of a folder.
-struct NewPartFile {
-    std::string FileName;  // in the step's folder; an existing file of any letter case keeps its spelling
-    std::string Bytes;
-};
-
-// What one step does to a part: files of `Folder` that get new content, and files (in any
-// folder) that go once the new ones are in place.
-struct PartStep {
-    std::string Folder;
-    std::vector<NewPartFile> Files;
-    std::vector<std::string> Drops;
-};
-
-struct PartStepEnd {
-    Status Failure;         // success when every file was written and every drop made
-    bool Replaced = false;  // the new files are in place (a drop may still have failed)
-    bool Pending = false;   // a failure left the step noted: the folder's next settling completes it
-    explicit operator bool() const { return Failure.Ok; }
-};
-
-// Replaces the files of a step together: every new content is whole on disk before the first
-// file is replaced, a failure on the way puts back what was replaced, and a process killed on
-// the way leaves a note in the folder that SettlePartSteps completes (forward: the new files put
-// in place, the drops made). A file is dropped only while it holds what it held when the step
-// began. A drop that cannot be made is checked for (its folder not writable) before anything
-// changes. An earlier step noted in the folder is settled first.
-PartStepEnd ReplacePartFiles(const PartStep& step);
-
-// Completes what a step killed on the way left in `folder` (nothing while its process runs) and
-// removes the temporaries of rewrites that processes no longer running left there; each window
-// does so at its start for the folders it shows. A note that cannot be completed fails naming
-// the file; it stays for a later attempt.
-Status SettlePartSteps(const std::string& folder);
+// The suite's job folder becomes `name` (SaveSystemConfig), and what a dead process left there
+// is settled and told.
+void ChangeJobFolder(Suite& suite, Ui& ui, const std::string& name);
 
 }  // namespace tarnivex

@@ -8,6 +8,7 @@
 #include "common/forms/search_form.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
+#include "common/files/program_files.h"
 #include "frontend/forms/front_end.h"
 #include "frontend/forms/restore_form.h"
 #include "platform/files.h"
@@ -58,7 +59,7 @@ void FrontEnd::SearchItem_Click() {
     const SearchResult& result = form.Result;
     if (result.Found != 0) {
         if (result.Directory != suite_.JobDirectoryName) {
-            if (Status saved = SaveSystemConfig(suite_, result.Directory); !saved) ReportStartupFailure(ui_, saved);
+            ChangeJobFolder(suite_, ui_, result.Directory);
             ShowStatus();
         }
         SaveLastFile(suite_, suite_.JobDirectoryName, result.Name);

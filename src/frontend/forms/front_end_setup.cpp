@@ -94,10 +94,10 @@ void FrontEnd::RestoreDefaults_Click() {
     const auto background = BackgroundSettingsNow(suite_);
     {
         HourglassOn hourglass;
-        failures = RestoreDefaultFiles(suite_);
+        failures = RestoreDefaultFiles(suite_, ui_);
     }
     ApplyBackgroundSettings(background);
-    if (!failures.empty()) Tell(ui_, RestoreFailureMessage(failures), true);
+    if (!failures.empty() && !RestoreFailuresShown(failures)) Tell(ui_, RestoreFailureMessage(failures), true);
     EnableFrontEndMenus(menus_, suite_);
     ApplyMenus();
 }
@@ -111,9 +111,9 @@ void FrontEnd::ExportSystem_Click(int index) {
         Status exported;
         {
             HourglassOn hourglass;
-            exported = ExportSystemFiles(suite_, suite_.Devices.DriveFolder("A:"));
+            exported = ExportSystemFiles(suite_, ui_, suite_.Devices.DriveFolder("A:"));
         }
-        if (!exported) Tell(ui_, ExportFailureMessage(exported), true);
+        if (!exported && !exported.AlreadyShown) Tell(ui_, ExportFailureMessage(exported), true);
     }
     EnableFrontEndMenus(menus_, suite_);
     ApplyMenus();

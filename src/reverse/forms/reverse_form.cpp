@@ -240,6 +240,7 @@ void ReverseForm::SearchItem_Click() {
     if (result.Found != 0) {
         if (result.Directory != suite_.JobDirectoryName) {
             if (Status saved = SaveSystemConfig(suite_, result.Directory); !saved) Tell(ui_, saved.Text(), true);
+            SettleJobFolder(suite_, ui_);
             ShowStatusBar();
         }
         SaveLastFile(suite_, suite_.JobDirectoryName, result.Name);
@@ -319,6 +320,7 @@ void ReverseForm::ReverseEngineer_Click() {
     std::string directory, name;
     if (ReadLastFile(suite_, directory, name, kLastProgram)) {
         if (Status saved = SaveSystemConfig(suite_, directory); !saved) Tell(ui_, saved.Text(), true);
+        SettleJobFolder(suite_, ui_);
         ShowStatusBar();
         FillProgList(name, 2);
     } else {

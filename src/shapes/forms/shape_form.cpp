@@ -356,7 +356,7 @@ void ShapeForm::ShapeButton_Click(int index) {
     }
     if (AskYesNo(ui_, choice.Question)) {
         const auto machine = static_cast<std::int16_t>(DestinationList[0]->currentData().toInt());
-        const ShapeActs acts = ActOnShapes(suite_, action, checked, machine);
+        const ShapeActs acts = ActOnShapes(suite_, ui_, action, checked, machine);
         if (!acts.Failures.empty()) {
             std::string failures;
             for (const std::string& failure : acts.Failures) failures += (failures.empty() ? "" : "\n\n") + failure;
@@ -480,9 +480,9 @@ void ShapeForm::MaterialList_Click() {
 
 void ShapeForm::PutToolingRows() {
     ToolingList->clear();
-    const auto rows = FillToolingList(suite_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1]),
+    const auto rows = FillToolingList(suite_, ui_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1]),
                                       TextOf(SizeList), TextOf(MaterialList));
-    if (!rows) Tell(ui_, rows.Failure().Text());
+    if (!rows && !rows.Failure().AlreadyShown) Tell(ui_, rows.Failure().Text());
     if (rows) {
         for (const ToolingRow& row : *rows) {
             auto* item = new QListWidgetItem(ToQString(row.Name), ToolingList);
@@ -546,9 +546,9 @@ void ShapeForm::ToolingButton_Click(int index) {
     }
     if (AskYesNo(ui_, choice.Question)) {
         const ToolingFolder folder{TextOf(TypeList[1]), TextOf(CompList[1]), TextOf(SizeList), TextOf(MaterialList)};
-        const ToolingActs acts = ActOnToolingOptions(suite_, action, folder, checked, TextOf(DestinationList[1]));
+        const ToolingActs acts = ActOnToolingOptions(suite_, ui_, action, folder, checked, TextOf(DestinationList[1]));
         // The index that failed stays as it was; the options after it are left alone.
-        if (!acts.Failure) Tell(ui_, acts.Failure.Text());
+        if (!acts.Failure && !acts.Failure.AlreadyShown) Tell(ui_, acts.Failure.Text());
         Tell(ui_, ToolingOptionsDone(action, acts.Done));
         RefreshToolingList();
     }

@@ -325,7 +325,9 @@ TEST_F(JobTransferTest, AKillAnywhereInAnExportLeavesTheOldJobOrTheNewOneOnceThe
         });
         const ProcessEnd end = child.Wait();
         // What the next export into the folder, or the window showing it, settles first.
-        ASSERT_TRUE(SettlePartSteps(target));
+        test::ScriptedUi next;
+        next.AllowUnexpected();
+        ASSERT_TRUE(SettleFoldersAndTell(next, {target}));
         const auto now = ContentsOf(target);
         if (end.Signal != SIGKILL) {
             EXPECT_EQ(end, ProcessEnd{});

@@ -17,6 +17,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(ProgramFilesTest, DeleteKeepsNstAndTheOtherHalf) {
         test::TempDir fresh;
         for (const auto& f : allOfPart) fresh.Write("Job/" + f, "x");
         for (const auto& f : others) fresh.Write("Job/" + f, "x");
-        EXPECT_TRUE(DeleteProgramFiles(fresh / "Job/", "Part", c.kind));
+        EXPECT_TRUE(DeleteProgramFiles(ui, fresh / "Job/", "Part", c.kind));
         EXPECT_EQ(Files(fresh / "Job/"), With(c.left, others));
     }
 }
@@ -128,7 +129,7 @@ TEST_F(ProgramFilesTest, DeleteKeepsNstAndTheOtherHalf) {
 TEST_F(ProgramFilesTest, ExtensionsAndNamesMatchWhateverTheirLetterCase) {
     test::TempDir fresh;
     for (const char* f : {"PART.DRW", "part.Prg", "Part.NST", "Part.Usr"}) fresh.Write(std::string("Job/") + f, "x");
-    EXPECT_TRUE(DeleteProgramFiles(fresh / "JOB/", "Part", DrawingFiles));
+    EXPECT_TRUE(DeleteProgramFiles(ui, fresh / "JOB/", "Part", DrawingFiles));
     EXPECT_EQ(Files(fresh / "Job/"), (Names{"Part.NST", "part.Prg"}));
 
     // The program half is found and copied in any spelling; the drawing half leaves it behind.
@@ -249,7 +250,7 @@ TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefused) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(CopyProgramFiles(ui, stem, jobA, "Part", jobB, bad, DrawingFiles), 0);
         EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, bad, jobB, "Part", DrawingFiles), 0);
-        EXPECT_TRUE(DeleteProgramFiles(jobA, bad, DrawingAndProgramFiles));
+        EXPECT_TRUE(DeleteProgramFiles(ui, jobA, bad, DrawingAndProgramFiles));
     }
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Files(jobA), With(allOfPart, others));
@@ -261,11 +262,12 @@ TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefused) {
 
 using Contents = std::map<std::string, std::string>;
 
-// Every entry of a folder with what it holds (a folder as "<folder>").
+// Every entry of a folder with what it holds (a folder as "<folder>"), but the folder's lock,
+// which a holder that was killed leaves for the next to take over.
 Contents ContentsOf(const std::string& folder) {
     Contents out;
     for (const auto& e : ListDirectory(folder))
-        out[e.name] = e.isDirectory ? "<folder>" : ReadFileBytes(JoinPath(folder, e.name)).value_or("<unreadable>");
+        if (e.name != kFolderLockName) out[e.name] = e.isDirectory ? "<folder>" : ReadFileBytes(JoinPath(folder, e.name)).value_or("<unreadable>");
     return out;
 }
 
@@ -360,7 +362,9 @@ TEST(PartStepTest, AKillAnywhereLeavesTheOldPartOrTheNewOneOnceTheFolderIsSettle
                 return part.Run(ui, move) == 1 ? 0 : 1;
             });
             // The window's next start.
-            ASSERT_TRUE(SettlePartSteps(part.job));
+            test::ScriptedUi next;
+            next.AllowUnexpected();
+            ASSERT_TRUE(SettleFoldersAndTell(next, {part.job}));
             const Contents now = ContentsOf(part.job);
             if (!wasKilled) {
                 EXPECT_EQ(now, part.After(move));
@@ -379,32 +383,46 @@ TEST(PartStepTest, AKillAnywhereLeavesTheOldPartOrTheNewOneOnceTheFolderIsSettle
     }
 }
 
-void PauseOnceTheNoteStands(CommitPoint point, const std::string& target) {
-    if (point == CommitPoint::AfterRename && BaseName(target) == "~Part.step.jnl") test::ForkedChild::Pause();
+void PauseOnceTheFirstFileStands(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target).rfind("KEYPLATE.", 0) == 0) {
+        SetCommitObserver(nullptr);
+        test::ForkedChild::Pause();
+    }
 }
 
+// A second program's step in the folder neither settles nor overwrites the step under way: it
+// waits for its turn, and goes on once the first is done.
 TEST(PartStepTest, AStepWaitsForAnotherProgramsStepInTheSameFolder) {
     const KeyPlate part;
     part.dir.Write("PUNCH1/Job A/OTHER.drw", "other drawing");
     test::ForkedChild first([&] {
-        SetCommitObserver(PauseOnceTheNoteStands);
+        SetCommitObserver(PauseOnceTheFirstFileStands);
         test::ScriptedUi ui;
         ui.AllowUnexpected();
         ui.Answer(MessageAnswer::Yes);
         return part.Run(ui, false) == 1 ? 0 : 1;
     });
     ASSERT_TRUE(first.WaitPaused());
-    // The second program neither settles nor overwrites the step under way.
     test::ScriptedUi ui;
-    ui.Answer(MessageAnswer::Ok);
-    EXPECT_EQ(CopyProgramFiles(ui, "PUNCH1", part.job, "OTHER", part.job, "COPY", DrawingFiles), 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("another program"), std::string::npos) << ui.messages[0].text;
-    EXPECT_FALSE(FileExists(part.job + "COPY.drw"));
-    first.Resume();
-    EXPECT_EQ(first.Wait(), ProcessEnd{});
+    bool waited = false;
+    ProcessEnd firstEnd;
+    ui.onWait = [&] {
+        if (waited) return;
+        waited = true;
+        EXPECT_FALSE(FileExists(part.job + "COPY.drw")) << "the second step went on while the first was under way";
+        first.Resume();
+        firstEnd = first.Wait();
+    };
+    EXPECT_EQ(CopyProgramFiles(ui, "PUNCH1", part.job, "OTHER", part.job, "COPY", DrawingFiles), 1);
+    EXPECT_TRUE(waited);
+    if (!waited) {
+        first.Resume();
+        firstEnd = first.Wait();
+    }
+    EXPECT_EQ(firstEnd, ProcessEnd{});
     Contents expected = part.After(false);
     expected["OTHER.drw"] = "other drawing";
+    expected["COPY.drw"] = "other drawing";
     EXPECT_EQ(ContentsOf(part.job), expected);
 }
 
@@ -432,9 +450,11 @@ TEST_F(ProgramFilesTest, APartThatCannotAllMoveStaysWholeAndIsNotCounted) {
     EXPECT_FALSE(FileExists(jobA + "Part2.drw"));
 }
 
-TEST(PartStepTest, SettlingDropsOnlyWhatTheStepLeftAndSweepsDeadTemporaries) {
-    // A step killed after its new files stood: its drop list names the old "dxf" and, for the
-    // move, the source drawing, which was made anew since and must stay.
+// A step killed once its new files stood, whose source was drawn anew since: the settlement
+// dropped the new drawing had it held what the step began with, and removed the note where it
+// did not, without a word. A file changed since is now never acted on: the note stays, named
+// with each file's state, and goes only when the user says so, every file kept as it is.
+TEST(PartStepTest, AStepWhoseFileChangedSinceIsNamedNeverActedOnAndClearedOnlyWhenAsked) {
     int killedAfter = 0;
     for (int n = 1; n < 60 && killedAfter == 0; ++n) {
         const KeyPlate attempt;
@@ -447,21 +467,30 @@ TEST(PartStepTest, SettlingDropsOnlyWhatTheStepLeftAndSweepsDeadTemporaries) {
             break;
         // Only a kill that left every new file in place but the sources still there.
         const Contents now = ContentsOf(attempt.job);
-        if (!now.count("KEYPLATE.dxf") || !now.count("PLATE.drw") || now.at("KEYPLATE.bmp") != "new preview") continue;
+        if (!now.count("PLATE.drw") || !now.count("KEYPLATE.drw") || now.at("KEYPLATE.bmp") != "new preview") continue;
         killedAfter = n;
         attempt.dir.Write("PUNCH1/Job A/PLATE.drw", "drawn again");
-        // A dead process's temporary, as a kill leaves it.
-        test::ForkedChild gone([] { return 0; });
-        const int deadPid = gone.Pid();
-        EXPECT_EQ(gone.Wait(), ProcessEnd{});
-        const std::string temporary = "KEYPLATE.drw.tmp" + std::to_string(deadPid) + "-AbC123";
-        attempt.dir.Write("PUNCH1/Job A/" + temporary, "half");
-        ASSERT_TRUE(SettlePartSteps(attempt.job));
-        Contents expected = attempt.After(true);
-        expected["PLATE.drw"] = "drawn again";
+        const Contents changed = ContentsOf(attempt.job);
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::No);
+        EXPECT_FALSE(SettleFoldersAndTell(ui, {attempt.job}));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].text.find(attempt.job + "PLATE.drw"), std::string::npos) << ui.messages[0].text;
+        EXPECT_EQ(ContentsOf(attempt.job), changed);
+        ui.Answer(MessageAnswer::Yes);
+        EXPECT_FALSE(SettleFoldersAndTell(ui, {attempt.job}));
+        // The note and what the step left aside are gone; the files are as the user has them.
+        Contents expected;
+        for (const auto& [name, bytes] : changed)
+            if (name.find('~') == std::string::npos && name.find(".new") == std::string::npos &&
+                name.find(".old") == std::string::npos)
+                expected[name] = bytes;
         EXPECT_EQ(ContentsOf(attempt.job), expected);
+        EXPECT_EQ(expected.at("PLATE.drw"), "drawn again");
+        test::ScriptedUi quiet;
+        EXPECT_TRUE(SettleFoldersAndTell(quiet, {attempt.job}));
     }
-    EXPECT_GT(killedAfter, 0) << "no kill left the drops undone";
+    EXPECT_GT(killedAfter, 0) << "no kill left the source's files there";
 }
 
 TEST(DirectoryGroupNameTest, FieldsOfTheLastMatchingEntry) {

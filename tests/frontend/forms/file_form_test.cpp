@@ -325,16 +325,16 @@ TEST_F(FileFormTest, AChosenSourceBecomesCurrentEvenWhenTheQuestionIsDeclined) {
 }
 
 TEST_F(FileFormTest, ACopyThatCannotBeWrittenIsReportedAndNotCounted) {
-    Put("PUNCH1/Tarnivex", {"Bolt.drw"}, std::string(200, 'b'));
+    Put("PUNCH1/Tarnivex", {"Bolt.drw"}, std::string(20000, 'b'));
     auto form = Open(5);
     form->FileCheck[2]->click();  // drawings only
     Pick(form->FileList[2], {"Bolt", "Part"});
     test::Choose(form->DirectoryList[1], "Target");
     Answer({MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Ok});
     {
-        // Writes past 160 bytes fail, for root as for anyone: "Bolt" is too big, "Part" is not
-        // (nor the note of its step, which holds its five small files).
-        test::FileSizeLimit limit(160);
+        // Writes past 16000 bytes fail, for root as for anyone: "Bolt" is too big, "Part" is not
+        // (nor the note of its step, which names its small files).
+        test::FileSizeLimit limit(16000);
         form->FileOk->click();
     }
     const auto texts = ui.Texts();

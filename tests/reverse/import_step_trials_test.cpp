@@ -1,0 +1,48 @@
+// Reverse engineering's import of a drawing over a part, as a row of the step journal's table.
+#include <gtest/gtest.h>
+
+#include "drawing/entity.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/step_trials.h"
+#include "platform/files.h"
+#include "reverse/import_files.h"
+
+namespace tarnivex {
+namespace {
+
+std::string Drw(const std::string& marker) {
+    DrawingHeader header;
+    header.RecordCount = 1;
+    header.Text = marker + std::string(DrawingEntity::kTextWidth - marker.size(), ' ');
+    std::string bytes(DrawingEntity::kSize, '\0');
+    EncodeEntity(header, bytes.data());
+    return bytes;
+}
+
+void Put(const std::string& root, const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(MakeDirectories(ParentPath(root + name)));
+    ASSERT_TRUE(ReplaceFile(root + name, bytes));
+}
+
+TEST(ImportStepTrials, AnImportOverAPartAtEverySeamUnderEveryFault) {
+    test::RunStepTrials({"an import of KEYPLATE's drawing over the job's KEYPLATE",
+                         [](const std::string& root) {
+                             Put(root, "src/KEYPLATE.drw", Drw("new"));
+                             Put(root, "src/KEYPLATE.bmp", "new preview");
+                             Put(root, "job/KEYPLATE.drw", Drw("old"));
+                             Put(root, "job/KEYPLATE.bmp", "old preview");
+                             Put(root, "job/KEYPLATE.dxf", "old dxf, which the new drawing does not bring");
+                             Put(root, "job/KEYPLATE.prg", "the program half stays");
+                         },
+                         [](const std::string& root) {
+                             test::ScriptedUi ui;
+                             ui.AllowUnexpected();
+                             ui.Answer(MessageAnswer::Yes);
+                             return reverse::ImportJobFile(ui, root + "src", root + "job", "KEYPLATE.drw") == 1;
+                         },
+                         {"job"},
+                         {}});
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -1,0 +1,84 @@
+// The shape library's copies and deletes as rows of the step journal's table.
+#include <gtest/gtest.h>
+
+#include "fixtures/scripted_ui.h"
+#include "fixtures/step_trials.h"
+#include "platform/files.h"
+#include "shape_tree.h"
+#include "shapes/shape_store.h"
+#include "shapes/tooling_options.h"
+
+namespace tarnivex {
+namespace {
+
+void Put(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(MakeDirectories(ParentPath(path)));
+    ASSERT_TRUE(ReplaceFile(path, bytes));
+}
+
+// The suite below `root` as the shape library sees it: machine PUNCH1's round shape of size
+// 10, cut outside, with the option folders "Standard" (option 2) and "Special" (option 1).
+Suite ShapeSuite(const std::string& root) {
+    Suite suite;
+    suite.DataDirectory = root;
+    suite.MachineStem = "PUNCH1";
+    return suite;
+}
+std::string Shape(const std::string& root) { return root + "Shapes/PUNCH1/Circle/Outside/10/"; }
+
+void Options(const std::string& root) {
+    Put(Shape(root) + "0.drw", test::DrawingBytes("shape"));
+    Put(Shape(root) + "0.bmp", "shape picture");
+    Put(Shape(root) + "Standard/Tooling.lkp", "Ring,2,0,90,a\r\n******\r\n");
+    Put(Shape(root) + "Standard/2.drw", test::DrawingBytes("ring"));
+    Put(Shape(root) + "Standard/2.bmp", "ring picture");
+    Put(Shape(root) + "Special/Tooling.lkp", "Disc,1,0,90,b\r\n******\r\n");
+    Put(Shape(root) + "Special/1.drw", test::DrawingBytes("disc"));
+}
+
+TEST(ShapeStepTrials, ATooledOptionCopiedIntoAnotherFolderAtEverySeamUnderEveryFault) {
+    test::RunStepTrials({"a tooling option copied into a folder that has one",
+                         Options,
+                         [](const std::string& root) {
+                             test::ScriptedUi ui;
+                             ui.AllowUnexpected();
+                             const auto copied = CopyToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
+                                                                   "10", "Standard", 2, "Special");
+                             return copied.Ok() && *copied;
+                         },
+                         {"Shapes/PUNCH1/Circle/Outside/10/Special"},
+                         {}});
+}
+
+TEST(ShapeStepTrials, ATooledOptionDeletedAtEverySeamUnderEveryFault) {
+    test::RunStepTrials({"a tooling option deleted with its index line",
+                         Options,
+                         [](const std::string& root) {
+                             test::ScriptedUi ui;
+                             ui.AllowUnexpected();
+                             const auto deleted = DeleteToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
+                                                                      "10", "Standard", 2);
+                             return deleted.Ok() && *deleted;
+                         },
+                         {"Shapes/PUNCH1/Circle/Outside/10/Standard"},
+                         {}});
+}
+
+TEST(ShapeStepTrials, AShapeCopiedToAnotherMachineAtEverySeamUnderEveryFault) {
+    test::RunStepTrials({"a custom shape copied into another machine's library",
+                         [](const std::string& root) {
+                             Put(root + "Shapes/PUNCH1/Custom/Hook/0.drw", test::DrawingBytes("hook"));
+                             Put(root + "Shapes/PUNCH1/Custom/Hook/0.bmp", "hook picture");
+                             Put(root + "Shapes/COMBI1/Custom/Other/0.drw", test::DrawingBytes("other"));
+                         },
+                         [](const std::string& root) {
+                             test::ScriptedUi ui;
+                             ui.AllowUnexpected();
+                             return CopyShapeToMachine(ShapeSuite(root), ui, "PUNCH1", "Custom", "", "Hook", "COMBI1").Ok;
+                         },
+                         {"Shapes/COMBI1/Custom"},
+                         {}});
+}
+
+}  // namespace
+}  // namespace tarnivex
