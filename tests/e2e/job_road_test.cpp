@@ -1009,7 +1009,8 @@ TEST_F(JobRoad, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByTheNextStar
     frontEnd.StartDirectory = program;
     ASSERT_TRUE(StartSuite(frontEnd));
     ASSERT_TRUE(ReplaceFile(data + "PUNCH1.pst", "changed by the user"));
-    const auto failures = RestoreDefaultFiles(frontEnd);
+    test::ScriptedUi restoreUi;  // nothing to settle, nothing to ask
+    const auto failures = RestoreDefaultFiles(frontEnd, restoreUi);
     EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
     EXPECT_EQ(Bytes(data + "PUNCH1.pst"), Bytes(sample + "PUNCH1.pst"));
 }

@@ -3,7 +3,7 @@
 // (Normal, 8 Character, Lookup with its "Work.lkp" index), and the machine's export settings
 // that the import/export dialog remembers.
 //
-// A job's files in the target folder are replaced together as one step (ReplacePartFiles): a
+// A job's files in the target folder are replaced together as one step (MakePartStep): a
 // failure or a kill on the way never leaves new files beside old ones. A copy or delete that
 // fails is shown (file and cause) and the job counts 0.
 #pragma once

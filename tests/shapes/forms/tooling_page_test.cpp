@@ -312,22 +312,23 @@ TEST_F(ToolingPageTest, ADamagedIndexIsToldAndAnIndexThatCannotBeWrittenStaysWho
     EXPECT_EQ(ui.messages[0].title, "Tarnivex");
     EXPECT_EQ(form->ToolingList->count(), 0);
 
-    // The new index does not fit: its old content stays, and the message names it and why.
+    // The new index does not fit (the step's note and the folder's lock do): its old content
+    // stays, and the message names it and why.
     Lines many;
-    for (int i = 1; i <= 12; ++i) many.push_back("A Long Option Name " + std::to_string(i) + "," + std::to_string(i) + ",0,90,k");
+    for (int i = 1; i <= 150; ++i) many.push_back("A Long Option Name " + std::to_string(i) + "," + std::to_string(i) + ",0,90,k");
     many.push_back("******");
     Index("Circle/Outside/60/Special", many);
     const std::string before = shapes.Read(Shapes() + "Circle/Outside/60/Special/Tooling.lkp");
     Choose(form->MaterialList, "Standard");
     Choose(form->MaterialList, "Special");
-    ASSERT_EQ(form->ToolingList->count(), 12);
+    ASSERT_EQ(form->ToolingList->count(), 150);
     Check({"A Long Option Name 12"});
     ui.messages.clear();
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
     ui.Answer(MessageAnswer::Ok);
     {
-        test::FileSizeLimit limit(100);
+        test::FileSizeLimit limit(4096);
         form->ToolingButton[1]->click();
     }
     ASSERT_EQ(ui.messages.size(), 3u);
@@ -336,7 +337,7 @@ TEST_F(ToolingPageTest, ADamagedIndexIsToldAndAnIndexThatCannotBeWrittenStaysWho
     EXPECT_NE(ui.messages[1].text.find("("), std::string::npos) << "the system's cause: " << ui.messages[1].text;
     EXPECT_EQ(ui.messages[2].text, "0 Tooling Options Deleted !");
     EXPECT_EQ(shapes.Read(Shapes() + "Circle/Outside/60/Special/Tooling.lkp"), before);
-    EXPECT_EQ(form->ToolingList->count(), 12);
+    EXPECT_EQ(form->ToolingList->count(), 150);
 }
 
 }  // namespace
