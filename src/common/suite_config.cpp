@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -63,27 +64,23 @@ Status MakeDefaultDataCopy(const Suite& suite) {
     if (resolvedData.empty()) return StartupFolderFailure(dataFolder + "/Default", ENOENT);
     const std::string journal = JoinPath(resolvedData, kDefaultCopyJournal);
     const auto done = [&] {
-        return !ResolveExisting(JoinPath(resolvedData, "Default")).empty() && ResolveExisting(journal).empty();
+        return !ResolveExisting(JoinPath(resolvedData, "Default")).empty() && ResolveExisting(StepNotePath(journal)).empty();
     };
     if (done()) return Status::Success();
     RewriteLock turn;
     (void)turn.Lock(resolvedData);
     if (done()) return Status::Success();
 
-    const std::string found = ResolveExisting(journal);
+    // A copy that a start killed on the way noted is settled first: where it made the folder,
+    // that is the copy; where it never began, the copy is made now.
     const std::string target = JoinPath(resolvedData, "Default");
-    Status copied;
-    if (!found.empty()) {
-        copied = FinishFolderCopy(target, found);
-    } else {
-        std::vector<std::string> sources;
-        for (const DirEntry& entry : ListDirectory(resolvedData)) {
-            if (entry.isDirectory || IsRewriteTemporary(entry.name) || EqualsIgnoreCase(entry.name, kDefaultCopyJournal))
-                continue;
-            sources.push_back(JoinPath(resolvedData, entry.name));
-        }
-        copied = CopyIntoNewFolder(sources, target, journal);
+    std::vector<std::string> sources;
+    for (const DirEntry& entry : ListDirectory(resolvedData)) {
+        // Notes, leftovers and locks of steps are no data of the installation.
+        if (entry.isDirectory || IsJournalFile(entry.name) || EqualsIgnoreCase(entry.name, kDefaultCopyJournal)) continue;
+        sources.push_back(JoinPath(resolvedData, entry.name));
     }
+    const Status copied = CopyIntoNewFolder(sources, target, journal);
     if (!copied && copied.SystemError == 0) return Status::Failure(copied.File, "File Is Damaged");
     if (!copied) return Status::Failure(copied.File, "Cannot Copy File").Because(copied);
     return Status::Success();

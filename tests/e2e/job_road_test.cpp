@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "job_road.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -969,9 +970,10 @@ TEST_F(JobRoad, TheOnlyJobDirectoryDeletedWhileItsJobRunsStopsTheJob) {
 
 // ---- The factory copy of the data files ----
 
-void KillAtTheDefaultCopyOfTheDrawingDefaults(CommitPoint point, const std::string& target) {
-    if (point == CommitPoint::BeforeRename && BaseName(target) == "PUNCH1.drp" && BaseName(ParentPath(target)) == "Default")
-        std::raise(SIGKILL);
+// The copy is made whole beside "Data/Default" and then put in its place: the kill comes after
+// every file was copied and noted, before the folder has its name.
+void KillBeforeTheDefaultCopyIsInPlace(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "Default") std::raise(SIGKILL);
 }
 
 // The first start of a new installation is killed while it copies the data files into
@@ -981,7 +983,7 @@ TEST_F(JobRoad, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByTheNextStar
     const std::string data = dir / "site/data/Data/";
     const std::string sample = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
     test::ForkedChild first([&] {
-        SetCommitObserver(KillAtTheDefaultCopyOfTheDrawingDefaults);
+        SetCommitObserver(KillBeforeTheDefaultCopyIsInPlace);
         Suite s;
         s.StartDirectory = program;
         return StartSuite(s) ? 0 : 1;
@@ -992,9 +994,10 @@ TEST_F(JobRoad, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByTheNextStar
         for (const auto& e : ListDirectory(data + "Default")) names.push_back(e.name);
         return names;
     };
-    std::size_t copied = 0;
-    for (const std::string& name : defaults()) copied += IsRewriteTemporary(name) ? 0 : 1;
-    ASSERT_EQ(copied, 16u) << "killed at the copy of PUNCH1.drp";
+    ASSERT_FALSE(PathExists(data + "Default")) << "killed before the copy was put in place";
+    std::size_t staged = 0;
+    for (const auto& e : ListDirectory(data)) staged += e.isDirectory && IsStepLeftover(e.name) ? 1 : 0;
+    ASSERT_EQ(staged, 1u) << "the whole copy waits beside its place";
 
     Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
     EXPECT_TRUE(ui.messages.empty());

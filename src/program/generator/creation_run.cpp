@@ -224,7 +224,7 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
         const std::optional<ProcessEnd> end = seams.Shell(ui, post.Path, suite.ProgramDirectory);
         // A post that ended while replacing the job's program and its report left its note:
         // the step is completed now if it can be, and the message says what the job folder holds.
-        CommitSettlement found;
+        JobSettlement found;
         Status settled = SettleJobCopy(generator.JobStem, &found);
         if (!end) {
             Tell(ui, "Post Processor Cannot Be Started :\n" + post.Path + kAborted, true);

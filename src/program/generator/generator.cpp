@@ -217,26 +217,24 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
 }
 
 JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem) {
-    CommitSettlement found;
+    JobSettlement found;
     const Status settled = SettleJobCopy(jobStem, &found);
-    if (settled) {
-        if (const std::string text = CutOffRoadText(jobStem, found); !text.empty()) {
-            Tell(ui, text);
-            generator.PutCutOffInPlace = true;
-        }
-        return JobNoteSettled::GoOn;
+    if (const std::string text = CutOffRoadText(found); !text.empty()) {
+        Tell(ui, text);
+        generator.PutCutOffInPlace = true;
     }
+    if (settled) return JobNoteSettled::GoOn;
     const bool abortedBefore = generator.Aborted;
     generator.Aborted = true;
-    if (found.What == CommitSettlement::Outcome::UnderWay) {
+    if (found.Stands.What == NoteSettlement::Outcome::UnderWay) {
         Tell(ui, settled.Cause, true);
         return JobNoteSettled::Stopped;
     }
-    // What the message names for deletion, as it stands now: nothing that appears later goes.
-    const std::vector<std::string> named = JobCopyRemedyFiles(jobStem);
+    // The remedy removes what the message names, as it was read: a note that changes meanwhile
+    // is left alone and told.
     if (!AskYesNo(ui, settled.Cause + "\n\n" + kJobCopyRemedyQuestion)) return JobNoteSettled::Stopped;
-    if (Status deleted = DeleteJobCopyRemedyFiles(named); !deleted) {
-        Tell(ui, deleted.Text(), true);
+    if (Status cleared = ClearJobNote(found); !cleared) {
+        Tell(ui, cleared.Text(), true);
         return JobNoteSettled::Stopped;
     }
     generator.Aborted = abortedBefore;
@@ -253,6 +251,14 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
         // Told that a job runs, the user chose not to wait: no program was made.
         generator.Aborted = true;
         return Status::Success();
+    }
+    // What steps cut off left in the job folder is settled before the job dialog lists it; a note
+    // that stands is told to the road of its own job.
+    if (!suite.JobDirectory.empty()) {
+        if (const std::string text = CutOffRoadText(SettleJobFolder(suite.JobDirectory)); !text.empty()) {
+            Tell(ui, text);
+            generator.PutCutOffInPlace = true;
+        }
     }
     for (;;) {
         generator.Back = false;

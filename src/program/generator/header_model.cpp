@@ -6,6 +6,7 @@
 #include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/files.h"
+#include "program/job/job_copy.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
 
@@ -106,7 +107,8 @@ Status WriteHeaderValues(const Suite& suite, const Generator& generator, const s
     }
     const WorkFiles work(suite.ProgramDirectory);
     if (Status s = WriteProgramHeaderValues(work.ProgramHeaderValues(), lines); !s) return s;
-    return WriteProgramHeaderValues(generator.JobStem + ".usr", lines);
+    return ChangePartFiles(generator.JobStem, "Tarniprg: Header Values Of " + generator.ProgramName,
+                           [&] { return WriteProgramHeaderValues(generator.JobStem + ".usr", lines); });
 }
 
 }  // namespace tarnivex

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "program/generator/sequence_sort.h"
 #include "program/hits/tool_list.h"
+#include "program/job/job_copy.h"
 #include "program/job/work_files.h"
 #include "tooling/turret_index.h"
 
@@ -404,7 +405,10 @@ Status ConfirmTurret(Suite& suite, Generator& generator, const TurretModel& mode
     const WorkFiles work(suite.ProgramDirectory);
     const auto lines = FinalSequenceLines(model);
     if (Status s = WriteTextLines(work.ProgramSequence(), lines); !s) return s;
-    if (Status s = WriteTextLines(generator.JobStem + ".seq", lines); !s) return s;
+    if (Status s = ChangePartFiles(generator.JobStem, "Tarniprg: Program Sequence Of " + generator.ProgramName,
+                                   [&] { return WriteTextLines(generator.JobStem + ".seq", lines); });
+        !s)
+        return s;
     if (sortTools) {
         const auto read = ReadProgramSequence(work.ProgramSequence());
         if (!read) return Status::Failure(work.ProgramSequence(), "Cannot Read The Program Sequence").Because(read.Outcome);

@@ -1,42 +1,66 @@
 // The job's program and report, which the post replaces together in the job folder: settling
-// what a road of the job that ended between the two left, and saying what the folder holds.
+// what a road cut off left in the job folder, and saying what the folder holds.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "platform/status.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 
-// Settles the job's note (JobCopyJournal), forward only, under the job lock and before anything
-// reads the job folder. `jobStem` is the job's drawing without its extension. A note that cannot
-// be settled stays, and the failure (its file the note) carries the message that names the job,
-// its program and report, what each holds, every file set aside beside them and what the user
-// can do; the job's roads stop on it. Once no note stands, the new programs and reports that
-// posts no longer running set aside before their note was written go. Jobs of other names are
-// never touched.
-Status SettleJobCopy(const std::string& jobStem, CommitSettlement* found = nullptr);
+// What settling a job's folder found, for a road of the job `jobStem` (its drawing without the
+// extension).
+struct JobSettlement {
+    std::string JobStem;
+    // The note of the job's program and report (What NoNote where none stood).
+    NoteSettlement Pair;
+    // Notes of other steps or other jobs in the folder that were completed now.
+    std::vector<NoteSettlement> Completed;
+    // The first note on this job's files that stands (cannot be settled, or its step still runs);
+    // What NoNote where none. Notes of other jobs that stand are left to their own roads.
+    NoteSettlement Stands;
+    // Leftovers of processes that have ended, removed.
+    std::vector<std::string> Swept;
+    // Nothing stands in the way of the job's road.
+    explicit operator bool() const { return Stands.What == NoteSettlement::Outcome::NoNote; }
+};
 
-// What a settlement put in place of the job's program and report, for the user: those that a
-// road of the job made before it was cut off. "" when it put nothing in place (no note, or both
-// left as they were).
-std::string CutOffRoadText(const std::string& jobStem, const CommitSettlement& settled);
+// Settles every note of the job's folder, of every kind, forward only, and removes what
+// processes that have ended left there (SettleFolder), under the job lock and before anything
+// reads the job folder. A note on this job's files that cannot be settled stays, and the failure
+// (its file the note) carries the message that names the job, the note, each file's state, what
+// was left beside them and what the user can do; the job's roads stop on it. Notes of other jobs
+// that cannot be settled stop only their own jobs' roads.
+Status SettleJobCopy(const std::string& jobStem, JobSettlement* found = nullptr);
 
-// What the job folder holds after a settlement that found a note (a post that ended on the way
-// left it): the new program and report in place, or both as they were; "" otherwise.
-std::string JobFolderAfterPost(const CommitSettlement& settled);
+// At a road's start, before a job is chosen: every note of the job folder settled and the
+// leftovers of ended processes removed, as SettleJobCopy does; notes that stand are left to the
+// roads of their jobs.
+JobSettlement SettleJobFolder(const std::string& folder);
 
-// The files that the remedy of a note that cannot be settled deletes, as its message names
-// them: the note, then the new programs and reports and the old ones that posts set aside
-// beside the job's program and report. The program and report themselves are never among them.
-std::vector<std::string> JobCopyRemedyFiles(const std::string& jobStem);
+// What the settlement put in place, for the user: the program and report that a road of a job
+// made before it was cut off, and the files of any other step that was completed. "" when it put
+// nothing in place.
+std::string CutOffRoadText(const JobSettlement& settled);
 
-// The remedy, done for the user who asked for it: deletes those of `named` that are still there
-// (a new one the user has renamed over its file meanwhile is gone already). The first that
-// cannot be deleted is the failure, naming it.
-Status DeleteJobCopyRemedyFiles(const std::vector<std::string>& named);
+// What the job folder holds after a settlement that found the job's note (a post that ended on
+// the way left it): the new program and report in place, or both as they were; "" otherwise.
+std::string JobFolderAfterPost(const JobSettlement& settled);
+
+// The remedy, done for the user who asked for it: the note that stands is removed with exactly
+// the files the message named beside it; every other file stays as it is. Fails, doing nothing,
+// where the note has changed since it was read.
+Status ClearJobNote(const JobSettlement& settled);
+
+// Makes `change` to files of the job's part (its header values, its program sequence) under the
+// lock of the job folder, once what steps cut off left there is settled, so that it never comes
+// between the files of a copy, move or import of the part that another program makes. The lock
+// is not waited for: where another program holds it, the failure names that program, nothing is
+// changed, and the user may try again once it has finished. `holder` is what others are told.
+Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change);
 
 // The question that offers the remedy, after the message of a note that cannot be settled.
 inline constexpr const char* kJobCopyRemedyQuestion = "Delete Those Files Now And Make The Job's Program Again ?";

@@ -644,8 +644,8 @@ TEST_F(CutOffRoadTest, OverwriteNoKeepsAWholePairThatWasToldAndOtherJobsLeaveIt)
 }
 
 // A post killed after it had set its new program and report aside under names of its own but
-// before its note stood left them there for good. They go when the job's road next settles it;
-// those of a post that still runs, and those of other jobs, stay.
+// before its note stood left them there for good. They go when a road next settles the job
+// folder, with what other ended processes left there; those of a post that still runs stay.
 TEST_F(CutOffRoadTest, NewFilesOfAPostKilledBeforeItsNoteGoWhenItsJobIsNextSettled) {
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
@@ -655,23 +655,23 @@ TEST_F(CutOffRoadTest, NewFilesOfAPostKilledBeforeItsNoteGoWhenItsJobIsNextSettl
     ASSERT_EQ(Bytes(Job(prgNew)), "new program");
     ASSERT_EQ(Bytes(Job(rptNew)), "new report");
     ASSERT_FALSE(PathExists(Job("Part~Jobcopy.jnl")));
-    const std::string otherJobs = "Quad.prg.new" + std::to_string(dead);
+    // Named as the platform names what a step sets aside: the target, ".new", the process, a mark.
+    const std::string otherJobs = "Quad.prg.new" + std::to_string(dead) + "-q7Rt2x";
     ASSERT_TRUE(ReplaceFile(Job(otherJobs), "Quad's"));
     test::ForkedChild running([] {
         test::ForkedChild::Pause();
         return 0;
     });
     ASSERT_TRUE(running.WaitPaused());
-    const std::string live = "Part.rpt.new" + std::to_string(running.Pid());
+    const std::string live = "Part.rpt.new" + std::to_string(running.Pid()) + "-b4Kd9w";
     ASSERT_TRUE(ReplaceFile(Job(live), "a running post's"));
 
     dialogs.header = {RunDialogs::Cancel};
     ui.Answer(MessageAnswer::Yes);  // overwrite the program
     EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 0);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{kOverwrite});
-    std::vector<std::string> expected{"Part.drw", "Part.prg", "Part.rpt", live, otherJobs};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(JobFiles(), expected);
+    // What ended processes left goes, another job's too: nothing would ever put it in place.
+    EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt", live}));
     EXPECT_EQ(Pair(), "old program | old report");
     running.Resume();
     EXPECT_EQ(running.Wait(), ProcessEnd{});
@@ -684,24 +684,31 @@ TEST_F(CutOffRoadTest, NewFilesOfAPostKilledBeforeItsNoteGoWhenItsJobIsNextSettl
 // stays open, Yes deletes exactly those files and the program is made again.
 TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesItWhenAsked) {
     const std::string note = Job("Part~Jobcopy.jnl");
+    // What the killed post left beside the pair: its new report, and the old program and report it
+    // kept aside until both were replaced.
+    struct Left {
+        std::string prgOld, rptNew, rptOld, pid;
+    };
     const struct {
         const char* what;
         std::function<void()> after;  // what happened to the job's files after the cut
-        std::function<std::string(const std::string& prgOld, const std::string& rptNew, const std::string& pid)> told;
+        std::function<std::string(const Left&)> told;
     } cases[] = {
+        // A note that does not read tells nothing of its files: what processes that have ended
+        // left in the folder is named, as perhaps that post's.
         {"the note damaged", [&] { ASSERT_TRUE(ReplaceFile(note, "TARNIVEX COMMIT 2\n")); },
-         [&](const std::string& prgOld, const std::string& rptNew, const std::string& pid) {
+         [&](const Left& l) {
+             const std::string ended = " : left by a program that has ended (process " + l.pid + "), perhaps by that post\n";
              return note + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n" +
-                    "Set aside beside them:\n" + prgOld + " : the program from before a post (process " + pid +
-                    "), kept aside\n" + rptNew + " : the new report that a post (process " + pid +
-                    ") made with the program now in place, which it belongs to unless that program has changed since\n";
+                    "Set aside beside them:\n" + l.prgOld + ended + l.rptNew + ended + l.rptOld + ended;
          }},
         {"the program changed since", [&] { ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "edited")); },
-         [&](const std::string& prgOld, const std::string& rptNew, const std::string& pid) {
+         [&](const Left& l) {
+             const std::string kept = " : what a file held before the post (process " + l.pid + "), kept aside\n";
              return note + ": notes a step whose files have changed since\n" + Job("Part.prg") +
-                    " : changed since the post; the new one is gone\n" + Job("Part.rpt") + " : the one from before the post; the new one is in " +
-                    rptNew + "\nSet aside beside them:\n" + prgOld + " : the program from before a post (process " + pid +
-                    "), kept aside\n";
+                    " : changed since the post; the new one is gone\n" + Job("Part.rpt") +
+                    " : the one from before the post; the new one is in " + l.rptNew + "\nSet aside beside them:\n" +
+                    l.prgOld + kept + l.rptOld + kept;
          }},
     };
     for (const auto& c : cases) {
@@ -710,12 +717,14 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
         const std::string pid = std::to_string(CutOffRoad(CommitPoint::BeforeRename, "Part.rpt"));
         c.after();
-        const std::string prgOld = Job(SetAside("Part.prg.old" + pid)), rptNew = Job(SetAside("Part.rpt.new" + pid));
+        const Left l{Job(SetAside("Part.prg.old" + pid)), Job(SetAside("Part.rpt.new" + pid)),
+                     Job(SetAside("Part.rpt.old" + pid)), pid};
         const std::string told =
             "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
-            "replacing them left " + note + ", which cannot be settled:\n" + c.told(prgOld, rptNew, pid) +
+            "replacing them left " + note + ", which cannot be settled:\n" + c.told(l) +
             "Keep the files you want (a new one named above may be renamed over the file it was made for), then "
-            "delete " + note + ", " + prgOld + " and " + rptNew + ", and make the job's program again.\n\n" +
+            "delete " + note + ", " + l.prgOld + ", " + l.rptNew + " and " + l.rptOld +
+            ", and make the job's program again.\n\n" +
             "Delete Those Files Now And Make The Job's Program Again ?";
         const std::vector<std::string> left = JobFiles();
         const std::string pair = Pair();

@@ -473,11 +473,12 @@ TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
     }
 }
 
-// A run of the job killed at a seam of the pair's replacement leaves a step that the job's next
-// run completes forward before it reads anything of the job folder (this one then stops, its
-// post definition gone). Where the job's program has changed since, nothing goes over it: the
-// job's runs stop naming the files and what to do, while the runs of another job go on and leave
-// the note alone.
+// A run of the job killed at a seam of the pair's replacement leaves a step that the next run
+// in the job folder completes forward, and tells, before it reads anything of it (a run of this
+// job then stops, its post definition gone). Where a file of the pair has changed since (also
+// once both were renamed), nothing goes over it: the job's runs stop naming the note, each file,
+// everything the post left beside them and what to do, while the runs of another job go on and
+// leave the note and the files alone.
 TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
     const auto posted = [](JobFolder& job) {
         DrawingEntity chainBreak;
@@ -545,70 +546,78 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 EXPECT_EQ(std::fwrite("edited", 1, 6, f), 6u);
                 ASSERT_EQ(std::fclose(f), 0);
             }
-            // Another job's run goes on and leaves this job's files and note as they are.
+            const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg", rpt = job.dir / "jobs/JOB1/BRACKET.rpt";
+            const std::string putInPlace = "The Program And Report That A Road Of Job \"BRACKET\" Made Before It Was Cut "
+                                           "Off Were Put In Place :\n" + prg + "\n" + rpt;
             otherJob(job);
+            if (!received) {
+                // Whoever first changes the folder completes the step, and says so.
+                job.ui.Answer(MessageAnswer::Ok);
+                EXPECT_EQ(job.Run(), 0);
+                EXPECT_EQ(job.ui.Texts(), std::vector<std::string>{putInPlace});
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), program);
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), report);
+                EXPECT_FALSE(PathExists(journal));
+                EXPECT_EQ(names(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "QUAD.prg",
+                                                                "QUAD.rpt", "keep"}))
+                    << "nothing the killed run set aside is left";
+                continue;
+            }
+            // Another job's run goes on and leaves this job's files and note as they are.
             EXPECT_EQ(job.Run(), 0);
             EXPECT_TRUE(job.ui.Texts().empty()) << job.ui.Texts().front();
-            if (received) {
-                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed) << "another job's run leaves it";
-            }
+            EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed) << "another job's run leaves it";
             EXPECT_TRUE(PathExists(journal));
             thisJob(job);
             const std::vector<std::string> left = names(job);
 
             ASSERT_TRUE(RemoveFile(job.dir / "data/Data/TEST.pst"));
             const bool afterReport = seam.point == CommitPoint::AfterRename;
-            const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg", rpt = job.dir / "jobs/JOB1/BRACKET.rpt";
-            if (!received || afterReport) {
-                // What it put in place is told before anything else.
-                job.ui.Answer(MessageAnswer::Ok);
-                job.ui.Answer(MessageAnswer::Ok);
-                EXPECT_EQ(job.Run(), 1);
-                ASSERT_EQ(job.ui.Texts().size(), 2u);
-                EXPECT_EQ(job.ui.Texts()[0], "The Program And Report That A Road Of Job \"BRACKET\" Made Before It Was Cut "
-                                             "Off Were Put In Place :\n" + prg +
-                                                 (received ? " : changed since, kept as it is" : "") + "\n" + rpt);
-                EXPECT_EQ(job.ui.Texts().back().rfind("File Not Found : ", 0), 0u) << job.ui.Texts().back();
-                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), received ? changed : program);
-                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), report);
-                EXPECT_FALSE(PathExists(journal));
-                continue;
-            }
+            const std::string pid = std::to_string(killed.Pid());
+            // What the killed run left beside the pair, as the platform names it: the target,
+            // ".new" or ".old", the process and a mark of its own.
+            std::vector<std::string> setAside;
+            for (const std::string& name : left)
+                if (name.find(".new" + pid + "-") != std::string::npos || name.find(".old" + pid + "-") != std::string::npos)
+                    setAside.push_back(job.dir / ("jobs/JOB1/" + name));
+            ASSERT_FALSE(setAside.empty());
+            const auto newOne = [&](const std::string& target) {
+                for (const std::string& path : setAside)
+                    if (path.rfind(target + ".new" + pid + "-", 0) == 0) return "; the new one is in " + path;
+                return std::string("; the new one is gone");
+            };
             for (int run = 0; run < 3; ++run) {
                 job.ui.Answer(MessageAnswer::Ok);
                 EXPECT_EQ(job.Run(), 1);
                 const std::string told = job.ui.Texts().back();
-                EXPECT_EQ(told.rfind("The Program And Report Of Job \"BRACKET\" May Not Belong Together :\n", 0), 0u)
+                EXPECT_EQ(told.rfind("The Program And Report Of Job \"BRACKET\" May Not Belong Together :\nA post "
+                                     "processor that ended while replacing them left " + journal +
+                                         ", which cannot be settled:\n" + journal +
+                                         ": notes a step whose files have changed since\n" + prg +
+                                         " : changed since the post" + newOne(prg) + "\n" + rpt +
+                                         (afterReport ? " : the new one, which the post made\n"
+                                                      : " : the one from before the post" + newOne(rpt) + "\n"),
+                                     0),
+                          0u)
                     << told;
-                EXPECT_NE(told.find(job.dir / "jobs/JOB1/BRACKET.prg : changed since the post"), std::string::npos)
-                    << told;
-                EXPECT_NE(told.find(job.dir / "jobs/JOB1/BRACKET.rpt : the one from before the post; the new one is in "),
-                          std::string::npos)
-                    << told;
-                // Doing what it says leaves nothing of the step: every file set aside is named with
-                // what it holds, and deleted with the note.
-                const std::string pid = std::to_string(killed.Pid());
-                // Named as the platform sets them aside: the target, ".new" or ".old", the process.
-                const auto setAside = [&](const std::string& start) {
-                    for (const std::string& name : names(job))
-                        if (name.rfind(start, 0) == 0) return job.dir / ("jobs/JOB1/" + name);
-                    ADD_FAILURE() << "no file starts with " << start;
-                    return std::string();
-                };
-                const std::string prgOld = setAside("BRACKET.prg.old" + pid), rptNew = setAside("BRACKET.rpt.new" + pid);
-                const std::string prgNew = seam.file == std::string("BRACKET.prg") ? setAside("BRACKET.prg.new" + pid) : "";
-                EXPECT_NE(told.find("Set aside beside them:\n" + prgOld + " : the program from before a post (process " +
-                                    pid + "), kept aside\n"),
-                          std::string::npos)
-                    << told;
-                const std::string remedy = seam.file == std::string("BRACKET.prg")
-                                               ? journal + ", " + prgNew + ", " + prgOld + " and " + rptNew
-                                               : journal + ", " + prgOld + " and " + rptNew;
-                EXPECT_NE(told.find("delete " + remedy + ", and make the job's program again.\n\nProgram Aborted"),
-                          std::string::npos)
-                    << told;
+                // Doing what it says leaves nothing of the step: every file set aside is named, the
+                // old contents with what they are, and deleted with the note.
+                for (const std::string& path : setAside) {
+                    if (path.find(".old" + pid + "-") == std::string::npos) continue;
+                    EXPECT_NE(told.find("\n" + path + " : what a file held before the post (process " + pid +
+                                        "), kept aside\n"),
+                              std::string::npos)
+                        << told;
+                }
+                const std::string tail = ", and make the job's program again.\n\nProgram Aborted";
+                ASSERT_GE(told.size(), tail.size());
+                EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << told;
+                const std::size_t remedyAt = told.rfind("then delete " + journal + ", ");
+                ASSERT_NE(remedyAt, std::string::npos) << told;
+                const std::string remedy = told.substr(remedyAt);
+                for (const std::string& path : setAside) EXPECT_NE(remedy.find(path), std::string::npos) << path;
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed);
-                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), afterReport ? report : "old report");
                 EXPECT_EQ(names(job), left) << "every file stays";
             }
         }

@@ -114,13 +114,14 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     }
 }
 
-// What an earlier road of this job left half done when it ended between replacing the job's
-// program and its report is completed (forward only) before the job folder is read, and told;
-// one that cannot be stops this job, saying what the folder holds and what to do.
+// What a step cut off left in the job folder (an earlier road of this job that ended between
+// replacing the job's program and its report, a step on a part's files) is completed (forward
+// only) before the job folder is read, and told; one on this job's files that cannot be stops
+// this job, saying what the folder holds and what to do.
 void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
-    CommitSettlement found;
+    JobSettlement found;
     if (Status settled = SettleJobCopy(run.JobStem, &found); !settled) AbortPost(settled.Cause);
-    if (const std::string text = CutOffRoadText(run.JobStem, found); !text.empty()) {
+    if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Message m;
         m.title = "Post Processor";
         m.text = text;
