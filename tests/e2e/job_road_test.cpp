@@ -1018,5 +1018,37 @@ TEST_F(JobRoad, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByTheNextStar
     EXPECT_EQ(Bytes(data + "PUNCH1.pst"), Bytes(sample + "PUNCH1.pst"));
 }
 
+void KillOnceTheDefaultCopyIsInPlace(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "Default") std::raise(SIGKILL);
+}
+
+// Killed once "Data/Default" stood whole but before its note went: the next start found the
+// folder there and took the copy for done, leaving the note in "Data" for good. It settles it.
+TEST_F(JobRoad, AFirstStartKilledOnceTheDefaultsStoodLeavesNoNoteAfterTheNextStart) {
+    const std::string data = dir / "site/data/Data/";
+    test::ForkedChild first([&] {
+        SetCommitObserver(KillOnceTheDefaultCopyIsInPlace);
+        Suite s;
+        s.StartDirectory = program;
+        return StartSuite(s) ? 0 : 1;
+    });
+    EXPECT_EQ(first.Wait(), (ProcessEnd{0, SIGKILL}));
+    const auto journalFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : ListDirectory(data))
+            if (IsJournalFile(e.name)) names.push_back(e.name);
+        return names;
+    };
+    ASSERT_TRUE(PathExists(data + "Default"));
+    ASSERT_FALSE(journalFiles().empty()) << "the note still stands";
+
+    Suite next;
+    next.StartDirectory = program;
+    ASSERT_TRUE(StartSuite(next));
+    EXPECT_EQ(journalFiles(), std::vector<std::string>{});
+    const std::string sample = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
+    for (const auto& e : ListDirectory(sample)) EXPECT_EQ(Bytes(data + "Default/" + e.name), Bytes(sample + e.name)) << e.name;
+}
+
 }  // namespace
 }  // namespace tarnivex
