@@ -11,6 +11,7 @@
 #include "drawing/drawing_file.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "program/hits/shape_library.h"
 #include "common/nc_text.h"
 #include "program/post/run/job_input.h"
@@ -622,6 +623,46 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
             }
         }
     }
+}
+
+// While another program holds the job folder (a copy or move of the part under way) the post
+// does not replace the job's program and report between its files: it waits, and a user who
+// gives up keeps the pair as it was.
+TEST(PostRunJob, AJobFolderAnotherProgramHoldsKeepsThePairUntilItIsLetGo) {
+    JobFolder job;
+    DrawingEntity chainBreak;
+    chainBreak.EntityCode = kCodeChainBreak;
+    job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+    job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+    const std::string folder = job.dir / "jobs/JOB1";
+    test::ForkedChild other([&] {
+        FolderLock lock;
+        if (lock.TryTake({folder}, "Tarnivex32: Move BRACKET") != FolderLock::Outcome::Taken) return 2;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(other.WaitPaused());
+    job.ui.longestPause = 0;  // the other program decides, not the clock
+    job.ui.Answer(MessageAnswer::Cancel);
+    job.ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(job.Run(), 1);
+    ASSERT_EQ(job.ui.Texts().size(), 2u);
+    EXPECT_EQ(job.ui.Texts()[0], "Waiting For Tarnivex32: Move BRACKET (process " + std::to_string(other.Pid()) +
+                                     ") To Finish In " + folder + " ?\n\nRetry When It Has Finished ?");
+    EXPECT_EQ(job.ui.Texts()[1], "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") +
+                                     "\nThe program and the report in the job folder were left as they were.\n\nProgram "
+                                     "Aborted");
+    EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+    EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+    other.Resume();
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
+
+    // Let go, the next run replaces them.
+    job.ui.messages.clear();
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_TRUE(job.ui.Texts().empty()) << job.ui.Texts().front();
+    EXPECT_NE(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
 }
 
 // A note that does not read whole stops only its own job's runs, naming the job and its files.

@@ -134,8 +134,20 @@ void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
 // whole before either replaces its copy there, and one that cannot be replaced leaves the other
 // as it was, so that the job never holds a program beside the report of another. The folder is
 // synced once for the two.
-void CopyToJob(const PostRun& run) {
+void CopyToJob(Ui& ui, const PostRun& run) {
     const PostFileNames& f = run.Files;
+    // Under the job folder's lock: never between the files of a copy or move of the part that
+    // another program makes. The lock goes with the post, before any message.
+    FolderLock lock;
+    switch (lock.Take({ParentPath(run.JobStem)}, "Brevlon: Program " + run.ProgramName, ui)) {
+        case FolderLock::Outcome::Taken: break;
+        case FolderLock::Outcome::Failed:
+            AbortPost("Unable to copy the NC program to " + run.JobStem + "\n" + lock.Failure().Text() +
+                      "\nThe program and the report in the job folder were left as they were.");
+        default:
+            AbortPost("Unable to copy the NC program to " + run.JobStem +
+                      "\nThe program and the report in the job folder were left as they were.");
+    }
     AtomicFile program, report;
     const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
         return file.Open(to) && file.CopyFrom(from);
@@ -395,7 +407,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        CopyToJob(run);                                     // 26
+        CopyToJob(ui, run);                                 // 26
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;
