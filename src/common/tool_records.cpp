@@ -6,6 +6,7 @@
 #include "common/record_io.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -260,7 +261,8 @@ Status CutBeforeADefaultTool(const std::string& path, std::size_t recordCount) {
     if (path.size() < 2 || recordCount == 0) return Status::Success();
     const char letter = UpperLetter(path.back());
     const std::string base = path.substr(0, path.size() - 1);
-    if (letter < 'A' || letter > 'M' || PathExists(base + std::string(kLibraryJournalExtension)))
+    if (letter < 'A' || letter > 'M' || PathExists(StepNotePath(base + std::string(kLibraryJournalExtension))) ||
+        PathExists(base + std::string(kLibraryJournalExtension)))
         return Status::Success();
     const auto defaults = LoadDefaultTools(base + "dft");
     if (!defaults) return Status::Success();  // its own readers name it
@@ -352,8 +354,84 @@ Status TouchRecordFile(const std::string& path) {
     return ReplaceFile(path, std::string());
 }
 
-Status FinishLibraryStep(const std::string& toolBase) {
-    return FinishGroupReplace(toolBase, std::string(kLibraryJournalExtension));
+Status FinishLibraryStep(const std::string& toolBase) { return SettleToolingFolderOf(toolBase).Failure(); }
+
+namespace {
+
+// Notes that the library dialog and the turret deletion wrote before every step went through
+// the one journal: never read, named as notes of an older form.
+bool IsOlderLibraryNote(const std::string& name) {
+    const auto endsWith = [&](const std::string& end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return (name[0] == '~' && endsWith(".libstep")) || endsWith(".deleting");
+}
+
+void SettleInto(const std::string& folder, ToolingSettlement& out) {
+    const FolderSettlement settled = SettleFolder(folder);
+    for (const NoteSettlement& note : settled.Notes) {
+        if (note.What == NoteSettlement::Outcome::Completed) out.Told.push_back(SettlementText(note));
+        else if (!note) out.Standing.push_back(note);
+    }
+    const std::string found = ResolveExisting(settled.Folder);
+    if (found.empty()) return;
+    for (const DirEntry& e : ListDirectory(found)) {
+        if (e.isDirectory || e.name.empty() || !IsOlderLibraryNote(e.name)) continue;
+        NoteSettlement older = SettleNote(JoinPath(found, e.name));
+        if (!older) out.Standing.push_back(std::move(older));
+    }
+}
+
+}  // namespace
+
+Status ToolingSettlement::Failure() const {
+    if (Standing.empty()) return Status::Success();
+    return Status::Failure(Standing.front().Note, SettlementText(Standing.front()));
+}
+
+ToolingSettlement SettleToolingFolders(const std::string& dataDirectory, const std::string& machineStem) {
+    ToolingSettlement out;
+    SettleInto(ToolLibraryFolder(dataDirectory, machineStem), out);
+    SettleInto(TurretLibraryFolder(dataDirectory, machineStem), out);
+    return out;
+}
+
+ToolingSettlement SettleToolingFolder(const std::string& folder) {
+    ToolingSettlement out;
+    SettleInto(folder, out);
+    return out;
+}
+
+ToolingSettlement SettleToolingFolderOf(const std::string& path) { return SettleToolingFolder(ParentPath(path)); }
+
+std::string ClearNoteQuestion(const NoteSettlement& settled) {
+    return SettlementText(settled) + "\n\nRemove The Note Now, Keeping Every File As It Is ?";
+}
+
+bool TellToolingSettlement(const ToolingSettlement& settled, Ui& ui) {
+    for (const std::string& told : settled.Told) Tell(ui, told);
+    bool clear = true;
+    for (const NoteSettlement& note : settled.Standing) {
+        // A step under way is its own program's: nothing for the user to do but wait.
+        if (note.What == NoteSettlement::Outcome::UnderWay) {
+            Tell(ui, SettlementText(note), true);
+            clear = false;
+            continue;
+        }
+        if (!AskYesNo(ui, ClearNoteQuestion(note))) {
+            clear = false;
+            continue;
+        }
+        if (Status cleared = ClearNote(note); !cleared) {
+            Tell(ui, cleared.Text(), true);
+            clear = false;
+        }
+    }
+    return clear;
+}
+
+bool SettleToolingFoldersTold(const std::string& dataDirectory, const std::string& machineStem, Ui& ui) {
+    return TellToolingSettlement(SettleToolingFolders(dataDirectory, machineStem), ui);
 }
 
 std::string ToolLibraryFolder(const std::string& dataDirectory, const std::string& machineStem) {

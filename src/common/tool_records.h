@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 
@@ -148,11 +149,36 @@ std::string TurretBasePath(const std::string& dataDirectory, const std::string& 
                            const std::string& libraryName);
 inline constexpr std::string_view kFullLibraryName = "Full Library";
 
-// A shape file and the default-tool file that points into it are replaced as one step, with a
-// journal base "journal" beside them while it is under way (platform/atomic_file.h). Every
-// program that reads or changes a library's default tools first completes a step that a
-// program which died half way left.
+// A shape file and the default-tool file that points into it are replaced as one step, noted
+// beside them (StepNotePath of base + "journal") while it is under way. Every program that reads
+// or changes a library's default tools first settles the folder (FinishLibraryStep): a note that
+// stands fails, naming it.
 inline constexpr std::string_view kLibraryJournalExtension = "journal";
 Status FinishLibraryStep(const std::string& toolBase);
+
+// ---- The Tools and Turrets folders, settled by whoever comes first ----
+
+// What settling a machine's Tools and Turrets folders found: what was put in place (for the
+// user) and the notes that stand (cannot be settled, or their step is still under way). Notes
+// of an older form ("~Shop.libstep", "Shop.deleting") are never read: they stand, named.
+struct ToolingSettlement {
+    std::vector<std::string> Told;        // what was put in place, one text a note
+    std::vector<NoteSettlement> Standing;
+    explicit operator bool() const { return Standing.empty(); }
+    // The first note that stands, named with what to do; success when none does.
+    Status Failure() const;
+};
+ToolingSettlement SettleToolingFolders(const std::string& dataDirectory, const std::string& machineStem);
+// Settles one folder in the same way.
+ToolingSettlement SettleToolingFolder(const std::string& folder);
+// Settles the folder that holds `path` (a library's base or a file of it).
+ToolingSettlement SettleToolingFolderOf(const std::string& path);
+// Tells the user what was put in place; names each note that stands with what to do and offers
+// to do it (ClearNote, every file kept as it is). True when no note stands any more.
+bool TellToolingSettlement(const ToolingSettlement& settled, Ui& ui);
+// Both, for a program's start and before a step on a library or a turret.
+bool SettleToolingFoldersTold(const std::string& dataDirectory, const std::string& machineStem, Ui& ui);
+// The question that offers a standing note's remedy.
+std::string ClearNoteQuestion(const NoteSettlement& settled);
 
 }  // namespace tarnivex

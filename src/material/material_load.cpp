@@ -69,6 +69,9 @@ std::int16_t FirstUnusedNumber(const std::string& base) {
 void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
     if (!suite.DrawInstalled) return;
     MaterialState& m = suite.Material;
+    // Whoever comes first settles what a program that died in a step on a library or a turret
+    // left, before any library is looked for or read, and tells what it did or could not do.
+    if (!suite.MachineStem.empty()) (void)SettleToolingFoldersTold(suite.DataDirectory, suite.MachineStem, ui);
 
     // One reading serves the four fields; a short file leaves the fields it lacks unchanged.
     const MaterialFields fields = ReadMaterialFields(suite, name);
@@ -122,9 +125,6 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
         CreateWhenMissing(*base + "0", blank);
     }
 
-    // A change of the library that a program which died half way left is completed first, so
-    // that the default tools point at the tools they were set to.
-    if (Status finished = FinishLibraryStep(m.ToolBase); !finished) Tell(ui, finished.Text(), true);
     const std::string dft = m.ToolBase + "dft";
     // Something that is not a file (or a file that cannot be made) cannot be read either.
     Status made = TouchRecordFile(dft);

@@ -577,6 +577,20 @@ void FileStep::ReplaceFrom(const std::string& target, const std::string& source)
     plan_.push_back(std::move(p));
 }
 
+void FileStep::ReplaceAsSpelled(const std::string& target, std::string bytes) {
+    Planned p;
+    p.Target = disk::ReplacedFile(target, true);
+    p.Bytes = std::move(bytes);
+    plan_.push_back(std::move(p));
+}
+
+void FileStep::ReplaceFromAsSpelled(const std::string& target, const std::string& source) {
+    Planned p;
+    p.Target = disk::ReplacedFile(target, true);
+    p.Source = source;
+    plan_.push_back(std::move(p));
+}
+
 void FileStep::Adopt(AtomicFile& file) {
     Planned p;
     p.Target = file.Target();

@@ -74,6 +74,10 @@ public:
     void Replace(const std::string& target, std::string bytes);
     // The content of `source` as the new content of `target`.
     void ReplaceFrom(const std::string& target, const std::string& source);
+    // As Replace and ReplaceFrom, for a target of exactly that name: a file whose name differs
+    // only in letter case is another's and stays as it is.
+    void ReplaceAsSpelled(const std::string& target, std::string bytes);
+    void ReplaceFromAsSpelled(const std::string& target, const std::string& source);
     // The content written into a rewrite that is not committed: the step commits it (or, when the
     // step fails, discards it). The rewrite's durability holds: a work file is not synced.
     void Adopt(AtomicFile& file);

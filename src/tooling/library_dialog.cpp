@@ -1,7 +1,6 @@
 #include "tooling/library_dialog.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "tooling/library_files.h"
 #include "tooling/turret_index.h"
 
@@ -34,81 +34,19 @@ bool ExistsAsSpelled(const std::string& folder, const std::string& name) {
     return !found.empty() && BaseName(found) == name;
 }
 
-// Writes folder + name under exactly that name. Where a file whose name differs only in letter
-// case is there (another library's), the content is made under a name of its own and renamed
-// into place, so that file is never replaced.
-Status PlaceAsSpelled(const std::string& folder, const std::string& name,
-                      const std::function<bool(AtomicFile&)>& fill) {
-    const std::string target = folder + name;
-    const std::string found = ResolveExisting(target);
-    std::string staging = target;
-    if (!found.empty() && BaseName(found) != name)
-        for (int i = 1; !ResolveExisting(staging = target + ".new" + std::to_string(i)).empty(); ++i) {
-        }
-    AtomicFile file;
-    if (!file.Open(staging) || !fill(file) || !file.Commit()) return file.Failure();
-    if (staging == target) return Status::Success();
-    std::error_code error;
-    std::filesystem::rename(staging, target, error);
-    if (!error) return Status::Success();
-    std::error_code ignored;
-    std::filesystem::remove(staging, ignored);
-    return Status::SystemFailure(target, "cannot be written", error.value());
-}
-
-Status DeleteAsSpelled(const std::string& folder, const std::string& name) {
-    std::error_code error;
-    std::filesystem::remove(folder + name, error);
-    if (!error) return Status::Success();
-    return Status::SystemFailure(folder + name, "cannot be deleted", error.value());
-}
-
-std::atomic<LibraryStepObserver> stepObserver{nullptr};
-
-void Observe(const std::string& file) {
-    if (const LibraryStepObserver observer = stepObserver.load()) observer(file);
-}
-
-// A library is listed by its special-tool index in the tools folder: a new library's is written
-// last and a deleted library's deleted first, so that a library is listed only whole.
+// A library is listed by its special-tool index in the tools folder.
 std::string MarkOf(const std::string& name) { return name + ".lkp"; }
 
-// The note of a library being made or deleted, in the tools folder. "~" stands in no library's
-// name, so the note belongs to no library and lists as none.
-constexpr const char* kStepNoteStart = "~";
-constexpr const char* kStepNoteEnd = ".libstep";
-constexpr const char* kMaking = "make";
-constexpr const char* kDeleting = "delete";
-
+// The note of a step that makes or deletes a library, in the tools folder (a copy goes into the
+// turrets folder). "~" stands in no library's name, so the note belongs to no library.
 std::string NotePath(const LibraryFolders& folders, const std::string& name) {
-    return folders.Tools + kStepNoteStart + name + kStepNoteEnd;
+    return folders.Tools + "~" + name + ".library.jnl";
 }
 
-Status WriteNote(const LibraryFolders& folders, const std::string& name, const char* step) {
-    return WriteTextLines(NotePath(folders, name), {step, name, "******"});
-}
-
-Status RemoveNote(const LibraryFolders& folders, const std::string& name) {
-    std::error_code error;
-    std::filesystem::remove(NotePath(folders, name), error);
-    if (!error) return Status::Success();
-    return Status::SystemFailure(NotePath(folders, name), "cannot be deleted", error.value());
-}
-
-// Deletes every file of the library, its mark first, as spelled; the failures are added.
-void DeleteLibraryFiles(const LibraryFolders& folders, const std::string& name, std::vector<Status>& failures) {
-    if (ExistsAsSpelled(folders.Tools, MarkOf(name))) {
-        if (Status deleted = DeleteAsSpelled(folders.Tools, MarkOf(name)); !deleted) {
-            failures.push_back(deleted);
-            return;  // still listed: the rest stays with it
-        }
-        Observe(folders.Tools + MarkOf(name));
-    }
+// Every file of the library, as spelled, goes in the step.
+void DeleteLibraryFiles(const LibraryFolders& folders, const std::string& name, FileStep& step) {
     for (const std::string* folder : {&folders.Tools, &folders.Turrets})
-        for (const std::string& file : LibraryFilesAsSpelled(*folder, name)) {
-            if (Status deleted = DeleteAsSpelled(*folder, file); !deleted) failures.push_back(deleted);
-            else Observe(*folder + file);
-        }
+        for (const std::string& file : LibraryFilesAsSpelled(*folder, name)) step.Delete(*folder + file);
 }
 
 // One file of the new library: a copy of a source file, or initial lines.
@@ -156,48 +94,6 @@ std::vector<PlannedFile> PlanLibrary(const LibraryFolders& folders, const std::s
     return plan;
 }
 
-// Completes the step a note stands for: a library whose mark stands was made whole; one without
-// it is not a library, and what is left of it goes (a library being made, or being deleted).
-Status SettleNote(const LibraryFolders& folders, const std::string& notePath) {
-    const auto lines = ReadTextLines(notePath);
-    if (!lines) return Status::NotRead(notePath, "Library Note", lines.Failure());
-    // A note cut short by its kill was written before any file of the step.
-    if (lines->size() == 3 && lines->back() == "******") {
-        const std::string& name = (*lines)[1];
-        const bool deleting = (*lines)[0] == kDeleting;
-        if (deleting || !ExistsAsSpelled(folders.Tools, MarkOf(name))) {
-            std::vector<Status> failures;
-            DeleteLibraryFiles(folders, name, failures);
-            if (!failures.empty()) return failures.front();
-        }
-    }
-    std::error_code error;
-    std::filesystem::remove(notePath, error);
-    if (error) return Status::SystemFailure(notePath, "cannot be deleted", error.value());
-    return Status::Success();
-}
-
-std::vector<std::string> NotesIn(const LibraryFolders& folders) {
-    std::vector<std::string> notes;
-    const std::string start = kStepNoteStart;
-    const std::string end = kStepNoteEnd;
-    for (const DirEntry& e : ListDirectory(folders.Tools)) {
-        if (e.isDirectory || e.name.size() <= start.size() + end.size()) continue;
-        if (e.name.compare(0, start.size(), start) != 0) continue;
-        if (e.name.compare(e.name.size() - end.size(), end.size(), end) != 0) continue;
-        notes.push_back(folders.Tools + e.name);
-    }
-    return notes;
-}
-
-// Under the folder's turn: every note that a program which died left.
-std::vector<Status> SettleNotes(const LibraryFolders& folders) {
-    std::vector<Status> failures;
-    for (const std::string& note : NotesIn(folders))
-        if (Status settled = SettleNote(folders, note); !settled) failures.push_back(settled);
-    return failures;
-}
-
 // Libraries are made and deleted by one program at a time: the turn is the tools folder's.
 class FolderTurn {
 public:
@@ -206,6 +102,12 @@ public:
 private:
     RewriteLock lock_;
 };
+
+// Both folders settled before a step on them: a note that stands stops it, named.
+Status SettleLibraryFolders(const LibraryFolders& folders) {
+    if (Status tools = SettleToolingFolder(folders.Tools).Failure(); !tools) return tools;
+    return SettleToolingFolder(folders.Turrets).Failure();
+}
 
 }  // namespace
 
@@ -237,11 +139,9 @@ std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) 
     if (Status written = WriteInitialLibraryFiles(m.ToolBase, m.TurretBase, suite.TurretStationCount, true); !written)
         failures.push_back(written);
     // The turret count belongs to the library's turret index.
-    if (Status finished = FinishTurretSteps(m.TurretBase); !finished) failures.push_back(finished);
     m.TurretCount = CountIndexEntries(suite, m.TurretBase);
 
     m.DefaultTools.fill(DefaultToolRecord{});
-    if (Status finished = FinishLibraryStep(m.ToolBase); !finished) failures.push_back(finished);
     const std::string dft = m.ToolBase + "dft";
     if (Status made = TouchRecordFile(dft); !made) {
         failures.push_back(made);
@@ -261,13 +161,9 @@ NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name)
     return NewLibraryCheck::Valid;
 }
 
-void SetLibraryStepObserver(LibraryStepObserver observer) { stepObserver.store(observer); }
-
 std::vector<Status> FinishLibrarySteps(const Suite& suite) {
-    const LibraryFolders folders = LibraryFoldersOf(suite);
-    if (NotesIn(folders).empty()) return {};
-    const FolderTurn turn(folders);
-    return SettleNotes(folders);
+    if (Status settled = SettleLibraryFolders(LibraryFoldersOf(suite)); !settled) return {settled};
+    return {};
 }
 
 std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source) {
@@ -276,8 +172,7 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     std::string from = TrimBlanks(source);
     if (from == kEmptySource) from.clear();
     const FolderTurn turn(folders);
-    std::vector<Status> failures = SettleNotes(folders);
-    if (!failures.empty()) return failures;
+    if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
     if (ExistsAsSpelled(folders.Tools, MarkOf(newName)))
         return {Status::Failure(folders.Tools + MarkOf(newName), "Library Already Exists !")};
     // A source that another program deleted since the list was filled (or that never was) has no
@@ -286,39 +181,32 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
         return {Status::Failure(folders.Tools + MarkOf(from), "Library \"" + from + "\" Is Not There: Library \"" +
                                                                   newName + "\" Was Not Made From It")};
 
-    if (Status noted = WriteNote(folders, newName, kMaking); !noted) return {noted};
-    // What is left of a library of that name that is listed no more goes first: the new library
-    // holds only its own files.
-    DeleteLibraryFiles(folders, newName, failures);
-    if (failures.empty()) {
-        for (const PlannedFile& file : PlanLibrary(folders, newName, from, suite.TurretStationCount)) {
-            const std::string bytes = JoinTextLines(file.Lines);
-            const Status placed = PlaceAsSpelled(*file.Folder, file.Name, [&](AtomicFile& out) {
-                return file.Source.empty() ? out.Write(bytes) : out.CopyFrom(file.Source);
+    // Every file of the library in one step: it is there whole or not at all.
+    FileStep step("Create Library " + newName, NotePath(folders, newName));
+    const std::vector<PlannedFile> plan = PlanLibrary(folders, newName, from, suite.TurretStationCount);
+    for (const PlannedFile& file : plan) {
+        if (file.Source.empty()) step.ReplaceAsSpelled(*file.Folder + file.Name, JoinTextLines(file.Lines));
+        else step.ReplaceFromAsSpelled(*file.Folder + file.Name, file.Source);
+    }
+    // What is left of a library of that name that is listed no more goes: the new library holds
+    // only its own files.
+    for (const std::string* folder : {&folders.Tools, &folders.Turrets})
+        for (const std::string& file : LibraryFilesAsSpelled(*folder, newName)) {
+            const bool planned = std::any_of(plan.begin(), plan.end(), [&](const PlannedFile& p) {
+                return p.Folder == folder && p.Name == file;
             });
-            if (!placed) {
-                failures.push_back(placed);
-                break;
-            }
-            Observe(*file.Folder + file.Name);
+            if (!planned) step.Delete(*folder + file);
         }
-    }
-    if (failures.empty()) {
-        if (Status removed = RemoveNote(folders, newName); !removed) failures.push_back(removed);
-        return failures;
-    }
+    const StepOutcome made = step.Commit();
+    if (made) return {};
     // A library that could not be made whole (a full disk) is not left half made, where it
-    // would pass for the library it should have been: what was made for it goes again.
-    std::vector<Status> left;
-    DeleteLibraryFiles(folders, newName, left);
-    const bool allRemoved = left.empty();
-    for (const Status& file : left)
-        failures.push_back(Status::Failure(file.File, "is left of the library that was not made: it cannot be deleted")
-                               .Because(file));
-    if (allRemoved) (void)RemoveNote(folders, newName);
+    // would pass for the library it should have been.
+    std::vector<Status> failures = {made.Failure};
+    for (const std::string& left : made.LeftReplaced)
+        failures.push_back(Status::Failure(left, "is left of the library that was not made: it could not be put back"));
     failures.push_back(Status::Failure("", "Library \"" + newName + "\" Was Not Made" +
-                                               (allRemoved ? ": The Files Made For It Have Been Removed."
-                                                           : ": The Files Named Above Are Left Of It.")));
+                                               (made.LeftReplaced.empty() ? ": The Files Made For It Have Been Removed."
+                                                                          : ": The Files Named Above Are Left Of It.")));
     return failures;
 }
 
@@ -330,17 +218,14 @@ std::string DeleteLibrariesQuestion(const std::vector<std::string>& names) {
 std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names) {
     const LibraryFolders folders = LibraryFoldersOf(suite);
     const FolderTurn turn(folders);
-    std::vector<Status> failures = SettleNotes(folders);
+    if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
+    std::vector<Status> failures;
     for (const std::string& listed : names) {
         const std::string name = TrimBlanks(listed);
-        if (Status noted = WriteNote(folders, name, kDeleting); !noted) {
-            failures.push_back(noted);
-            continue;
-        }
-        // Its mark goes first: from then on the library is listed no more, and a kill leaves the
-        // note, by which the next start deletes the rest.
-        DeleteLibraryFiles(folders, name, failures);
-        if (Status removed = RemoveNote(folders, name); !removed) failures.push_back(removed);
+        // Each library in one step: it is there whole or gone.
+        FileStep step("Delete Library " + name, NotePath(folders, name));
+        DeleteLibraryFiles(folders, name, step);
+        if (const StepOutcome done = step.Commit(); !done) failures.push_back(done.Failure);
     }
     return failures;
 }
@@ -363,8 +248,12 @@ const LibraryDialogMode* LibraryDialogModeOf(std::int16_t mode) {
 
 LibraryDialog::LibraryDialog(Suite& suite, ToolLibraryState& state, Ui& ui) : suite_(suite), state_(state), ui_(ui) {}
 
+bool LibraryDialog::Settled() {
+    return SettleToolingFoldersTold(suite_.DataDirectory, suite_.MachineStem, ui_);
+}
+
 void LibraryDialog::Load() {
-    Report(FinishLibrarySteps(suite_));
+    (void)Settled();
     state_.FillingLists = true;
     const auto fill = [&](ChoiceList& list, bool includeCurrent, ListSelection selectionMode, bool extra) {
         const ToolLibraryList filled =
@@ -405,7 +294,7 @@ bool LibraryDialog::SelectOk() {
         Focus = LibraryFocus::SelectList;
         return false;
     }
-    Report(SelectLibrary(suite_, SelectList.SelectedText()));
+    if (Settled()) Report(SelectLibrary(suite_, SelectList.SelectedText()));
     return true;
 }
 
@@ -425,7 +314,7 @@ bool LibraryDialog::CreateOk() {
         case NewLibraryCheck::Valid: break;
     }
     const std::string source = Combo.Selected >= 0 && Combo.Selected < Combo.Count() ? Combo.SelectedText() : "";
-    Report(CreateLibrary(suite_, name, source));
+    if (Settled()) Report(CreateLibrary(suite_, name, source));
     return true;
 }
 
@@ -439,6 +328,7 @@ bool LibraryDialog::DeleteOk() {
         return false;
     }
     if (!AskYesNo(ui_, DeleteLibrariesQuestion(chosen))) return true;
+    if (!Settled()) return true;
     if (Busy) Busy(true);
     const std::vector<Status> failures = DeleteLibraries(suite_, chosen);
     if (Busy) Busy(false);

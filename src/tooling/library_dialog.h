@@ -31,15 +31,9 @@ LibraryFolders LibraryFoldersOf(const Suite& suite);
 // letter case, ".", and an extension without a further "."; "Shop" never takes "SHOP.A".
 std::vector<std::string> LibraryFilesAsSpelled(const std::string& folder, const std::string& libraryName);
 
-// Completes what a program that died while making or deleting a library left: a library is
-// there whole or not at all (what is left of one that is not there is deleted). Every file that
-// could not be deleted comes back, naming it.
+// Settles the tools and turrets folders (what a program that died in a step there left): a
+// note that cannot be settled comes back, named with what to do.
 std::vector<Status> FinishLibrarySteps(const Suite& suite);
-
-// Test seam: told of each file of a library just made or deleted, so that a test can end the
-// program between two files of a step. None by default.
-using LibraryStepObserver = void (*)(const std::string& file);
-void SetLibraryStepObserver(LibraryStepObserver observer);
 
 // Makes the library current: name, tool and turret bases, its initial files where missing, its
 // default tools (records 1 to 4 of "dft"; a missing file is made empty, and a record the file
@@ -57,21 +51,21 @@ NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name)
 // Creates the library: with a source other than "" or "Empty", in the tools folder and then in
 // the turrets folder, deletes what already belongs to the new name and copies every file of the
 // source whose extension has one to three characters; then writes the initial files the new
-// library lacks. The source is only read, and the current library does not change. The library
-// is listed only once all its files stand (its special-tool index is written last); a program
-// that dies on the way leaves a note by which FinishLibrarySteps deletes what it made. Every file
-// that could not be copied, written or deleted comes back, naming it and the cause; the library
-// is then not made: the files made for it are removed again (any that cannot be is named), and
-// a last entry says that it was not made. A source that is not there (deleted by another program
+// library lacks. The source is only read, and the current library does not change. All its files
+// are one step of the step journal: the library is there whole or not at all, and a program that
+// dies on the way leaves a note that whoever next settles either folder completes. A file that
+// could not be copied, written or deleted comes back, naming it and the cause; the library is
+// then not made (nothing of it stays; any file that could not be put back is named), and a last
+// entry says that it was not made. A source that is not there (deleted by another program
 // since it was listed, or never made) is refused, naming it, and nothing is made.
 std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source);
 
 // "Delete "Shop" ?" for one library, "Delete 2 Libraries ?" for more.
 std::string DeleteLibrariesQuestion(const std::vector<std::string>& names);
-// Deletes each library's files, in the order given, in the tools folder and then in the turrets
-// folder, the special-tool index first, so that the library is listed no more once anything of
-// it has gone; a program that dies on the way leaves a note by which FinishLibrarySteps deletes
-// the rest. Every file that could not be deleted comes back, naming it and the cause.
+// Deletes each library's files, in the order given, each library as one step of the step
+// journal: it is whole or gone, and a program that dies on the way leaves a note that whoever
+// next settles either folder completes. A library a file of which could not be deleted stays
+// whole; the file comes back, naming it and the cause.
 std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names);
 
 // ---- The dialog ---------------------------------------------------------------------------
@@ -116,6 +110,9 @@ private:
     bool SelectOk();
     bool CreateOk();
     bool DeleteOk();
+    // Settles the tools and turrets folders before a job, telling what was put in place and
+    // offering to clear a note that cannot be settled; false while one stands.
+    bool Settled();
     // Shows the failures of a job in one message.
     void Report(const std::vector<Status>& failures);
 

@@ -56,15 +56,9 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
             }
         }
     }
-    // A library made or deleted half way by a program that died is made whole or gone before
-    // any library is read; so is a turret copied or deleted half way.
-    if (suite.Punching || start.RouterMachine)
-        for (const Status& left : FinishLibrarySteps(suite)) Tell(ui, left.Text(), true);
+    // Loading settles the Tools and Turrets folders first (what a program that died in a step
+    // left), telling what it put in place and naming what it cannot settle.
     LoadMaterialAndLibrary(suite, ui, "Default");
-    if (suite.Punching) {
-        if (Status finished = FinishTurretSteps(suite.Material.TurretBase); !finished) Tell(ui, finished.Text(), true);
-        else suite.Material.TurretCount = CountIndexEntries(suite, suite.Material.TurretBase);
-    }
     return start;
 }
 

@@ -1,6 +1,7 @@
 #include "tooling/turret_actions.h"
 
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -45,6 +46,9 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
         return CopyNameOutcome::AskAgain;
     }
     const std::string prefix = suite.Material.TurretBase;
+    // What a program that died in a step on the turrets left is settled and told first, before
+    // any turn is held; a note the user keeps stops the copy.
+    if (!TellToolingSettlement(SettleToolingFolderOf(prefix), ui)) return CopyNameOutcome::Done;
     for (;;) {
         const auto entries = ReadTurretEntries(prefix + "lkp");
         if (!entries) {
@@ -79,6 +83,7 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
                                                       : "Delete " + count + " Turrets ?";
     if (!AskYesNo(ui, question)) return;
     const std::string prefix = suite.Material.TurretBase;
+    if (!TellToolingSettlement(SettleToolingFolderOf(prefix), ui)) return;
     std::vector<Status> failures;
     int deleted = 0;
     std::string deletedName;

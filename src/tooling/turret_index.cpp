@@ -9,6 +9,7 @@
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/rewrite_turn.h"
+#include "platform/step_journal.h"
 #include "common/tool_records.h"
 #include "common/machine_list.h"
 #include "material/material_load.h"
@@ -180,77 +181,15 @@ Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix) {
     return n;
 }
 
-namespace {
-
-// The note of a deletion under way: the number, then the index lines it drops.
-constexpr const char* kDeletionNote = "deleting";
-
-std::string NotePath(const std::string& turretPrefix) { return turretPrefix + kDeletionNote; }
-
-// Drops the noted lines of `number` that the index still holds, then deletes the station file
-// once no index line names the number.
-Status DropAndDelete(const std::string& turretPrefix, std::int16_t number, const std::vector<std::string>& noted) {
-    const std::string indexPath = turretPrefix + "lkp";
-    const auto lines = ReadIndexLinesOrNone(indexPath);
-    if (!lines) return lines.Failure();
-    std::vector<std::string> kept;
-    bool dropped = false;
-    bool listed = false;
-    for (const TurretIndexLine& line : *lines) {
-        const bool notedLine =
-            line.Entry.Number == number && std::find(noted.begin(), noted.end(), line.Text) != noted.end();
-        if (notedLine) {
-            dropped = true;
-            continue;
-        }
-        if (line.Entry.Number == number) listed = true;
-        kept.push_back(line.Text);
-    }
-    kept.push_back("******");
-    if (dropped)
-        if (Status written = WriteTurretIndex(indexPath, kept); !written) return written;
-    // A number listed again belongs to a turret made since: its file stays.
-    const std::string file = TurretFilePath(turretPrefix, number);
-    if (!listed && PathExists(file) && !RemoveFile(file))
-        return Status::SystemFailure(file, "Cannot Delete File", errno);
-    return Status::Success();
-}
-
-}  // namespace
 
 bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix) {
     if (!LostTurretIndex(turretPrefix)) return false;  // the steps' reads name it
     return TakeRewriteTurn(lock, turretPrefix + "lkp", JoinTextLines({"******"}));
 }
 
-Status SettleTurretSteps(const std::string& turretPrefix) {
-    if (Status copied = FinishGroupReplace(turretPrefix, std::string(kLibraryJournalExtension)); !copied)
-        return copied;
-    const std::string note = ResolveExisting(NotePath(turretPrefix));
-    if (note.empty()) return Status::Success();
-    const auto lines = ReadTextLines(note);
-    if (!lines) return Status::NotRead(note, "Turret Deletion Note", lines.Failure());
-    // A note cut short by its kill was written before anything was dropped.
-    if (lines->empty() || lines->back() != "******") {
-        if (!RemoveFile(note)) return Status::SystemFailure(note, "Cannot Delete File", errno);
-        return Status::Success();
-    }
-    const auto number = ToInteger16(LeadingNumber(lines->front()));
-    if (!number || *number < 1) return Status::Failure(note, "File Is Damaged");
-    const std::vector<std::string> noted(lines->begin() + 1, lines->end() - 1);
-    if (Status done = DropAndDelete(turretPrefix, *number, noted); !done) return done;
-    if (!RemoveFile(note)) return Status::SystemFailure(note, "Cannot Delete File", errno);
-    return Status::Success();
-}
+Status SettleTurretSteps(const std::string& turretPrefix) { return SettleToolingFolderOf(turretPrefix).Failure(); }
 
-Status FinishTurretSteps(const std::string& turretPrefix) {
-    if (ResolveExisting(NotePath(turretPrefix)).empty() &&
-        ResolveExisting(turretPrefix + std::string(kLibraryJournalExtension)).empty())
-        return Status::Success();
-    RewriteLock turn;
-    (void)TakeTurretIndexTurn(turn, turretPrefix);
-    return SettleTurretSteps(turretPrefix);
-}
+Status FinishTurretSteps(const std::string& turretPrefix) { return SettleTurretSteps(turretPrefix); }
 
 Status CopyTurretStep(const std::string& turretPrefix, std::int16_t from, std::int16_t to,
                       const TurretIndexEntry* entry, const std::string& placeBy) {
@@ -280,18 +219,16 @@ Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& en
 }
 
 Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number) {
-    const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp");
+    const std::string indexPath = turretPrefix + "lkp";
+    const auto lines = ReadIndexLinesOrNone(indexPath);
     if (!lines) return lines.Failure();
-    std::vector<std::string> note = {IntegerText(number)};
-    for (const TurretIndexLine& line : *lines)
-        if (line.Entry.Number == number) note.push_back(line.Text);
-    note.push_back("******");
-    if (Status noted = WriteTextLines(NotePath(turretPrefix), note); !noted) return noted;
-    const Status done = DropAndDelete(turretPrefix, number, {note.begin() + 1, note.end() - 1});
-    // Done, or failed with the index as it was (the turret whole) or the file named: either way
-    // nothing is left for a later start.
-    RemoveFile(NotePath(turretPrefix));
-    return done;
+    // The index and the station file change in one step: a kill between them leaves no station
+    // file that no entry lists, nor an entry without its file.
+    FileStep step("Delete Turret " + IntegerText(number), turretPrefix + std::string(kLibraryJournalExtension));
+    const std::vector<std::string> kept = IndexLinesDropping(*lines, number);
+    if (kept.size() != lines->size() + 1) step.Replace(indexPath, JoinTextLines(kept));
+    step.Delete(TurretFilePath(turretPrefix, number));
+    return step.Commit().Failure;
 }
 
 std::string TurretNameRefusal(std::string_view message, const std::string& name) {

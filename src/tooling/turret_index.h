@@ -100,12 +100,11 @@ Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix);
 // steps' reads of the index then fail naming it. False when there is no index to take it on.
 bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix);
 
-// Completes what a step on a turret and the index left when its program died: a copy whose
-// station file and index entry were being replaced together is put in place; a deletion has
-// its index lines dropped and then its station file deleted. The caller holds the index turn.
-// A step that cannot be completed fails naming the file, and is tried again next time.
+// Settles the turrets folder before a step on a turret and the index: what a program that died
+// in such a step (or any other) left is completed forward; a note that cannot be settled stands,
+// and the failure names it with what to do (SettleToolingFolderOf). The caller holds the index turn.
 Status SettleTurretSteps(const std::string& turretPrefix);
-// The same, taking the index turn for it.
+// The same, for a caller that does not hold the index turn.
 Status FinishTurretSteps(const std::string& turretPrefix);
 
 // Makes turret `to` a copy of turret `from`'s station file and, with `entry`, adds its index
@@ -118,10 +117,9 @@ Status CopyTurretStep(const std::string& turretPrefix, std::int16_t from, std::i
 // turn and numbered the entry under it.
 Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& entry,
                      const std::vector<std::string>& stationLines);
-// Deletes turret `number`: its index lines, then its station file (when there is one), as one
-// step that SettleTurretSteps completes after a kill. The caller holds the index turn. An index
-// that cannot be rewritten leaves the turret whole; a station file that cannot be deleted is
-// named and stays behind, unlisted.
+// Deletes turret `number`: its index lines and its station file (when there is one), as one step
+// of the step journal. The caller holds the index turn. Where either cannot be changed, both
+// stay as they were and the failure names the file.
 Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number);
 
 // A turret name (trimmed): 1 to 32 letters, digits, blanks and "&()+-._", no blank first.

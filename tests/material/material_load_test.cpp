@@ -202,11 +202,15 @@ TEST_F(MaterialLoadTest, TheNextStartCompletesALibraryChangeCutShort) {
     ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
     ASSERT_EQ(ReadDefaultTools(base + "dft")->at(0).ToolNumber, 1) << "the kill left the default behind";
 
+    // What the start put in place is told.
+    ui.Answer(MessageAnswer::Ok);
     LoadMaterialAndLibrary(suite, ui, "Default");
     EXPECT_EQ(suite.Material.DefaultTools[0].ToolNumber, 2);
     EXPECT_EQ(*ReadFileBytes(base + "D"), shape);
     EXPECT_FALSE(FileExists(StepNotePath(base + "journal")));
-    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("A step that was cut off", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(base + "dft"), std::string::npos) << ui.messages[0].text;
 }
 
 // A kill in the middle of a rewrite leaves its temporary; a start that rewrote nothing in the

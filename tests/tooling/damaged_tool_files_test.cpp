@@ -288,6 +288,13 @@ TEST(DamagedToolFiles, AFileCutBetweenRecordsIsNamedWhereItsEndIsKnown) {
              d.Write("Lib.journal", "a step's note");
          },
          [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
+        {"a step on the file and its defaults under way, noted in the step journal",
+         [&](test::TempDir& d) {
+             d.Write("Lib.D", rectangles(3));
+             d.Write("Lib.dft", defaultAt('D', 5));
+             d.Write("~Lib.journal.jnl", "a step's note");
+         },
+         [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
         {"a station file cut after 2 of 5 stations",
          [](test::TempDir& d) { d.Write("Lib.3", "1,A,R,5,5,0,0,0,1\r\n2,,,0,0,0,0,,1\r\n"); },
          [](const std::string& base) -> Status {

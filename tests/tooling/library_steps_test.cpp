@@ -23,14 +23,11 @@
 namespace tarnivex {
 namespace {
 
-// The kill comes after the n-th rename of a rewrite, or the n-th file of a library step.
+// The kill comes after the n-th rename of a step (a note's copy, or a file put in place).
 int killAfter = 0;
 int seen = 0;
 void KillAfterRename(CommitPoint point, const std::string&) {
     if (point == CommitPoint::AfterRename && ++seen == killAfter) ::raise(SIGKILL);
-}
-void KillAfterFile(const std::string&) {
-    if (++seen == killAfter) ::raise(SIGKILL);
 }
 
 const std::vector<std::string> kToolFiles = {"1", "A", "B", "dft", "lkp"};
@@ -101,16 +98,17 @@ bool Contains(const std::vector<std::string>& items, const std::string& item) {
 
 // Runs `step` in a child killed after the n-th point for n = 1, 2, ... until the step ends by
 // itself; `check` looks at each machine the kill left (killed: false for the step that ended).
-void KillAtEveryPoint(bool atFiles, const std::function<void(Machine&)>& step,
-                      const std::function<void(Machine&, bool killed)>& check) {
+void KillAtEveryPoint(const std::function<void(Machine&)>& step,
+                      const std::function<void(Machine&, bool killed)>& check,
+                      const std::function<void(Machine&)>& prepare = {}) {
     for (int n = 1; n < 100; ++n) {
         SCOPED_TRACE("killed at point " + std::to_string(n));
         Machine machine;
+        if (prepare) prepare(machine);
         test::ForkedChild child([&] {
             killAfter = n;
             seen = 0;
-            if (atFiles) SetLibraryStepObserver(KillAfterFile);
-            else SetCommitObserver(KillAfterRename);
+            SetCommitObserver(KillAfterRename);
             step(machine);
             return 0;
         });
@@ -128,7 +126,7 @@ void KillAtEveryPoint(bool atFiles, const std::function<void(Machine&)>& step,
 
 TEST(LibrarySteps, ACopyKilledBetweenAnyTwoFilesIsListedWholeOrNotAtAll) {
     KillAtEveryPoint(
-        false, [](Machine& m) { (void)CreateLibrary(m.suite, "New", "Shop"); },
+        [](Machine& m) { (void)CreateLibrary(m.suite, "New", "Shop"); },
         [](Machine& m, bool killed) {
             if (Contains(m.Listed(), "New")) {
                 m.ExpectWholeCopy("New");
@@ -145,11 +143,7 @@ TEST(LibrarySteps, ACopyKilledBetweenAnyTwoFilesIsListedWholeOrNotAtAll) {
 
 TEST(LibrarySteps, ADeleteKilledBetweenAnyTwoFilesLeavesTheLibraryWholeOrGone) {
     KillAtEveryPoint(
-        true,
-        [](Machine& m) {
-            m.Library("Old");
-            (void)DeleteLibraries(m.suite, {"Old"});
-        },
+        [](Machine& m) { (void)DeleteLibraries(m.suite, {"Old"}); },
         [](Machine& m, bool killed) {
             if (Contains(m.Listed(), "Old")) {
                 m.ExpectWholeCopy("Old");
@@ -160,7 +154,8 @@ TEST(LibrarySteps, ADeleteKilledBetweenAnyTwoFilesLeavesTheLibraryWholeOrGone) {
                 EXPECT_FALSE(Contains(m.Listed(), "Old"));
             }
             EXPECT_EQ(m.FilesOf("~"), std::vector<std::string>{});
-        });
+        },
+        [](Machine& m) { m.Library("Old"); });
 }
 
 // A library that is not there whole is not made current with empty files in place of its own.
@@ -271,7 +266,7 @@ TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFile
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        KillAtEveryPoint(false, c.step, [&](Machine& m, bool killed) {
+        KillAtEveryPoint(c.step, [&](Machine& m, bool killed) {
             // The next start.
             m.suite.Material.ToolLibraryName = "Full Library";
             EXPECT_TRUE(SelectLibrary(m.suite, "Shop").empty());
@@ -288,6 +283,41 @@ TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFile
             }
         });
     }
+}
+
+// A deletion killed once the index no longer listed the turret, its note then cut: the next
+// start dropped the cut note without a word and the station file stayed, listed by nothing.
+void KillAfterTheIndex(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "Shop.lkp") ::raise(SIGKILL);
+}
+
+TEST(TurretSteps, ADeletionCutAfterTheIndexWithItsNoteDamagedIsNamedNotDropped) {
+    Machine m;
+    test::ForkedChild child([&] {
+        SetCommitObserver(KillAfterTheIndex);
+        m.ui.Answer(MessageAnswer::Yes);
+        DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
+        return 0;
+    });
+    ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    std::vector<std::string> notes;
+    for (const DirEntry& e : ListDirectory(m.Turrets()))
+        if (e.name[0] == '~' || e.name.find("deleting") != std::string::npos) notes.push_back(m.Turrets() + e.name);
+    ASSERT_FALSE(notes.empty());
+    for (const std::string& note : notes) {
+        const std::string bytes = m.Read(note);
+        m.Put(note, bytes.substr(0, bytes.size() / 2));
+    }
+    const Status settled = FinishTurretSteps(m.suite.Material.TurretBase);
+    ASSERT_FALSE(settled) << "the cut note was dropped";
+    const std::string text = settled.Text();
+    EXPECT_NE(text.find(notes.front()), std::string::npos) << text;
+    EXPECT_NE(text.find("Keep the files you want"), std::string::npos) << text;
+    for (const std::string& note : notes) EXPECT_TRUE(PathExists(note)) << note;
+    // The turret's station file is still there, and the index no longer lists it: both named
+    // until the user settles it.
+    EXPECT_TRUE(PathExists(m.Turrets() + "Shop.1"));
+    EXPECT_TRUE(SelectLibrary(m.suite, "Shop").size() >= 1u);
 }
 
 // A message left open while the index's turn was held kept every other program that numbers or

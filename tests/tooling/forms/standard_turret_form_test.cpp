@@ -429,7 +429,7 @@ TEST_F(TurretDeletion, OneOrSeveralGoOnlyAfterAYes) {
 // A station file that cannot be deleted, or an index that cannot be rewritten, is named with
 // its cause and not counted.
 TEST_F(TurretDeletion, FilesThatCannotBeRewrittenOrDeletedAreToldAndNotCounted) {
-    // Nothing can be written (the deletion's note, made before the index is rewritten): the
+    // Nothing can be written (the index's new content, made before anything changes): the
     // turret stays whole, and the file is named.
     Prepare();
     const std::string index = ReadTurret("lkp");
@@ -441,13 +441,14 @@ TEST_F(TurretDeletion, FilesThatCannotBeRewrittenOrDeletedAreToldAndNotCounted) 
         P().ListOk->click();
     }
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "deleting: cannot be written (File too large)", 0), 0u)
-        << ui.messages[1].text;
+    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "lkp", 0), 0u) << ui.messages[1].text;
+    EXPECT_NE(ui.messages[1].text.find("(File too large)"), std::string::npos) << ui.messages[1].text;
     EXPECT_EQ(ReadTurret("lkp"), index);
     EXPECT_TRUE(PathExists(Turrets() + "3"));
     EXPECT_EQ(SwitchedState(), "11111111");
 
-    // A station file that cannot be deleted stays behind, unlisted.
+    // A station file that cannot be deleted is named, and its turret stays whole: the index and
+    // the station file change together or not at all.
     Prepare();
     ui.messages.clear();
     ASSERT_TRUE(RemoveFile(Turrets() + "5"));
@@ -459,9 +460,10 @@ TEST_F(TurretDeletion, FilesThatCannotBeRewrittenOrDeletedAreToldAndNotCounted) 
     P().ListOk->click();
     ASSERT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages[0].text, "Delete 2 Turrets ?");
-    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "5: Cannot Delete File (", 0), 0u) << ui.messages[1].text;
+    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "5: cannot be deleted (", 0), 0u) << ui.messages[1].text;
     EXPECT_EQ(ui.messages[2].text, "Turret \"Alpha\"\nHas Been Deleted !");
-    EXPECT_EQ(ReadTurret("lkp"), "Beta, 4\r\n******\r\n");
+    EXPECT_EQ(ReadTurret("lkp"), "Beta, 4\r\nGamma, 5\r\n******\r\n");
+    EXPECT_TRUE(DirectoryExists(Turrets() + "5/kept"));
     EXPECT_FALSE(PathExists(Turrets() + "3"));
     EXPECT_EQ(SwitchedState(), "11111111");
 }
