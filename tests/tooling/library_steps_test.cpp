@@ -14,6 +14,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/atomic_file.h"
+#include "common/tool_records.h"
 #include "platform/files.h"
 #include "tooling/library_dialog.h"
 #include "tooling/turret_actions.h"
@@ -318,6 +319,26 @@ TEST(TurretSteps, ADeletionCutAfterTheIndexWithItsNoteDamagedIsNamedNotDropped) 
     // until the user settles it.
     EXPECT_TRUE(PathExists(m.Turrets() + "Shop.1"));
     EXPECT_TRUE(SelectLibrary(m.suite, "Shop").size() >= 1u);
+}
+
+// A note that cannot be settled is named with what to do, and its remedy is offered: No keeps
+// it (and stops the step), Yes removes it and keeps every file as it is.
+TEST(TurretSteps, ANoteThatCannotBeSettledIsNamedAndClearedOnlyWhenTheUserSaysSo) {
+    Machine m;
+    const std::string note = m.Turrets() + "~Shop.journal.jnl";
+    m.Put(note, "junk, not a note");
+    const std::string index = m.Read(m.Turrets() + "Shop.lkp");
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        m.ui.messages.clear();
+        m.ui.Answer(answer);
+        const bool clear = TellToolingSettlement(SettleToolingFolders(m.suite.DataDirectory, "M1"), m.ui);
+        EXPECT_EQ(clear, answer == MessageAnswer::Yes);
+        ASSERT_EQ(m.ui.Texts().size(), 1u);
+        EXPECT_NE(m.ui.Texts()[0].find(note), std::string::npos) << m.ui.Texts()[0];
+        EXPECT_NE(m.ui.Texts()[0].find("Remove The Note Now"), std::string::npos) << m.ui.Texts()[0];
+        EXPECT_EQ(PathExists(note), answer == MessageAnswer::No);
+        EXPECT_EQ(m.Read(m.Turrets() + "Shop.lkp"), index);
+    }
 }
 
 // A message left open while the index's turn was held kept every other program that numbers or
