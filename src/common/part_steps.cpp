@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -14,21 +12,6 @@
 namespace tarnivex {
 
 namespace {
-
-std::string Existing(const std::string& path) {
-    const std::string r = ResolveExisting(path);
-    return r.empty() ? path : r;
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-    const std::string ra = ResolveExisting(a);
-    const std::string rb = ResolveExisting(b);
-    if (!ra.empty() && !rb.empty()) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(ra, rb, ec)) return true;
-    }
-    return WithTrailingSlash(a) == WithTrailingSlash(b);
-}
 
 // The notes that older versions of the suite left, each kind read by a decoder of its own that
 // is gone: named, never read, removed only when the user says so. A restore's note has a name a
@@ -55,7 +38,7 @@ std::vector<std::string> OlderNotes(const std::string& folder) {
 std::vector<std::string> FoldersOf(const std::vector<std::string>& paths) {
     std::vector<std::string> folders;
     for (const std::string& path : paths) {
-        const std::string folder = Existing(ParentPath(path));
+        const std::string folder = ResolvedOrGiven(ParentPath(path));
         const bool known = std::any_of(folders.begin(), folders.end(), [&](const std::string& f) { return SameFolder(f, folder); });
         if (!known) folders.push_back(folder);
     }
@@ -126,7 +109,7 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
     std::vector<std::string> unique;  // each folder once, however it is spelled
     for (const std::string& folder : folders) {
         if (folder.empty() || !DirectoryExists(folder)) continue;
-        const std::string found = Existing(folder);
+        const std::string found = ResolvedOrGiven(folder);
         if (std::none_of(unique.begin(), unique.end(), [&](const std::string& f) { return SameFolder(f, found); }))
             unique.push_back(found);
     }

@@ -97,6 +97,15 @@ void BackgroundReceive::UseSuite(bool reopened) {
 
 void BackgroundReceive::FollowSuite() { UseSuite(false); }
 
+void BackgroundReceive::TakeSettings(const CommsSettings& settings) {
+    BackgroundSettings = settings.LineSettings;
+    BackgroundHandshake = settings.Handshake;
+    BackgroundEndMark = settings.EndOfProgram;
+    BackgroundDropList = settings.DropOnReceive;
+    BackgroundNamedCodes = NamedCodes(settings);
+    BackgroundTimeOut = settings.TimeOutMs;
+}
+
 bool BackgroundReceive::ApplyWithoutReopen() {
     if (!started_ || lent_ || !engine_.Running() || MachineOf(suite_) != openedUnder_) return false;
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
@@ -105,12 +114,7 @@ bool BackgroundReceive::ApplyWithoutReopen() {
     if (!settings || settings->Port != BackgroundPort || settings->Port != engine_.Port()) return false;
     const auto mapped = suite_.Devices.TransferDevice(BackgroundPort);
     if (!mapped || *mapped != engine_.Device()) return false;
-    BackgroundSettings = settings->LineSettings;
-    BackgroundHandshake = settings->Handshake;
-    BackgroundEndMark = settings->EndOfProgram;
-    BackgroundDropList = settings->DropOnReceive;
-    BackgroundNamedCodes = NamedCodes(*settings);
-    BackgroundTimeOut = settings->TimeOutMs;
+    TakeSettings(*settings);
     // The engine takes them up between programs: a program coming in ends as it began.
     engine_.SetMode(PortOptions(), Framing());
     // In force before the save returns: bytes that come after it are framed by them.
@@ -136,12 +140,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
         const auto settings = ReadCommsSettings(settingsPath, CommsLines::Lenient);
         if (settings) {
             BackgroundPort = settings->Port;
-            BackgroundSettings = settings->LineSettings;
-            BackgroundHandshake = settings->Handshake;
-            BackgroundEndMark = settings->EndOfProgram;
-            BackgroundDropList = settings->DropOnReceive;
-            BackgroundNamedCodes = NamedCodes(*settings);
-            BackgroundTimeOut = settings->TimeOutMs;
+            TakeSettings(*settings);
         } else {
             // A file that cannot be read switches the receive off, and says why.
             Tell("The Background Receive Is Off !\n\n" + settings.Failure().FullCause());

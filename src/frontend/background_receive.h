@@ -35,6 +35,8 @@
 
 namespace tarnivex {
 
+struct CommsSettings;
+
 class Ui;
 
 inline constexpr const char* kBackgroundSettingsFile = "Tarnivex.cms";
@@ -162,6 +164,8 @@ private:
     // New settings for the port already open, taken up without closing it; false when the
     // receive must open again (another port or machine, settings that cannot be read).
     bool ApplyWithoutReopen();
+    // The background's line, framing and codes as the settings file gives them (not its port).
+    void TakeSettings(const CommsSettings& settings);
     static std::string MachineOf(const Suite& suite);
 
     void Tell(const std::string& text);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tarnivex {
@@ -108,6 +110,21 @@ std::string ResolveExisting(const std::string& path) {
                                              : resolved + "/" + matches.front());
     }
     return resolved;
+}
+
+std::string ResolvedOrGiven(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    return r.empty() ? path : r;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    const std::string ra = ResolveExisting(a);
+    const std::string rb = ResolveExisting(b);
+    if (!ra.empty() && !rb.empty()) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(ra, rb, ec)) return true;
+    }
+    return WithTrailingSlash(a) == WithTrailingSlash(b);
 }
 
 bool FileExists(const std::string& path) {

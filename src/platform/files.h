@@ -15,6 +15,10 @@ namespace tarnivex {
 // Path of an existing file or folder, found case-insensitively component by component where
 // the exact spelling does not exist. Empty when nothing matches.
 std::string ResolveExisting(const std::string& path);
+// As ResolveExisting, or the path as given where nothing matches.
+std::string ResolvedOrGiven(const std::string& path);
+// Two paths that name one folder: the same folder on disk, or the same text.
+bool SameFolder(const std::string& a, const std::string& b);
 
 // True when the path (resolved as above) exists.
 bool FileExists(const std::string& path);       // a plain file

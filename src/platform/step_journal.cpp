@@ -1213,7 +1213,10 @@ std::string SettlementText(const NoteSettlement& s) {
     }
     text = "A step that was cut off";
     if (!s.Step.empty()) text += " (" + s.Step + ")";
-    text += " left " + s.Note + ", which cannot be settled:\n" + s.Failure.Text() + "\n";
+    // The failure names the note as a rule: it is not named twice.
+    const std::string failure = s.Failure.Text();
+    if (failure.rfind(s.Note + ":", 0) == 0) text += " left a note that cannot be settled:\n" + failure + "\n";
+    else text += " left " + s.Note + ", which cannot be settled:\n" + failure + "\n";
     for (const StepFile& f : s.Files) {
         text += f.Target + " : ";
         switch (f.Now) {
@@ -1234,8 +1237,10 @@ std::string SettlementText(const NoteSettlement& s) {
         text += "Left by programs that have ended, perhaps by this step:\n";
         for (const std::string& leftover : s.Leftovers) text += leftover + "\n";
     }
-    text += "Keep the files you want (a new content named above may be renamed over its file), then let the "
-            "note be removed";
+    const bool waiting = std::any_of(s.Files.begin(), s.Files.end(), [](const StepFile& f) { return !f.Staged.empty(); });
+    text += "Keep the files you want";
+    if (waiting) text += " (a new content named above may be renamed over its file)";
+    text += ", then let the note be removed";
     if (!s.Leftovers.empty()) text += " with what the step left";
     text += ": every file stays as it is then.";
     return text;

@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -80,21 +78,6 @@ int ProgramHalfOrder(const std::string& ext) {
     return 4;
 }
 
-std::string Existing(const std::string& path) {
-    const std::string r = ResolveExisting(path);
-    return r.empty() ? path : r;
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-    const std::string ra = ResolveExisting(a);
-    const std::string rb = ResolveExisting(b);
-    if (!ra.empty() && !rb.empty()) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(ra, rb, ec)) return true;
-    }
-    return WithTrailingSlash(a) == WithTrailingSlash(b);
-}
-
 // ---- Copy and move ----
 
 // What the step's failure says was kept.
@@ -124,8 +107,8 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
     if (exists && !AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
 
     const bool intoMachineTree = ToUpper(destinationDirectory).find(ToUpper(machineStem)) != std::string::npos;
-    const std::string from = Existing(sourceDirectory);
-    const std::string to = Existing(destinationDirectory);
+    const std::string from = ResolvedOrGiven(sourceDirectory);
+    const std::string to = ResolvedOrGiven(destinationDirectory);
     std::vector<PartFile> files = ListPart(from, sourceName);
     std::erase_if(files, [&](const PartFile& f) { return !CopyTakes(kind, f.ext, intoMachineTree); });
     if (kind == ProgramFiles)
@@ -145,7 +128,7 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
                  true);
             return 0;
         }
-        step.Files.push_back({Existing(JoinPath(to, destinationName + f.suffix)), std::move(*bytes)});
+        step.Files.push_back({ResolvedOrGiven(JoinPath(to, destinationName + f.suffix)), std::move(*bytes)});
     }
     // The old part's files of that kind that no new file replaces go with the step, so that
     // none of them is left beside the new part; for a move, the source's files go last.
@@ -212,7 +195,7 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
 
 bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind) {
     if (!IsPlainName(name)) return true;
-    const std::string dir = Existing(directory);
+    const std::string dir = ResolvedOrGiven(directory);
     PartStep step;
     step.What = "Delete " + JoinPath(dir, name);
     for (const auto& f : ListPart(dir, name))
