@@ -321,6 +321,11 @@ int ParentProcess(int process) {
     return fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
 }
 
+std::string HolderText(const std::string& name, int process) {
+    if (name.empty()) return "Another Program";
+    return name + " (process " + std::to_string(process) + ")";
+}
+
 std::string ProcessName(int process) {
     if (process <= 0) return {};
     auto name = ReadFileBytes("/proc/" + std::to_string(process) + "/comm");

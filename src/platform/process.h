@@ -121,6 +121,9 @@ int ParentProcess(int process);
 // The name the system gives the process (its program's file name, cut to 15 characters); ""
 // when it does not say.
 std::string ProcessName(int process);
+// How a waiting program names the one it waits for: "<name> (process <n>)", or "Another
+// Program" where the name is not known.
+std::string HolderText(const std::string& name, int process);
 // The process of that number and start time (0: not compared) is this one, or one up the line
 // of parents that started it, directly or through others.
 bool IsThisProcessOrAncestor(int process, unsigned long long started);

@@ -81,9 +81,7 @@ std::optional<TurnHolder> RewriteTurnHolder(const std::string& path) {
 }
 
 std::string RewriteWaitText(const std::optional<TurnHolder>& holder, const std::string& path) {
-    const std::string who = holder && !holder->Program.empty()
-                                ? holder->Program + " (process " + std::to_string(holder->Process) + ")"
-                                : std::string("Another Program");
+    const std::string who = holder ? HolderText(holder->Program, holder->Process) : HolderText({}, 0);
     return "Waiting For " + who + " To Finish Saving " + path;
 }
 

@@ -563,32 +563,32 @@ FileStep::~FileStep() {
         if (p.Adopted) p.Adopted->Discard();
 }
 
-void FileStep::Replace(const std::string& target, std::string bytes) {
-    Planned p;
-    p.Target = disk::ReplacedFile(target, false);
+namespace {
+// Bytes to write, or none where the content is copied from source.
+FileStep::Planned PlannedFile(const std::string& target, bool asSpelled, std::optional<std::string> bytes,
+                              std::string source) {
+    FileStep::Planned p;
+    p.Target = disk::ReplacedFile(target, asSpelled);
     p.Bytes = std::move(bytes);
-    plan_.push_back(std::move(p));
+    p.Source = std::move(source);
+    return p;
+}
+}  // namespace
+
+void FileStep::Replace(const std::string& target, std::string bytes) {
+    plan_.push_back(PlannedFile(target, false, std::move(bytes), {}));
 }
 
 void FileStep::ReplaceFrom(const std::string& target, const std::string& source) {
-    Planned p;
-    p.Target = disk::ReplacedFile(target, false);
-    p.Source = source;
-    plan_.push_back(std::move(p));
+    plan_.push_back(PlannedFile(target, false, std::nullopt, source));
 }
 
 void FileStep::ReplaceAsSpelled(const std::string& target, std::string bytes) {
-    Planned p;
-    p.Target = disk::ReplacedFile(target, true);
-    p.Bytes = std::move(bytes);
-    plan_.push_back(std::move(p));
+    plan_.push_back(PlannedFile(target, true, std::move(bytes), {}));
 }
 
 void FileStep::ReplaceFromAsSpelled(const std::string& target, const std::string& source) {
-    Planned p;
-    p.Target = disk::ReplacedFile(target, true);
-    p.Source = source;
-    plan_.push_back(std::move(p));
+    plan_.push_back(PlannedFile(target, true, std::nullopt, source));
 }
 
 void FileStep::Adopt(AtomicFile& file) {
@@ -1367,9 +1367,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
 }
 
 std::string FolderWaitText(const std::optional<LockOwner>& holder, const std::string& folder) {
-    const std::string who = holder && !holder->Note.empty()
-                                ? holder->Note + " (process " + std::to_string(holder->Process) + ")"
-                                : std::string("Another Program");
+    const std::string who = holder ? HolderText(holder->Note, holder->Process) : HolderText({}, 0);
     return "Waiting For " + who + " To Finish In " + folder;
 }
 
