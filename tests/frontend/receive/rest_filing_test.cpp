@@ -292,7 +292,10 @@ TEST(RestFilingTest, WholeProgramsADeathLeftAreFiledUnderTheirNamesAtTheNextStar
         if (text.find("Cut Off When The Front End Ended") != std::string::npos) {
             ++cutTold;
             EXPECT_NE(text.find("CUTK.rcv"), std::string::npos) << text;
-            EXPECT_EQ(text.find("PA"), std::string::npos) << text;
+            // The folder's path is the test's temporary one and may hold any two letters.
+            std::string said = text;
+            for (std::size_t at; (at = said.find(w.Job())) != std::string::npos;) said.erase(at, w.Job().size());
+            for (const std::string& name : names) EXPECT_EQ(said.find(name), std::string::npos) << text;
         }
         if (text.find("\"PA\"") != std::string::npos) {
             ++storedTold;
