@@ -768,6 +768,7 @@ struct ClaimRun {
     bool dialog = false;   // the receive dialog's own receive, not a claim made here
     bool abort = false;    // Abort pressed in the dialog
     std::string outcome;   // the dialog's
+    std::size_t readAtClaim = 0;  // bytes read from the line when it was made
 };
 
 // A claim with an even number is the receive dialog's: the shipped receive, its waits turning
@@ -1128,7 +1129,8 @@ private:
                         Fail("claim " + std::to_string(a.id) + (plan.midProgram ? " made while a program came in is not behind it" : " made on a quiet line is not waiting"));
                     Count(plan.midProgram ? "claim behind a program coming in" : "claim waiting on a quiet line");
                 }
-                Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(line_.ReadBytes().size()));
+                c.readAtClaim = line_.ReadBytes().size();
+                Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(c.readAtClaim));
                 break;
             }
             case Act::AbortClaim: {
@@ -1161,6 +1163,7 @@ private:
                 // One transfer on a port at a time: the windows start no send while one runs.
                 if (SendBusy()) {
                     Log("send " + std::to_string(a.id) + " not started: the port is busy");
+                    s_.sends[static_cast<std::size_t>(a.id) - 1].expectSent = false;
                     break;
                 }
                 // (A port lost and not yet back is opened by the send itself on a line of its
@@ -1378,7 +1381,8 @@ private:
             run.tag = tag;
             Record(id, st);
         });
-        Log("dialog " + std::to_string(id) + " read " + std::to_string(line_.ReadBytes().size()));
+        c.readAtClaim = line_.ReadBytes().size();
+        Log("dialog " + std::to_string(id) + " read " + std::to_string(c.readAtClaim));
         TextReceive receive(session, dialogUi_);
         const Status received = receive.ReceiveProgram("Claim " + std::to_string(id), "");
         if (fe_.Running()) fe_.Engine().SetClaimEndObserver(nullptr);
@@ -1645,7 +1649,14 @@ void ScheduleRun::Check() {
             else if (s.Kind == SpanKind::Program && found->unit.error.empty() && found->unit.file != claims_[static_cast<std::size_t>(e.claim)].workFile)
                 Fail(e.what + " claimed: in " + found->unit.file + ", not the claim's work file");
         }
-        if (e.sink && found->claim != 0) Fail(e.what + ": coming in when claim " + std::to_string(found->claim) + " was made, and went to it");
+        // A claim made while it came in leaves it to the background; one that waited on the
+        // quiet line before its first byte (a dialog opened at any moment) takes it.
+        if (e.sink && found->claim != 0) {
+            if (claims_[static_cast<std::size_t>(found->claim)].readAtClaim > e.from)
+                Fail(e.what + ": coming in when claim " + std::to_string(found->claim) + " was made, and went to it");
+            else
+                Count("program a claim waited for before the claim made while it came in");
+        }
     }
 
     // Sends: sent whole where the schedule lets them; never sent once closed under.
@@ -1704,17 +1715,19 @@ void ScheduleRun::CheckDisk() {
     for (const std::string& path : startFiles_) pool.erase(path);
     using Folders = std::vector<std::string>;
     const auto anyKept = [](const std::string& file) { return file.size() > 4 && ToUpper(file.substr(file.size() - 4)) == ".RCV"; };
-    // The folder of the file taken, or none.
+    // The folder of the file taken, or none. The folders are looked at in their order: programs
+    // of the same bytes are many, and one that may lie in either folder must not take the file
+    // of a later one that can lie only in the second.
     const auto found = [&](const Folders& folders, const std::function<bool(const std::string&)>& named,
                            const std::string& bytes, bool leaderFree = false) -> std::optional<std::string> {
-        for (auto it = pool.begin(); it != pool.end(); ++it) {
-            const std::size_t slash = it->first.rfind('/');
-            const std::string folder = it->first.substr(0, slash + 1);
-            if (std::find(folders.begin(), folders.end(), folder) == folders.end() || !named(it->first.substr(slash + 1))) continue;
-            if (it->second != bytes && !(leaderFree && StripLeader(it->second) == StripLeader(bytes))) continue;
-            pool.erase(it);
-            return folder;
-        }
+        for (const std::string& folder : folders)
+            for (auto it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
+                const std::string file = it->first.substr(folder.size());
+                if (file.find('/') != std::string::npos || !named(file)) continue;
+                if (it->second != bytes && !(leaderFree && StripLeader(it->second) == StripLeader(bytes))) continue;
+                pool.erase(it);
+                return folder;
+            }
         return std::nullopt;
     };
     const auto take = [&](const std::string& what, const Folders& folders, const std::function<bool(const std::string&)>& named,
@@ -1729,14 +1742,52 @@ void ScheduleRun::CheckDisk() {
     };
     std::string keptBase;    // the name the last program that did not end was kept under
     std::string keptFolder;  // and where
-    for (const Handed& h : handed_) {
-        if (h.claim != 0) continue;
-        // Filed by the machine selected when it came, or (one the change cut, or the filer got to
-        // after it) by the one selected next; one a death left, by the next start.
+    const auto value = [](const TransferValue& v) { return AcceptableReceivedName(v.Value) ? v.Value : std::string(); };
+    // The folders a program may be filed in, by the machines selected in `of`.
+    const auto programFolders = [&](const ReceivedProgram& p, const std::vector<const Suite*>& of) {
+        Folders folders;
+        for (const Suite* suite : of) {
+            std::string machine = value(p.Machine);
+            bool known = false;
+            for (std::int16_t i = 1; i <= suite->MachineCount && i < static_cast<std::int16_t>(suite->MachineTable.size()); ++i)
+                if (!machine.empty() && ToUpper(suite->MachineTable[static_cast<std::size_t>(i)].FileStem) == ToUpper(machine)) {
+                    machine = suite->MachineTable[static_cast<std::size_t>(i)].FileStem;
+                    known = true;
+                }
+            if (!known) machine = suite->MachineStem;
+            const std::string directory = value(p.Directory).empty() ? suite->JobDirectoryName : value(p.Directory);
+            const std::string folder = ProgramDirectoryPath(*suite, machine, directory).substr(root.size());
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        }
+        return folders;
+    };
+    // Filed by the machine selected when it came, or (one the change cut, or the filer got to
+    // after it) by the one selected next; one a death left, by the next start.
+    const auto suitesOf = [&](const Handed& h) {
         std::vector<const Suite*> suites{&suites_[h.suite]};
         if (h.suite + 1 < suites_.size()) suites.push_back(&suites_[h.suite + 1]);
+        if (h.epoch < static_cast<int>(restarts_.size())) suites.push_back(&suites_[restarts_[static_cast<std::size_t>(h.epoch)]]);
+        return suites;
+    };
+    // A program its header names replaces one of that name in its folder (the user is told):
+    // whether one that came later may have been filed over it.
+    const auto replacedLater = [&](std::size_t index, const std::string& name, const Folders& folders) {
+        for (std::size_t k = index + 1; k < handed_.size(); ++k) {
+            const Handed& later = handed_[k];
+            if (later.claim != 0 || later.died || later.unit.span.Kind != SpanKind::Program || !later.unit.error.empty() || !later.fileThere)
+                continue;
+            const ReceivedProgram q = MakeReceivedProgram(later.content, later.unit.span.End == SpanEnd::Mark, framing_.Dropped);
+            if (ToUpper(value(q.Name)) != ToUpper(name)) continue;
+            for (const std::string& folder : programFolders(q, suitesOf(later)))
+                if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return true;
+        }
+        return false;
+    };
+    for (std::size_t index = 0; index < handed_.size(); ++index) {
+        const Handed& h = handed_[index];
+        if (h.claim != 0) continue;
+        const std::vector<const Suite*> suites = suitesOf(h);
         const bool died = h.epoch < static_cast<int>(restarts_.size());
-        if (died) suites.push_back(&suites_[restarts_[static_cast<std::size_t>(h.epoch)]]);
         Folders jobFolders;
         for (const Suite* suite : suites)
             if (std::find(jobFolders.begin(), jobFolders.end(), suite->JobDirectory.substr(root.size())) == jobFolders.end())
@@ -1757,29 +1808,16 @@ void ScheduleRun::CheckDisk() {
         }
         const std::string what = std::string(KindName(u.span.Kind)) + "/" + EndName(u.span.End) + " [" +
                                  std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")";
-        if (u.file.empty() || !h.fileThere) continue;  // nothing of it was on disk: told, not filed
+        if (u.file.empty() || !h.fileThere) {
+            // Nothing of it was on disk: told, not filed. A rest after a transfer so lost has
+            // nothing to lie beside and is kept as any other.
+            if (u.span.Kind == SpanKind::Incomplete) keptBase.clear(), keptFolder.clear();
+            continue;
+        }
         if (u.span.Kind == SpanKind::Program && u.error.empty()) {
             if (CountReceived(h.content, framing_.Dropped) < 2) continue;
             const ReceivedProgram p = MakeReceivedProgram(h.content, u.span.End == SpanEnd::Mark, framing_.Dropped);
-            const auto value = [](const TransferValue& v) { return AcceptableReceivedName(v.Value) ? v.Value : std::string(); };
-            const auto folderOf = [&](const std::vector<const Suite*>& of) {
-              Folders folders;
-              for (const Suite* suite : of) {
-                std::string machine = value(p.Machine);
-                bool known = false;
-                for (std::int16_t i = 1; i <= suite->MachineCount && i < static_cast<std::int16_t>(suite->MachineTable.size()); ++i)
-                    if (!machine.empty() && ToUpper(suite->MachineTable[static_cast<std::size_t>(i)].FileStem) == ToUpper(machine)) {
-                        machine = suite->MachineTable[static_cast<std::size_t>(i)].FileStem;
-                        known = true;
-                    }
-                if (!known) machine = suite->MachineStem;
-                const std::string directory = value(p.Directory).empty() ? suite->JobDirectoryName : value(p.Directory);
-                const std::string folder = ProgramDirectoryPath(*suite, machine, directory).substr(root.size());
-                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-              }
-              return folders;
-            };
-            const Folders folders = folderOf(suites);
+            const Folders folders = programFolders(p, suites);
             const std::string name = value(p.Name);
             const auto itsName = [&](const std::string& file) {
                 return name.empty() ? NumberedName(file, "New Program", ".prg", true) : file == name + ".prg";
@@ -1792,11 +1830,15 @@ void ScheduleRun::CheckDisk() {
                     knownGaps_.push_back("program " + what + " kept aside at the start after a death");
                     continue;
                 }
-                if (h.suite > 0 && found(folderOf({&suites_[h.suite - 1]}), itsName, p.Text)) {
+                if (h.suite > 0 && found(programFolders(p, {&suites_[h.suite - 1]}), itsName, p.Text)) {
                     // The known gap: a program that came after File > Select Machine or saved
                     // settings, filed by the machine selected before.
                     Count("known gap: a program after a change filed by the machine selected before");
                     knownGaps_.push_back("program " + what + " filed by the machine selected before it came");
+                    continue;
+                }
+                if (!name.empty() && replacedLater(index, name, folders)) {
+                    Count("program replaced by a later one of its name");
                     continue;
                 }
                 take("program " + what + (name.empty() ? "" : " " + name), folders, itsName, p.Text);
