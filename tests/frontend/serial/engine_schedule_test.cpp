@@ -1282,6 +1282,7 @@ private:
             h.unit.span.Kind = SpanKind::Incomplete;
             h.unit.span.End = SpanEnd::Closed;
             h.content = line_.ReadBytes().substr(from, to - from);
+            h.roomUnlimited = room_ < 0;
             h.epoch = epoch_;
             h.suite = suites_.size() - 1;
             h.ms = static_cast<std::int64_t>(clock_.Ms());
@@ -1798,9 +1799,17 @@ void ScheduleRun::CheckDisk() {
             // next start under its header's name or "Received", the rest of it after that beside.
             if (StripLeader(h.content).empty()) continue;
             const std::string own = KeptBaseOf(h.content);
-            const std::string folder = take("what a death cut [" + std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")",
+            const auto keptAs = [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); };
+            if (!h.roomUnlimited && !found(Folders{jobFolders.back()}, keptAs, h.content, true)) {
+                // Read while the disk was full and never written: the death took it with it.
+                keptBase.clear();
+                keptFolder.clear();
+                Count("what a death cut on a full disk lost with it");
+                continue;
+            }
+            const std::string folder = h.roomUnlimited ? take("what a death cut [" + std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")",
                                             Folders{jobFolders.back()},
-                                            [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); }, h.content, true);
+                                            keptAs, h.content, true) : jobFolders.back();
             keptBase = own;
             keptFolder = folder;
             Count("a transfer a death cut kept aside at the next start");
