@@ -479,7 +479,9 @@ void ReceiveFiler::HandleUnit(const PortUnit& unit) {
     }
     if (place_.SamePort(unit.port) && noted_) {
         // The first unit after a start that found a transfer cut: its rest, or nothing of it.
-        if (unit.span.Kind == SpanKind::Rest) cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
+        // A rest of a dialog's transfer shows that one came between.
+        if (unit.span.Kind == SpanKind::Rest && unit.span.Tag == 0)
+            cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
         noted_.reset();
     }
     if (unit.span.Kind == SpanKind::Program && unit.error.empty()) StoreReceivedProgram(unit);
@@ -533,7 +535,8 @@ std::string ReceiveFiler::KeptName(const PortUnit& unit, std::string& folder) {
     folder = place_.suite->JobDirectory;
     if (unit.span.Kind == SpanKind::Rest) {
         // The two parts of a transfer go under one name, side by side.
-        const auto it = cut_.find(unit.port);
+        // A dialog's transfer was kept by the dialog: only the background's own is looked up.
+        const auto it = unit.span.Tag == 0 ? cut_.find(unit.port) : cut_.end();
         const Cut* cut = it != cut_.end() && it->second.unit == unit.span.Unit ? &it->second : nullptr;
         if (cut && DirectoryExists(cut->folder)) folder = cut->folder;
         const std::string base = !unit.name.empty() ? unit.name : cut ? cut->base : std::string();
@@ -720,6 +723,8 @@ bool ReceiveFiler::TakeCutNote() {
         if (!lines.empty() && AcceptableReceivedName(TrimBlanks(lines[0]))) cut.base = TrimBlanks(lines[0]);
         if (lines.size() > 1) cut.folder = lines[1];
         noted_ = cut;
+        // A transfer recorded before the port closed is no longer the one a rest continues.
+        cut_.erase(place_.port);
         noted = true;
         RemoveFile(cutNote);
     });

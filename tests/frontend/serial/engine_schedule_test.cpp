@@ -58,8 +58,7 @@
 // quiet; the line's rate never changes while a program comes in; the run ends. Across a death:
 // what the port held unread dies with it, what it had read of its transfer is kept aside at the
 // next start under its header's name (or "Received") and its rest beside it. The places are those
-// of the machine selected when a unit came (or, one a change cut, the next). Faults known and
-// being fixed are let pass by name, counted and listed with their seeds ("known gap").
+// of the machine selected when a unit came (or, one a change cut, the next).
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -914,7 +913,6 @@ public:
         return h;
     }
     const std::vector<std::string>& Failures() const { return failures_; }
-    const std::vector<std::string>& KnownGaps() const { return knownGaps_; }
     const std::string& Listing() const { return s_.listing; }
     const std::string& Observed() const { return log_; }
     std::size_t UnitCount() const { return handed_.size(); }
@@ -1474,7 +1472,6 @@ private:
     std::set<std::size_t> diedUnread_;  // script bytes the port held unread at a kill
     std::vector<Suite> suites_;  // the front end's suite at its start and after each change
     std::uint64_t base_ = 0;     // bytes read before the port's last opening
-    std::vector<std::string> knownGaps_;  // what the oracle let pass as a fault named and being fixed
     std::size_t next_ = 0;
     std::vector<ClaimRun> claims_;
     std::vector<SendRun> sends_;
@@ -1715,7 +1712,6 @@ void ScheduleRun::CheckDisk() {
     for (const std::string& path : fe_.JobFiles("")) pool[path] = ReadFileBytes(root + path).value_or("<unreadable>");
     for (const std::string& path : startFiles_) pool.erase(path);
     using Folders = std::vector<std::string>;
-    const auto anyKept = [](const std::string& file) { return file.size() > 4 && ToUpper(file.substr(file.size() - 4)) == ".RCV"; };
     // The folder of the file taken, or none. The folders are looked at in their order: programs
     // of the same bytes are many, and one that may lie in either folder must not take the file
     // of a later one that can lie only in the second.
@@ -1786,9 +1782,13 @@ void ScheduleRun::CheckDisk() {
     };
     for (std::size_t index = 0; index < handed_.size(); ++index) {
         const Handed& h = handed_[index];
-        if (h.claim != 0) continue;
+        if (h.claim != 0) {
+            // A claim's transfer is its owner's to keep: a rest after it is the background's,
+            // under the claim's name, in the folders of the machine selected when it comes.
+            if (h.unit.span.Kind != SpanKind::Program) keptBase.clear(), keptFolder.clear();
+            continue;
+        }
         const std::vector<const Suite*> suites = suitesOf(h);
-        const bool died = h.epoch < static_cast<int>(restarts_.size());
         Folders jobFolders;
         for (const Suite* suite : suites)
             if (std::find(jobFolders.begin(), jobFolders.end(), suite->JobDirectory.substr(root.size())) == jobFolders.end())
@@ -1832,20 +1832,6 @@ void ScheduleRun::CheckDisk() {
                 return name.empty() ? NumberedName(file, "New Program", ".prg", true) : file == name + ".prg";
             };
             if (!found(folders, itsName, p.Text)) {
-                if (died && found(Folders{jobFolders.back()}, anyKept, h.content)) {
-                    // The known gap: a whole program still to be filed when the front end died is
-                    // kept aside at the next start, told as cut off.
-                    Count("known gap: a whole program a death left kept aside at the next start");
-                    knownGaps_.push_back("program " + what + " kept aside at the start after a death");
-                    continue;
-                }
-                if (h.suite > 0 && found(programFolders(p, {&suites_[h.suite - 1]}), itsName, p.Text)) {
-                    // The known gap: a program that came after File > Select Machine or saved
-                    // settings, filed by the machine selected before.
-                    Count("known gap: a program after a change filed by the machine selected before");
-                    knownGaps_.push_back("program " + what + " filed by the machine selected before it came");
-                    continue;
-                }
                 if (!name.empty() && replacedLater(index, name, folders)) {
                     Count("program replaced by a later one of its name");
                     continue;
@@ -1880,15 +1866,7 @@ void ScheduleRun::CheckDisk() {
         // A rest lies beside the transfer it continues, whichever machine is selected by then.
         const bool rest = u.span.Kind == SpanKind::Rest && !keptFolder.empty();
         const Folders folders = rest ? Folders{keptFolder} : jobFolders;
-        if (rest && !found(folders, keptName, kept)) {
-            if (const auto elsewhere = found(jobFolders, keptName, kept)) {
-                // The known gap: a rest that came after File > Select Machine is filed in the
-                // folder of the machine selected then, not beside its transfer.
-                Count("known gap: a rest filed in the folder of the machine selected after its transfer");
-                knownGaps_.push_back("rest " + what + " in " + *elsewhere + ", its transfer in " + keptFolder);
-                continue;
-            }
-        } else if (rest) {
+        if (rest && found(folders, keptName, kept)) {
             Count("rest kept beside its transfer");
             continue;
         }
@@ -1924,13 +1902,18 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 400);
     int failing = 0;
     std::string failedSeeds;
-    std::string gaps;
     std::size_t units = 0;
-    for (std::int64_t seed = first; seed < first + count; ++seed) {
+    std::vector<std::int64_t> seeds;
+    for (std::int64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
+    // taken for the background's, programs of the same bytes, a death on a full disk, ...).
+    if (one == 0 && std::getenv("TARNIVEX_SIM_FIRST") == nullptr)
+        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445})
+            if (found >= first + count) seeds.push_back(found);
+    for (const std::int64_t seed : seeds) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
         run.Go();
         units += run.UnitCount();
-        for (const std::string& gap : run.KnownGaps()) gaps += "  schedule " + std::to_string(seed) + ": " + gap + "\n";
         if (one > 0) std::cout << "schedule " << seed << ":\n" << run.Listing() << "observed:\n" << run.Observed();
         if (run.Failures().empty()) continue;
         ++failing;
@@ -1945,7 +1928,6 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         std::cout << count << " schedules exercised:\n";
         for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
     }
-    if (!gaps.empty()) std::cout << "known gaps met:\n" << gaps;
     EXPECT_EQ(failing, 0) << "schedules that failed of " << count << ":\n" << failedSeeds;
     if (count >= 100) {
         EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
