@@ -1270,6 +1270,14 @@ private:
         for (const Handed& h : handed_)
             if (h.epoch == epoch_) from = std::max(from, h.unit.span.Finish);
         const std::uint64_t to = line_.ReadBytes().size();
+        // What the framer had already taken out of the spool's front as leader (line ends, the
+        // lone "%"s after a program) is no part of the transfer it was in.
+        if (const auto spool = ReadFileBytes(fe_.tree.ProgramDirectory() + kReceiveTempFile);
+            spool && room_ < 0 && spool->size() < to - from && line_.ReadBytes().compare(to - spool->size(), spool->size(), *spool) == 0) {
+            const std::string before = line_.ReadBytes().substr(from, to - spool->size() - from);
+            if (std::all_of(before.begin(), before.end(), [](char c) { return IsLeaderByte(c) || c == '%'; }))
+                from = to - spool->size();
+        }
         Log("kill: read [" + std::to_string(from) + "," + std::to_string(to) + ") in no unit");
         fe_.Kill();
         if (to > from) {
@@ -1801,10 +1809,26 @@ void ScheduleRun::CheckDisk() {
             const std::string own = KeptBaseOf(h.content);
             const auto keptAs = [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); };
             if (!h.roomUnlimited && !found(Folders{jobFolders.back()}, keptAs, h.content, true)) {
-                // Read while the disk was full and never written: the death took it with it.
+                // Read while the disk was full: kept as far as the disk took it, the rest of it
+                // never written and taken by the death.
+                const std::string folder = jobFolders.back();
+                const std::string whole = StripLeader(h.content);
+                auto it = pool.lower_bound(folder);
+                for (; it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
+                    const std::string file = it->first.substr(folder.size());
+                    const std::string held = StripLeader(it->second);
+                    if (file.find('/') == std::string::npos && keptAs(file) && !held.empty() && whole.rfind(held, 0) == 0) break;
+                }
                 keptBase.clear();
                 keptFolder.clear();
-                Count("what a death cut on a full disk lost with it");
+                if (it != pool.end() && it->first.rfind(folder, 0) == 0) {
+                    pool.erase(it);
+                    keptBase = own;
+                    keptFolder = folder;
+                    Count("what a death cut on a full disk kept as far as the disk took it");
+                } else {
+                    Count("what a death cut on a full disk lost with it");
+                }
                 continue;
             }
             const std::string folder = h.roomUnlimited ? take("what a death cut [" + std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")",
@@ -1908,7 +1932,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
     // taken for the background's, programs of the same bytes, a death on a full disk, ...).
     if (one == 0 && std::getenv("TARNIVEX_SIM_FIRST") == nullptr)
-        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445})
+        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858})
             if (found >= first + count) seeds.push_back(found);
     for (const std::int64_t seed : seeds) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
