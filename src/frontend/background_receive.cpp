@@ -197,7 +197,7 @@ bool BackgroundReceive::OpenPort(bool tell) {
     if (continues_) {
         continues_ = false;
         // Taken by the port's thread before the control's bytes that follow are framed.
-        engine_.Continue();
+        filer_.ContinuedAs(engine_.Continue());
         engine_.Sync();
     }
     Changed();

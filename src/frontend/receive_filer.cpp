@@ -478,11 +478,14 @@ void ReceiveFiler::HandleUnit(const PortUnit& unit) {
         return;
     }
     if (place_.SamePort(unit.port) && noted_) {
-        // The first unit after a start that found a transfer cut: its rest, or nothing of it.
-        // A rest of a dialog's transfer shows that one came between.
-        if (unit.span.Kind == SpanKind::Rest && unit.span.Tag == 0)
-            cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
-        noted_.reset();
+        // After a start that found a transfer cut, the unit the port began for its rest (a
+        // dialog may take others first); without one, the first unit: its rest, or nothing of it.
+        if (noted_->unit == 0 || unit.span.Unit == noted_->unit) {
+            if (unit.span.Kind == SpanKind::Rest) cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
+            noted_.reset();
+        } else if (unit.span.Unit > noted_->unit) {
+            noted_.reset();
+        }
     }
     if (unit.span.Kind == SpanKind::Program && unit.error.empty()) StoreReceivedProgram(unit);
     else KeepUnit(unit);
@@ -535,8 +538,7 @@ std::string ReceiveFiler::KeptName(const PortUnit& unit, std::string& folder) {
     folder = place_.suite->JobDirectory;
     if (unit.span.Kind == SpanKind::Rest) {
         // The two parts of a transfer go under one name, side by side.
-        // A dialog's transfer was kept by the dialog: only the background's own is looked up.
-        const auto it = unit.span.Tag == 0 ? cut_.find(unit.port) : cut_.end();
+        const auto it = cut_.find(unit.port);
         const Cut* cut = it != cut_.end() && it->second.unit == unit.span.Unit ? &it->second : nullptr;
         if (cut && DirectoryExists(cut->folder)) folder = cut->folder;
         const std::string base = !unit.name.empty() ? unit.name : cut ? cut->base : std::string();
@@ -716,6 +718,8 @@ void ReceiveFiler::NoteCut(int port, std::uint64_t unit) {
 bool ReceiveFiler::TakeCutNote() {
     bool noted = false;
     AsFiler([&] {
+        // The port opens afresh: a transfer recorded before is continued only through the note.
+        cut_.erase(place_.port);
         const std::string cutNote = place_.suite->ProgramDirectory + kCutNoteFile;
         if (!FileExists(cutNote)) return;
         const std::vector<std::string> lines = SplitProgramLines(ReadFileBytes(cutNote).value_or(""));
@@ -723,12 +727,16 @@ bool ReceiveFiler::TakeCutNote() {
         if (!lines.empty() && AcceptableReceivedName(TrimBlanks(lines[0]))) cut.base = TrimBlanks(lines[0]);
         if (lines.size() > 1) cut.folder = lines[1];
         noted_ = cut;
-        // A transfer recorded before the port closed is no longer the one a rest continues.
-        cut_.erase(place_.port);
         noted = true;
         RemoveFile(cutNote);
     });
     return noted;
+}
+
+void ReceiveFiler::ContinuedAs(std::uint64_t unit) {
+    AsFiler([&] {
+        if (noted_) noted_->unit = unit;
+    });
 }
 
 bool ReceiveFiler::KeepWhatAKilledReceiveLeft(const std::string& endMark, const std::string& dropList) {

@@ -172,6 +172,9 @@ public:
     // A transfer cut by the last close was noted: what comes first is its rest, kept beside it.
     // True when there was such a note (it is taken).
     bool TakeCutNote();
+    // The port framed what comes next as `unit`, the rest of the transfer noted (0: as whatever
+    // comes first).
+    void ContinuedAs(std::uint64_t unit);
 
     // A failure of the port, told once until the receive opens again: true the first time.
     bool FirstToTell() { return !told_.exchange(true); }

@@ -537,12 +537,13 @@ void Framer::Cut(time_point now) {
     }
 }
 
-void Framer::Continue(time_point now) {
-    if (mode_ == Mode::Unit || mode_ == Mode::Rest) return;
+std::uint64_t Framer::Continue(time_point now) {
+    if (mode_ == Mode::Unit || mode_ == Mode::Rest) return 0;
     if (!last_ || *last_ < now) last_ = now;
     Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
     ToIdle(offset_);
     BeginRest(++units_, 0);
+    return units_;
 }
 
 void Framer::Close(SpanEnd why) {

@@ -121,8 +121,8 @@ public:
     // what the control goes on sending until the line is quiet is its rest.
     void Cut(time_point now);
     // What comes from `now` on may continue a transfer cut before (a receive that ended with
-    // the front end).
-    void Continue(time_point now);
+    // the front end). The unit it is framed as (0: a unit was already open).
+    std::uint64_t Continue(time_point now);
     // The port closes or the line is lost: what is open ends. A program or rest the line lost
     // under goes on as a rest once the line is back, whose quiet waits for the line.
     void Close(SpanEnd why);

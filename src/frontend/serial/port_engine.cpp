@@ -531,9 +531,11 @@ void PortEngine::RestoreMode() {
     });
 }
 
-void PortEngine::Continue() {
+std::uint64_t PortEngine::Continue() {
     // Before it returns: what the control sends next, even at once, continues.
-    thread_.Call([this] { framer_.Continue(clock_.Now()); });
+    std::uint64_t unit = 0;
+    thread_.Call([this, &unit] { unit = framer_.Continue(clock_.Now()); });
+    return unit;
 }
 
 void PortEngine::UpdateClaim() {

@@ -90,8 +90,8 @@ public:
     void SetMode(const SerialOptions& options, const FramerSettings& framing);
     // The mode of SetMode again, between programs (a transfer on the port is over).
     void RestoreMode();
-    // What comes next may continue a transfer cut before.
-    void Continue();
+    // What comes next may continue a transfer cut before: the unit it is framed as (0: none).
+    std::uint64_t Continue();
 
     // The next whole program for a dialog (or the one coming in, while it is no program yet).
     std::uint64_t Claim(const ClaimRequest& request);

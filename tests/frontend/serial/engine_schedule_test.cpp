@@ -1655,13 +1655,18 @@ void ScheduleRun::Check() {
             else if (s.Kind == SpanKind::Program && found->unit.error.empty() && found->unit.file != claims_[static_cast<std::size_t>(e.claim)].workFile)
                 Fail(e.what + " claimed: in " + found->unit.file + ", not the claim's work file");
         }
-        // A claim made while it came in leaves it to the background; one that waited on the
-        // quiet line before its first byte (a dialog opened at any moment) takes it.
+        // A claim made while it came in leaves it to the background; one made before a line of
+        // it had come whole (a dialog opened at any moment: on the quiet line, or after its
+        // opening "%") takes it.
         if (e.sink && found->claim != 0) {
-            if (claims_[static_cast<std::size_t>(found->claim)].readAtClaim > e.from)
+            const std::size_t claimedAt = claims_[static_cast<std::size_t>(found->claim)].readAtClaim;
+            std::string before = claimedAt > static_cast<std::size_t>(from) ? stream.substr(static_cast<std::size_t>(from), claimedAt - static_cast<std::size_t>(from)) : "";
+            before = StripLeader(before);
+            if (!before.empty() && before[0] == '%') before = StripLeader(before.substr(1));
+            if (before.find_first_of("\r\n") != std::string::npos)
                 Fail(e.what + ": coming in when claim " + std::to_string(found->claim) + " was made, and went to it");
             else
-                Count("program a claim waited for before the claim made while it came in");
+                Count("program a claim was made for before a line of it came");
         }
     }
 
@@ -1817,13 +1822,15 @@ void ScheduleRun::CheckDisk() {
                 for (; it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
                     const std::string file = it->first.substr(folder.size());
                     const std::string held = StripLeader(it->second);
-                    if (file.find('/') == std::string::npos && keptAs(file) && !held.empty() && whole.rfind(held, 0) == 0) break;
+                    // Named by what reached the disk: the header's name may be in what did not.
+                    const bool named = keptAs(file) || NumberedName(file, KeptBaseOf(it->second), ".rcv", false);
+                    if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
                 }
                 keptBase.clear();
                 keptFolder.clear();
                 if (it != pool.end() && it->first.rfind(folder, 0) == 0) {
+                    keptBase = KeptBaseOf(it->second);
                     pool.erase(it);
-                    keptBase = own;
                     keptFolder = folder;
                     Count("what a death cut on a full disk kept as far as the disk took it");
                 } else {
@@ -1932,7 +1939,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
     // taken for the background's, programs of the same bytes, a death on a full disk, ...).
     if (one == 0 && std::getenv("TARNIVEX_SIM_FIRST") == nullptr)
-        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858})
+        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858, 10621, 11322, 13814})
             if (found >= first + count) seeds.push_back(found);
     for (const std::int64_t seed : seeds) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
