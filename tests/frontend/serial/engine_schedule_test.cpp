@@ -1100,9 +1100,16 @@ private:
                     pendingDialog_ = a.id;
                     break;
                 }
+                if (dialogId_ != 0 || pendingDialog_ != 0) {
+                    // The receive dialog is modal: nothing else asks for the port while it runs.
+                    Log("claim " + std::to_string(a.id) + " not made: the receive dialog is open");
+                    if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
+                        s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
+                    break;
+                }
                 for (std::size_t i = 1; i < claims_.size(); ++i)
                     if (claims_[i].active) {
-                        // A dialog still open: the windows end it before the next asks.
+                        // A claim still open: the windows end it before the next asks.
                         claims_[i].dropped = true;
                         Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
                         engine.EndClaim(claims_[i].tag);
@@ -1939,7 +1946,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
     // taken for the background's, programs of the same bytes, a death on a full disk, ...).
     if (one == 0 && std::getenv("TARNIVEX_SIM_FIRST") == nullptr)
-        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858, 10621, 11322, 13814})
+        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858, 10621, 11322, 13814, 18134})
             if (found >= first + count) seeds.push_back(found);
     for (const std::int64_t seed : seeds) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
