@@ -1887,7 +1887,6 @@ void ScheduleRun::CheckDisk() {
         const ReceivedProgram header = MakeReceivedProgram(h.content, false);
         const std::string own = AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
         if (base.empty()) base = own;
-        const std::string named = u.name.empty() ? own : u.name;  // as the loss keeps it
         const bool cut = u.span.Kind == SpanKind::Incomplete;
         std::string kept = h.content;
         if (!u.error.empty()) {
@@ -1895,12 +1894,7 @@ void ScheduleRun::CheckDisk() {
             std::smatch m;
             if (std::regex_search(u.error, m, kOnly)) kept = kept.substr(0, std::stoull(m[1]));
         }
-        // (The rest of a cut transfer that the line's loss ended is kept under its header's name
-        // or "Received" for now, not beside its transfer.)
-        const bool lost = u.span.Kind == SpanKind::Rest && u.span.End == SpanEnd::Lost;
-        const auto keptName = [&](const std::string& file) {
-            return NumberedName(file, base, ".rcv", false) || (lost && NumberedName(file, named, ".rcv", false));
-        };
+        const auto keptName = [&](const std::string& file) { return NumberedName(file, base, ".rcv", false); };
         // A rest lies beside the transfer it continues, whichever machine is selected by then.
         const bool rest = u.span.Kind == SpanKind::Rest && !keptFolder.empty();
         const Folders folders = rest ? Folders{keptFolder} : jobFolders;
