@@ -257,6 +257,52 @@ TEST(RestFilingTest, TheHalvesOfAProgramCutByAChangeOfMachineStayInTheFolderItBe
     }
 }
 
+// A transfer of the background's awaits its rest when another machine is chosen; then a receive
+// dialog takes a program that the time-out cuts, and the control goes on with that program's
+// rest. That rest is the dialog's, under its typed name in the folder of the machine chosen: not
+// taken for the rest of what the background kept before the port was opened again.
+TEST(RestFilingTest, ADialogsRestAfterAChangeOfMachineIsNotTakenForTheBackgroundsEarlierCut) {
+    World w;
+    const std::string combi = w.tree.JobRoot() + "COMBI1/Tarnivex/";
+    MakeDirectories(combi);
+    const std::string stalled = "%\r\nN1 X";
+    const std::string dialogs = Header("DLG") + "%\r\nN1 X";
+    const std::string rest = "5\r\nN2 M30\r\n%\r\n";
+    w.line.SendAt(10, stalled);
+    w.line.SendAt(1600, dialogs);
+    w.line.SendAt(3000, rest);
+    auto receive = w.StartFrontEnd();
+    std::uint64_t tag = 0;
+    std::map<std::int64_t, std::function<void()>> at;
+    // The stalled program was kept aside at its time-out; its rest is awaited.
+    at[1300] = [&] {
+        const Status changed = ChangeMachine(w.suite, 2, {[] {}, [&] { receive->OpenBackgroundReceive(); }});
+        ASSERT_TRUE(changed.Ok) << changed.Text();
+    };
+    at[1500] = [&] {
+        ClaimRequest request;
+        request.Name = "TYPED";
+        request.WorkFile = w.dir / "typed.nc";
+        // As the background frames the port: "%" ends a program, a time-out of 1 s.
+        request.Framing.EndMark = "%";
+        request.Framing.TimeOutMs = 1000;
+        request.Options = w.line.Options();
+        tag = receive->Engine().Claim(request);
+    };
+    at[2800] = [&] {
+        // The dialog has what came of its program, cut by the time-out, and is done.
+        const ClaimStatus status = receive->Engine().Progress(tag);
+        ASSERT_EQ(status.stage, ClaimStatus::Stage::Done);
+        ASSERT_EQ(status.Units.size(), 1u);
+        EXPECT_EQ(status.Units[0].span.Kind, SpanKind::Incomplete);
+        receive->Engine().EndClaim(tag);
+    };
+    w.RunUntil(*receive, 5000, at);
+    ASSERT_EQ(w.suite.MachineStem, "COMBI1");
+    EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{"Received.rcv", stalled}}));
+    EXPECT_EQ(World::Files(combi), (std::map<std::string, std::string>{{"TYPED Rest.rcv", rest}}));
+}
+
 // The front end dies while whole programs wait to be filed and one is coming in: at the next
 // start each whole program is filed under its own name, told in one short message; only what was
 // really cut is told as cut, and what the control goes on sending is its rest, under its name.
