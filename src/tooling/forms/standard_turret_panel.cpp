@@ -23,6 +23,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/forms/form_rows.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "platform/ui.h"
 #include "tooling/forms/turret_tool_form.h"
 #include "tooling/printouts.h"
@@ -470,6 +471,12 @@ void StandardTurretPanel::HideTurretPanel() {
 }
 
 void StandardTurretPanel::TurretOk_Click() {
+    // What a program that died in a step on the turrets left is settled and told first, before
+    // the index's turn is held; a note the user keeps leaves the turret open, unsaved.
+    if (!TellToolingSettlement(SettleToolingFolderOf(suite_.Material.TurretBase), ui_)) {
+        FocusList();
+        return;
+    }
     const Status saved = SaveTurret(suite_, state_.Turrets, rows_.Rows());
     if (!saved) {
         // Not saved: the turret stays open to be saved again or left.

@@ -767,6 +767,35 @@ TEST_F(StandardTurrets, AFileThatCannotBeWrittenIsNamedAndTheTurretStaysOpenUnsa
     EXPECT_EQ(SwitchedState(), "11111111");
 }
 
+// A note that a program which died in a step on the turrets left, and that cannot be settled:
+// Save offers its remedy first. No keeps the note and the turret open, unsaved; Yes removes the
+// note and saves.
+TEST_F(StandardTurrets, SaveOffersToClearANoteThatCannotBeSettledAndSavesOnlyOnceItIsGone) {
+    Install();
+    Load();
+    const std::string note = tree.DataDirectory() + "Turrets/PUNCH1/~Full Library.journal.jnl";
+    test::SuiteTree::WriteLines(note, {"junk, not a note"});
+    Create("Alpha");
+    ui.Answer(MessageAnswer::No);
+    P().TurretOk->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(note), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("Remove The Note Now"), std::string::npos) << ui.messages[0].text;
+    EXPECT_TRUE(PathExists(note));
+    EXPECT_TRUE(PanelOpen());
+    EXPECT_FALSE(PathExists(Turrets() + "1"));
+    EXPECT_EQ(state.Turrets.CurrentTurret.Number, 0);
+
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    P().TurretOk->click();
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_FALSE(PathExists(note));
+    EXPECT_TRUE(AllClosed());
+    EXPECT_EQ(state.Turrets.CurrentTurret, (TurretIndexEntry{"Alpha", 1}));
+    EXPECT_EQ(ReadTurret("lkp"), "Alpha, 1 \r\n******\r\n");
+}
+
 TEST_F(StandardTurrets, TheNameEntryRefusesInvalidNamesAndStaysOpen) {
     Install();
     Load();

@@ -19,6 +19,7 @@
 #include "common/forms/twip_layout.h"
 #include "common/key_filters.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "platform/ui.h"
 #include "program/generator/turret_choice.h"
 
@@ -451,6 +452,12 @@ void TurretForm::NameOk_Click() {
     // the name stands in the programs made with it.
     if (const std::string why = TurretNameRefusal(kInvalidTurretNameMessage, name); !why.empty()) {
         Tell(ui_, why, true);
+        NameBox->setFocus();
+        return;
+    }
+    // What a program that died in a step on the turrets left is settled and told first; a note
+    // the user keeps leaves the turret unsaved.
+    if (!TellToolingSettlement(SettleToolingFolderOf(suite_.Material.TurretBase), ui_)) {
         NameBox->setFocus();
         return;
     }

@@ -414,6 +414,34 @@ TEST_F(TurretChoiceFormTest, SavingUnderAnExistingNameAsksUnlessItIsTheLoadedTur
     EXPECT_EQ(f.Model().Turret, (ProgramTurret{1, "mINE"}));
 }
 
+// A note that a program which died in a step on the turrets left, and that cannot be settled:
+// the save offers its remedy first. No keeps the note and the name view, nothing saved; Yes
+// removes the note and saves.
+TEST_F(TurretChoiceFormTest, SavingOffersToClearANoteThatCannotBeSettled) {
+    SaveWorkingDrawing({7});
+    TurretForm& f = Open();
+    const std::string note = ParentPath(TurretFile("lkp")) + "/~Shop.journal.jnl";
+    ASSERT_TRUE(ReplaceFile(note, "junk, not a note"));
+    f.SaveTurret->click();
+    f.NameBox->setText("Mine");
+    ui.Answer(MessageAnswer::No);
+    f.NameOk->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(note), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("Remove The Note Now"), std::string::npos) << ui.messages[0].text;
+    EXPECT_TRUE(FileExists(note));
+    EXPECT_TRUE(f.NameFrame->isVisible());
+    EXPECT_FALSE(FileExists(TurretFile("1")));
+
+    ui.Answer(MessageAnswer::Yes);
+    f.NameOk->click();
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_FALSE(FileExists(note));
+    ExpectLayoutView();
+    EXPECT_TRUE(FileExists(TurretFile("1")));
+    EXPECT_EQ(f.Model().Turret, (ProgramTurret{1, "Mine"}));
+}
+
 TEST_F(TurretChoiceFormTest, TheRefusalsOfSaving) {
     SaveWorkingDrawing({7, 5});
     TurretForm& f = Open();
