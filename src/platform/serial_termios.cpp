@@ -238,13 +238,28 @@ std::map<std::string, HeldPort>& Held() {
     return held;
 }
 
+std::mutex lockFolderMutex;
+std::string& LockFolderSet() {
+    static std::string folder;
+    return folder;
+}
+
 std::string LockFolder() {
+    {
+        std::lock_guard lock(lockFolderMutex);
+        if (!LockFolderSet().empty()) return LockFolderSet();
+    }
     std::error_code error;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     return error ? std::string("/tmp") : temp.string();
 }
 
 }  // namespace
+
+void SetSerialPortLockFolder(const std::string& folder) {
+    std::lock_guard lock(lockFolderMutex);
+    LockFolderSet() = folder;
+}
 
 std::string SerialPortLockFile(const std::string& device) {
     struct stat st {};

@@ -24,6 +24,11 @@ std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int h
 // device). A second process is refused the device, told which process holds it.
 std::string SerialPortLockFile(const std::string& device);
 
+// Test seam: the folder of the ports' lock files instead of the system's temporary folder, so
+// that a test's ports are none of another program's on the same computer ("": the system's
+// again). Set by no program.
+void SetSerialPortLockFolder(const std::string& folder);
+
 class TermiosSerialLine : public SerialLine {
 public:
     using ModemSource = std::function<ModemLines()>;

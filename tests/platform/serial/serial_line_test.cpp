@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/forked_child.h"
 #include "fixtures/sim_control.h"
+#include "platform/owner_lock.h"
 
 namespace tarnivex {
 namespace {
@@ -54,6 +57,30 @@ TEST(SerialLineTest, LineSettingsText) {
         EXPECT_EQ(s->dataBits, c.dataBits) << c.text;
         EXPECT_EQ(s->stopBits, c.stopBits) << c.text;
     }
+}
+
+// A front end elsewhere on the computer holds a port whose device numbers this test's
+// pseudo-terminal was given again: its lock, in the system's folder, is none of the test's.
+TEST(SerialLineTest, ALockInTheSystemsFolderOnTheSameDeviceFailsNoTest) {
+    test::SimControl control;
+    const std::string testLock = SerialPortLockFile(control.DevicePath());
+    ASSERT_FALSE(testLock.empty());
+    const std::filesystem::path systemFolder = std::filesystem::temp_directory_path();
+    const std::string systemLock = (systemFolder / std::filesystem::path(testLock).filename()).string();
+    EXPECT_NE(std::filesystem::path(testLock).parent_path(), systemFolder) << testLock;
+    test::ForkedChild frontEnd([&] {
+        OwnerLock lock;
+        // Held by another already is the same case, and no less the test's.
+        if (lock.TryLock(systemLock, "Tarnivex32 on /dev/pts/0") == OwnerLock::Outcome::Failed) return 2;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(frontEnd.WaitPaused());
+    TermiosSerialLine line;
+    EXPECT_TRUE(Opened(line, control.DevicePath(), {"9600,N,8,1", 0, true, true, 1, false}));
+    line.Close();
+    frontEnd.Resume();
+    EXPECT_EQ(frontEnd.Wait(), (ProcessEnd{0, 0}));
 }
 
 TEST(SerialLineTest, OpensCloseOnExecWithTheHandshakeAndLineSettings) {
