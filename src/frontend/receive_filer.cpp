@@ -217,6 +217,26 @@ std::string KeepReceivedDataIn(const std::string& programDirectory, const std::s
     return RenameFile(source, kept(*free)) ? kept(*free) : std::string();
 }
 
+namespace {
+
+// A rest is told by what ended it: its own end mark is no quiet line.
+std::string RestWhy(const PortUnit& unit, std::int64_t size) {
+    std::string ended;
+    switch (unit.span.End) {
+        case SpanEnd::Mark: ended = "Up To Its End Of Program"; break;
+        case SpanEnd::Header:
+        case SpanEnd::Program: ended = "Before The Next Program Began"; break;
+        case SpanEnd::GoAhead: ended = "Before The Go-Ahead Of A Waiting Send"; break;
+        case SpanEnd::Lost: ended = "Before The Line Was Lost (" + unit.cause + ")"; break;
+        case SpanEnd::Closed: ended = "Before The Port Was Closed"; break;
+        default: return ContinuationWhy(size, unit.framing.QuietMs());
+    }
+    return std::to_string(size) + " Characters Came After A Transfer Was Cut Off, " + ended +
+           ", With No Program Header Before Them: They Continue That Transfer.";
+}
+
+}  // namespace
+
 KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size, bool dialog) {
     const Span& span = unit.span;
     const std::string none = ": No Program Was Stored.";
@@ -232,7 +252,7 @@ KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::in
         else why += none;
         return {NotNcTextHeadline(port), why};
     }
-    if (span.Kind == SpanKind::Rest) return {IncompleteHeadline(port), ContinuationWhy(size, unit.framing.QuietMs())};
+    if (span.Kind == SpanKind::Rest) return {IncompleteHeadline(port), RestWhy(unit, size)};
     switch (span.End) {
         case SpanEnd::Quiet: return {IncompleteHeadline(port), NoEndOfProgramWhy(unit.framing.TimeOutMs)};
         case SpanEnd::Header:

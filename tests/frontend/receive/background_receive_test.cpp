@@ -839,8 +839,8 @@ TEST_F(BackgroundTest, AfterACutTransferItsRestEndsAtItsMarkAndWhatFollowsIsFile
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
               "Incomplete Data Received On COM5 !\n\n" + std::to_string(rest.size()) +
-                  " Characters Came Before The Line Was Quiet For 3 Seconds After A Transfer Was Cut Off, With No "
-                  "Program Header Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " + suite.JobDirectory +
+                  " Characters Came After A Transfer Was Cut Off, Up To Its End Of Program, With No Program Header "
+                  "Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " + suite.JobDirectory +
                   "Received.rcv");
     // What follows is filed as it comes.
     Feed("\r\n\x17PUNCH1\r\n\x18Tarnivex\r\n\x19NEXT\r\nN1\r\n%");
@@ -856,8 +856,9 @@ TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled)
     const auto header = [](const std::string& name) { return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n"; };
     const std::string cut = "%\r\nN1 X1.000\r\nN2 Y212.0";
     const std::string rest = "28 T1\r\nN3 X5.000\r\nN4 M30\r\n%\r\n";
-    const std::string restWhy = " Characters Came Before The Line Was Quiet For 5 Seconds After A Transfer Was Cut Off, "
-                                "With No Program Header Before Them: They Continue That Transfer.";
+    // The rest ends at the transfer's own end mark: so it says, whatever quiet came after.
+    const std::string restWhy = " Characters Came After A Transfer Was Cut Off, Up To Its End Of Program, With No Program "
+                                "Header Before Them: They Continue That Transfer.";
     struct Case {
         const char* what;
         std::function<void()> breakIt;             // between the cut program and what follows
@@ -1181,7 +1182,8 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
         EXPECT_EQ(ReadFileBytes(suite.JobDirectory + c.restAs).value_or("<missing>"), sent.substr(killedAt));
         ASSERT_EQ(restarted.PendingMessages.size(), 2u);
-        EXPECT_NE(restarted.PendingMessages[1].find("After A Transfer Was Cut Off, With No Program Header Before Them: They Continue That Transfer."), std::string::npos)
+        EXPECT_NE(restarted.PendingMessages[1].find("After A Transfer Was Cut Off, Up To Its End Of Program, With No Program Header Before Them: "
+                                                      "They Continue That Transfer."), std::string::npos)
             << restarted.PendingMessages[1];
         EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + c.restAs}));
         // A whole program after that is stored.

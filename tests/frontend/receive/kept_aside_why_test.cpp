@@ -34,5 +34,37 @@ TEST(KeptAsideWhyTest, APortClosedUnderAProgramNamesWhoClosedIt) {
     }
 }
 
+// The rest of a cut transfer is told by what ended it: its own end mark is no quiet line.
+TEST(KeptAsideWhyTest, ARestIsToldByWhatEndedIt) {
+    const std::string after = "120 Characters Came After A Transfer Was Cut Off, ";
+    const std::string tail = ", With No Program Header Before Them: They Continue That Transfer.";
+    struct Case {
+        SpanEnd end;
+        std::string why;
+    };
+    const Case cases[] = {
+        {SpanEnd::Mark, after + "Up To Its End Of Program" + tail},
+        {SpanEnd::Quiet,
+         "120 Characters Came Before The Line Was Quiet For 2.5 Seconds After A Transfer Was Cut Off, With No Program "
+         "Header Before Them: They Continue That Transfer."},
+        {SpanEnd::Header, after + "Before The Next Program Began" + tail},
+        {SpanEnd::Program, after + "Before The Next Program Began" + tail},
+        {SpanEnd::GoAhead, after + "Before The Go-Ahead Of A Waiting Send" + tail},
+        {SpanEnd::Lost, after + "Before The Line Was Lost (the device hung up)" + tail},
+        {SpanEnd::Closed, after + "Before The Port Was Closed" + tail},
+    };
+    for (const Case& c : cases) {
+        PortUnit unit;
+        unit.span.Kind = SpanKind::Rest;
+        unit.span.End = c.end;
+        unit.port = 3;
+        unit.framing.TimeOutMs = 2500;
+        unit.cause = "the device hung up";
+        const KeptAsideWhy why = WhyKeptAside(unit, "COM3", 120);
+        EXPECT_EQ(why.Headline, "Incomplete Data Received On COM3 !") << c.why;
+        EXPECT_EQ(why.Why, c.why);
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex

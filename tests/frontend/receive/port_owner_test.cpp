@@ -290,7 +290,8 @@ TEST(PortOwnerTest, TheRestOfAReceiveAbortedInAPauseOnItsOwnPortIsKept) {
     EXPECT_EQ(f.Job("PAUSED Rest.rcv"), rest);
     ASSERT_EQ(f.background.PendingMessages.size(), 1u);
     EXPECT_EQ(f.background.PendingMessages[0].rfind("Incomplete Data Received On COM4 !\n\n" + std::to_string(rest.size()) +
-                                                        " Characters Came Before The Line Was Quiet For",
+                                                        " Characters Came After A Transfer Was Cut Off, Up To Its End "
+                                                        "Of Program,",
                                                     0),
               0u)
         << f.background.PendingMessages[0];

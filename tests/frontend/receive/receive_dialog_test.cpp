@@ -352,8 +352,8 @@ TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram)
     ASSERT_EQ(f.background.PendingMessages.size(), 1u);
     EXPECT_EQ(f.background.PendingMessages[0],
               "Incomplete Data Received On COM3 !\n\n" + std::to_string(rest.size()) +
-                  " Characters Came Before The Line Was Quiet For 10 Seconds After A Transfer Was Cut Off, With No "
-                  "Program Header Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " + f.suite.JobDirectory +
+                  " Characters Came After A Transfer Was Cut Off, Up To Its End Of Program, With No Program Header "
+                  "Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " + f.suite.JobDirectory +
                   "PART7 Rest.rcv");
     // Nothing that arrived was lost: what the dialog kept and the rest make the program.
     EXPECT_TRUE(f.Job("PART7.rcv") + rest == program) << f.Job("PART7.rcv").size() << " + " << rest.size();
