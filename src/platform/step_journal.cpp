@@ -203,6 +203,29 @@ bool IsFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A file or folder itself, whatever the spelling that reaches it (a symbolic link, a second
+// mount point): none where nothing is there.
+std::optional<std::pair<dev_t, ino_t>> Identity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const auto ia = Identity(a);
+    return ia && ia == Identity(b);
+}
+
+// Each path once, the first spelling of each file kept.
+std::vector<std::string> EachFileOnce(const std::vector<std::string>& paths) {
+    std::vector<std::string> once;
+    for (const std::string& path : paths)
+        if (std::none_of(once.begin(), once.end(), [&](const std::string& known) { return SameFile(known, path); }))
+            once.push_back(path);
+    return once;
+}
+
 // Removes a leftover: a file, or a waiting new folder with what it holds.
 bool RemoveLeftover(const std::string& path) {
     std::error_code error;
@@ -488,26 +511,32 @@ public:
     ~NoteTurn() {
         for (const int fd : fds_) ::close(fd);
     }
-    // False where `found` no longer holds the note it held (settled meanwhile).
+    // False where `found` no longer holds the note it held (settled meanwhile). A copy reached
+    // through two spellings is one file, locked once: a second open of it would wait on the first.
     bool Take(const std::vector<std::string>& copies, const std::string& found) {
-        bool foundHeld = false;
+        std::vector<std::pair<dev_t, ino_t>> held;
         for (const std::string& copy : copies) {
             const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0 ||
+                std::find(held.begin(), held.end(), std::make_pair(opened.st_dev, opened.st_ino)) != held.end()) {
+                ::close(fd);
+                continue;
+            }
             int locked;
             do {
                 locked = ::flock(fd, LOCK_EX);
             } while (locked != 0 && errno == EINTR);
-            struct stat held {}, named {};
-            if (locked != 0 || ::fstat(fd, &held) != 0 || ::stat(copy.c_str(), &named) != 0 ||
-                held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+            if (locked != 0 || Identity(copy) != std::make_pair(opened.st_dev, opened.st_ino)) {
                 ::close(fd);
                 continue;
             }
             fds_.push_back(fd);
-            if (copy == found) foundHeld = true;
+            held.emplace_back(opened.st_dev, opened.st_ino);
         }
-        return foundHeld;
+        const auto foundNow = Identity(found);
+        return foundNow && std::find(held.begin(), held.end(), *foundNow) != held.end();
     }
 
 private:
@@ -857,7 +886,8 @@ StepOutcome FileStep::Commit() {
     bool synced = false;
     for (const Planned& p : plan_) {
         const std::string folder = FolderOf(p.Target);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return SameFile(f, folder); }))
+            folders.push_back(folder);
         synced = synced || p.Synced;
     }
     const bool noted = noted_ || synced;
@@ -869,7 +899,8 @@ StepOutcome FileStep::Commit() {
         copies.push_back(home);
         for (const std::string& folder : folders) {
             const std::string copy = JoinPath(folder, BaseName(home));
-            if (FolderOf(home) != folder && std::find(copies.begin(), copies.end(), copy) == copies.end())
+            if (!SameFile(FolderOf(home), folder) &&
+                std::none_of(copies.begin(), copies.end(), [&](const std::string& c) { return SameFile(c, copy); }))
                 copies.push_back(copy);
         }
         // What an earlier step of this name left is settled first.
@@ -1085,8 +1116,10 @@ NoteSettlement SettleNote(const std::string& notePath) {
         s.Step = note.Step;
         s.Process = note.Process;
         s.Started = note.Started;
-        s.Notes = note.Copies;
-        if (std::find(s.Notes.begin(), s.Notes.end(), found) == s.Notes.end()) s.Notes.insert(s.Notes.begin(), found);
+        // The copies as the note names them, and the one found where it was reached another way.
+        s.Notes = EachFileOnce(note.Copies);
+        if (std::none_of(s.Notes.begin(), s.Notes.end(), [&](const std::string& c) { return SameFile(c, found); }))
+            s.Notes.insert(s.Notes.begin(), found);
         if (StepRuns(note.Process, note.Started)) {
             s.What = Outcome::UnderWay;
             return s;
@@ -1168,7 +1201,7 @@ FolderSettlement SettleFolder(const std::string& folder) {
     while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
     const std::string dir = ResolveExisting(plain);
     fs.Folder = dir.empty() ? plain : dir;
-    if (dir.empty() || !IsFolder(dir)) return fs;
+    if (dir.empty() || !DirectoryExists(dir)) return fs;
     FolderLock lock;
     if (!HoldsFolderLock(dir)) (void)lock.TryTake({dir}, "Settling " + dir);
 
@@ -1277,22 +1310,42 @@ Status ClearNote(const NoteSettlement& s) {
 namespace {
 
 std::mutex heldGuard;
-// The folders whose locks this process holds: the lock itself, shared by every FolderLock that
-// took it, and let go with the last of them.
+// The folders whose locks this process holds, each by the folder itself (however it is
+// spelled): the lock, shared by every FolderLock that took it, and let go with the last of them.
 struct FolderHold {
     int Count = 0;
     std::shared_ptr<OwnerLock> Lock;
 };
 std::map<std::string, FolderHold>& HeldFolders() {
     static std::map<std::string, FolderHold> held;
+    static int holder = 0;
+    // A child forked from a holder holds nothing of its own: the locks stay its parent's (their
+    // files are neither removed nor let go here).
+    if (const int self = static_cast<int>(::getpid()); holder != self) {
+        static std::vector<std::shared_ptr<OwnerLock>> parents;
+        for (auto& [key, hold] : held) parents.push_back(std::move(hold.Lock));
+        held.clear();
+        holder = self;
+    }
     return held;
 }
 
-std::string LockKey(const std::string& folder) {
+// A folder as it is found on the disk, and the key of its lock: the folder itself, so that a
+// symbolic link or a second mount point meets the same lock (one that is not there: its path).
+struct LockedFolder {
+    std::string Path;
+    std::string Key;
+};
+LockedFolder LockKey(const std::string& folder) {
     std::string plain = folder;
     while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
     const std::string found = ResolveExisting(plain);
-    return found.empty() ? plain : found;
+    LockedFolder locked{found.empty() ? plain : found, {}};
+    if (const auto id = Identity(locked.Path))
+        locked.Key = "folder " + std::to_string(id->first) + " " + std::to_string(id->second);
+    else
+        locked.Key = "~" + locked.Path;  // after every folder that is there
+    return locked;
 }
 
 // Quiet looks before the user is told, and the pause between two looks (milliseconds).
@@ -1322,7 +1375,7 @@ void FolderLock::Release() {
 
 bool HoldsFolderLock(const std::string& folder) {
     const std::lock_guard<std::mutex> guard(heldGuard);
-    return HeldFolders().count(LockKey(folder)) != 0;
+    return HeldFolders().count(LockKey(folder).Key) != 0;
 }
 
 FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders, const std::string& holder) {
@@ -1330,12 +1383,13 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
     status_ = Status::Success();
     holder_.reset();
     heldFolder_.clear();
-    std::vector<std::string> keys;
+    std::vector<LockedFolder> keys;
     for (const std::string& folder : folders) keys.push_back(LockKey(folder));
-    // One order for every program, so that two never wait on each other.
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const std::string& key : keys) {
+    // One order, each folder once however it is spelled.
+    std::sort(keys.begin(), keys.end(), [](const LockedFolder& a, const LockedFolder& b) { return a.Key < b.Key; });
+    keys.erase(std::unique(keys.begin(), keys.end(), [](const LockedFolder& a, const LockedFolder& b) { return a.Key == b.Key; }),
+               keys.end());
+    for (const auto& [folder, key] : keys) {
         {
             const std::lock_guard<std::mutex> guard(heldGuard);
             auto& map = HeldFolders();
@@ -1346,13 +1400,13 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
             }
         }
         auto lock = std::make_shared<OwnerLock>();
-        const OwnerLock::Outcome outcome = lock->TryLock(JoinPath(key, kFolderLockName), holder);
+        const OwnerLock::Outcome outcome = lock->TryLock(JoinPath(folder, kFolderLockName), holder);
         if (outcome != OwnerLock::Outcome::Taken) {
             if (outcome == OwnerLock::Outcome::Failed) {
                 status_ = lock->Failure();
             } else {
-                holder_ = ReadLockOwner(JoinPath(key, kFolderLockName));
-                heldFolder_ = key;
+                holder_ = ReadLockOwner(JoinPath(folder, kFolderLockName));
+                heldFolder_ = folder;
             }
             Release();
             return outcome == OwnerLock::Outcome::Failed ? Outcome::Failed : Outcome::HeldByAnother;

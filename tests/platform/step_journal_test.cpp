@@ -553,5 +553,60 @@ TEST(FolderLock, AKilledHolderLeavesNone) {
     EXPECT_EQ(other.Wait(), (ProcessEnd{0, SIGKILL}));
 }
 
+
+// ---- One folder, however it is spelled ----
+
+// A job root that a second installation names through a symbolic link: one folder, one lock,
+// one note. A settler that comes through the other spelling settles the note a killed step left,
+// and a process that holds the folder through one spelling holds it through the other.
+TEST(OneFolder, ASecondSpellingMeetsTheSameLockAndSettlesTheSameNote) {
+    TempDir dir;
+    Put(dir.Path(), "Jobs/PLATE.prg", "old program");
+    Put(dir.Path(), "Jobs/PLATE.rpt", "old report");
+    // The second installation names the job root through a link; the folder itself is "Jobs".
+    ASSERT_TRUE(MakeDirectory(dir / "Second"));
+    ASSERT_EQ(::symlink(dir.Path().c_str(), (dir / "Second/Root").c_str()), 0);
+    const std::string second = dir / "Second/Root/Jobs";
+    ForkedChild killed([&] {
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::AfterRename && BaseName(target) == "PLATE.prg") std::raise(SIGKILL);
+        });
+        return ReplaceGroup(dir / "Jobs/PLATE.", "~Jobcopy.jnl", {{"prg", "new program"}, {"rpt", "new report"}}) ? 0 : 1;
+    });
+    ASSERT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+    ASSERT_EQ(dir.Read("Jobs/PLATE.prg"), "new program");
+
+    // In a child that an alarm ends: a settler that waited on itself would hang the test.
+    ForkedChild settler([&] {
+        ::alarm(60);
+        FolderLock lock;
+        if (lock.TryTake({second}, "Tarnivex32: Start") != FolderLock::Outcome::Taken) return 2;
+        const FolderSettlement settled = SettleFolder(second);
+        if (!settled || settled.PutInPlace().size() != 1 || BaseName(settled.PutInPlace()[0]) != "PLATE.rpt") return 3;
+        return 0;
+    });
+    EXPECT_EQ(settler.Wait(), ProcessEnd{}) << "the settler through the link settles, never waits on itself";
+    EXPECT_EQ(dir.Read("Jobs/PLATE.prg") + " | " + dir.Read("Jobs/PLATE.rpt"), "new program | new report");
+    EXPECT_EQ(test::FilesBelow(dir / "Jobs", true),
+              (test::Tree{{"PLATE.prg", "new program"}, {"PLATE.rpt", "new report"}}));
+
+    // Held through one spelling, the folder is held through the other: once, by this process.
+    {
+        FolderLock first, again;
+        ASSERT_EQ(first.TryTake({dir / "Jobs"}, "Tarnivex32: Copy"), FolderLock::Outcome::Taken);
+        EXPECT_TRUE(HoldsFolderLock(second + "/"));
+        EXPECT_EQ(again.TryTake({second, dir / "Jobs/"}, "Tarnivex32: Settle"), FolderLock::Outcome::Taken);
+        first.Release();
+        EXPECT_TRUE(HoldsFolderLock(dir / "Jobs")) << "held while one holder is left";
+        ForkedChild other([&] {
+            FolderLock lock;
+            return lock.TryTake({second}, "Tarnirvs") == FolderLock::Outcome::HeldByAnother ? 0 : 1;
+        });
+        EXPECT_EQ(other.Wait(), ProcessEnd{}) << "another program meets the lock through either spelling";
+    }
+    EXPECT_FALSE(HoldsFolderLock(second));
+    EXPECT_FALSE(PathExists(dir / ("Jobs/" + std::string(kFolderLockName))));
+}
+
 }  // namespace
 }  // namespace tarnivex
