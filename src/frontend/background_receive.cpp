@@ -132,6 +132,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
     if (ApplyWithoutReopen()) return;
     CloseBackgroundReceive();
     filer_.Untold();
+    proving_ = false;
     lent_ = false;
     openedUnder_ = MachineOf(suite_);
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
@@ -208,6 +209,7 @@ void BackgroundReceive::CloseBackgroundReceive() {
     const bool wasOpen = engine_.IsOpen();
     engine_.Close();
     retrying_ = false;
+    proving_ = false;
     // What the engine handed over as it closed is filed and told before the close returns.
     WaitUntilFiled();
     // The control goes on sending what the close cut: whoever opens the port next keeps it
@@ -242,6 +244,7 @@ void BackgroundReceive::Service(int milliseconds) {
     SyncEngines();
     Deliver();
     Retry(clock_.Now());
+    Proven(clock_.Now());
     ArmTimer();
 }
 
@@ -258,6 +261,8 @@ void BackgroundReceive::Deliver() {
     if (news.panel && hooks_.ListChanged) hooks_.ListChanged(*news.panel);
     ShowAdded(news.added);
     if (news.portsLost > 0) {
+        // Lost again before it proved back: still told.
+        proving_ = false;
         retrying_ = BackgroundActive;
         retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
         Changed();
@@ -267,7 +272,20 @@ void BackgroundReceive::Deliver() {
 
 void BackgroundReceive::Retry(TransferClock::time_point now) {
     if (!retrying_ || lent_ || !BackgroundActive || engine_.IsOpen() || now < retryAt_) return;
-    if (OpenPort(false)) filer_.Untold();
+    if (!OpenPort(false)) return;
+    // A device that hangs up again at once opens at every try: its failure is news again only
+    // once the port has come back.
+    proving_ = true;
+    provenAt_ = now + std::chrono::milliseconds(kRetryMs);
+    bytesAtReopen_ = engine_.BytesRead();
+}
+
+void BackgroundReceive::Proven(TransferClock::time_point now) {
+    if (!proving_ || retrying_ || !engine_.IsOpen()) return;
+    // Back: it held for a try's time, or brought something.
+    if (now < provenAt_ && engine_.BytesRead() == bytesAtReopen_) return;
+    proving_ = false;
+    filer_.Untold();
 }
 
 int BackgroundReceive::MillisecondsToDue() {
@@ -276,7 +294,14 @@ int BackgroundReceive::MillisecondsToDue() {
 }
 
 void BackgroundReceive::ArmTimer() {
-    if (hooks_.WakeAfter) hooks_.WakeAfter(MillisecondsToDue());
+    if (!hooks_.WakeAfter) return;
+    int due = MillisecondsToDue();
+    // The turn that finds a reopened port back.
+    if (proving_ && engine_.IsOpen()) {
+        const int proven = clock_.MillisecondsTo(provenAt_);
+        due = due < 0 ? proven : std::min(due, proven);
+    }
+    hooks_.WakeAfter(due);
 }
 
 PortEngine* BackgroundReceive::HeldEngine(int port) {

@@ -77,7 +77,9 @@ public:
     }
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
-    // A port that does not open is told once and tried again every kRetryMs until it opens.
+    // A port that does not open is told once and tried again every kRetryMs until it opens. A
+    // port lost is told once too, until it has come back (held open for kRetryMs after a try
+    // opened it, or brought data): a device that hangs up at every try is not told at each.
     // The first time, what receives killed with the front end left is kept aside and told in
     // one message.
     void OpenBackgroundReceive();
@@ -157,6 +159,8 @@ private:
     SerialOptions PortOptions() const;
     FramerSettings Framing() const;
     void Retry(TransferClock::time_point now);
+    // A port opened again by a try has come back: its next failure is told.
+    void Proven(TransferClock::time_point now);
     void Deliver();
     void ShowAdded(const std::vector<std::string>& lines);
     void SyncEngines();
@@ -187,6 +191,10 @@ private:
     bool continues_ = false;   // what comes first may continue a receive the front end lost
     bool retrying_ = false;    // the port is tried again at retryAt_
     TransferClock::time_point retryAt_{};
+    // A try opened the port again; until it has come back its failures are not told again.
+    bool proving_ = false;
+    TransferClock::time_point provenAt_{};
+    std::uint64_t bytesAtReopen_ = 0;
     bool lent_ = false;        // a dialog's transfer has the port
     bool servicing_ = false;   // inside Service
     // The place last given to the filer.
