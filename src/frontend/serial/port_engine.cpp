@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/files.h"
 
@@ -72,7 +74,7 @@ private:
 };
 
 PortEngine::PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink, PortThreading threading)
-    : line_(line), clock_(clock), sink_(sink), thread_(threading == PortThreading::Stepped) {}
+    : line_(line), clock_(clock), sink_(sink), thread_(threading == PortThreading::Stepped, clock) {}
 
 PortEngine::~PortEngine() { Close(); }
 
@@ -108,7 +110,7 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
 
 Status PortEngine::Reopen() {
     Status opened = Status::Failure(device_, "is not open");
-    thread_.Call([&] {
+    const bool answered = thread_.Call([&] {
         if (line_.IsOpen()) {
             opened = Status::Success();
             return;
@@ -122,7 +124,8 @@ Status PortEngine::Reopen() {
         // A rest the loss left waits for the line's quiet from now on.
         framer_.LineBack(clock_.Now());
         open_ = true;
-    });
+    }, "to open the port again");
+    if (!answered) return Status::Failure(device_, thread_.Unanswered());
     return opened;
 }
 
@@ -135,11 +138,21 @@ void PortEngine::Close(bool drain) {
     // A job still running sees its line failed at its next look, and ends.
     closing_ = true;
     thread_.Wake();
-    thread_.Call([this, drain] {
+    const bool shut = thread_.Call([this, drain] {
         lingering_ = false;
         Shut(drain);
-    });
-    thread_.Stop();
+    }, "to close the port");
+    if (!thread_.Stop()) {
+        // A thread that never ends would go on over what the owner frees: the program ends, told
+        // why, and its next start settles what the spool holds, as after any death.
+        std::fprintf(stderr, "Tarnivex: %s: %s\n", device_.c_str(), thread_.Unanswered().c_str());
+        std::abort();
+    }
+    if (!shut) {
+        // It has ended since, the close untaken: its part is the caller's now.
+        lingering_ = false;
+        Shut(drain);
+    }
     line_.SetWakeDescriptor(-1);
     open_ = false;
     RunLeftJob();
@@ -189,7 +202,7 @@ void PortEngine::CloseWhenIdle(bool drain) {
         framer_.Tick(clock_.Now());
         HandleSpans();
         Linger();
-    });
+    }, "to close the port once the line is quiet");
 }
 
 bool PortEngine::KeepOpen() {
@@ -205,7 +218,7 @@ bool PortEngine::KeepOpen() {
             framer_.Close(SpanEnd::Closed);
             HandleSpans();
         }
-    });
+    }, "to keep the port open for the next transfer");
     return open;
 }
 
@@ -356,7 +369,7 @@ void PortEngine::HoldForRawJob() {
         framer_.Tick(clock_.Now());
         HandleSpans();
         holdReading_ = true;
-    });
+    }, "to leave the line to the transfer");
 }
 
 void PortEngine::SetGoAhead(GoAheadRule rule) {
@@ -528,13 +541,13 @@ void PortEngine::RestoreMode() {
         wanted_ = Reading(modeOptions_);
         framer_.SetSettings(modeFraming_);
         ApplyMode();
-    });
+    }, "to take its own settings again");
 }
 
 std::uint64_t PortEngine::Continue() {
     // Before it returns: what the control sends next, even at once, continues.
     std::uint64_t unit = 0;
-    thread_.Call([this, &unit] { unit = framer_.Continue(clock_.Now()); });
+    (void)thread_.Call([this, &unit] { unit = framer_.Continue(clock_.Now()); }, "to take what comes next as the rest");
     return unit;
 }
 
@@ -550,9 +563,14 @@ void PortEngine::UpdateClaim() {
     thread_.Notify();
 }
 
+void PortEngine::ClaimUnanswered() {
+    std::lock_guard lock(mutex_);
+    (void)book_.Failed(thread_.Unanswered());
+}
+
 std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
     std::uint64_t tag = 0;
-    thread_.Call([&] {
+    const bool answered = thread_.Call([&] {
         {
             std::lock_guard lock(mutex_);
             tag = book_.Open(request);
@@ -569,7 +587,15 @@ std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
             std::lock_guard lock(mutex_);
             (void)book_.Failed(failure_.empty() ? "the port is not open" : failure_);
         }
-    });
+    }, "to take the claim of the next program");
+    if (!answered) {
+        // The claim is there, failed: the dialog tells why.
+        {
+            std::lock_guard lock(mutex_);
+            tag = book_.Open(request);
+        }
+        ClaimUnanswered();
+    }
     return tag;
 }
 
@@ -584,7 +610,7 @@ ClaimStatus PortEngine::Progress(std::uint64_t claim) {
 }
 
 void PortEngine::AbortClaim(std::uint64_t claim) {
-    thread_.Call([&] {
+    const bool answered = thread_.Call([&] {
         {
             std::lock_guard lock(mutex_);
             if (!book_.Waiting(claim)) return;
@@ -600,11 +626,12 @@ void PortEngine::AbortClaim(std::uint64_t claim) {
             book_.Abort();
         }
         thread_.Notify();
-    });
+    }, "to abort the claim");
+    if (!answered) ClaimUnanswered();
 }
 
 void PortEngine::EndClaim(std::uint64_t claim) {
-    thread_.Call([&] {
+    const bool answered = thread_.Call([&] {
         if (claimEnded_) {
             ClaimStatus status;
             {
@@ -623,7 +650,13 @@ void PortEngine::EndClaim(std::uint64_t claim) {
         framer_.SetSettings(modeFraming_);
         wanted_ = Reading(modeOptions_);
         ApplyMode();
-    });
+    }, "to end the claim");
+    if (!answered) {
+        // The dialog is done with it all the same: the port's own mode waits for its thread.
+        std::lock_guard lock(mutex_);
+        bool wasOpen = false;
+        (void)book_.End(claim, wasOpen);
+    }
 }
 
 void PortEngine::WaitForNews(int milliseconds) {
@@ -640,7 +673,7 @@ void PortEngine::JobWait(int milliseconds) {
 }
 
 void PortEngine::Sync() {
-    thread_.Call([this] { Settle(); });
+    if (!thread_.Call([this] { Settle(); }, "to look at the line")) ClaimUnanswered();
 }
 
 // What came is framed and handed on, a lost line told, the clock's deadlines met.

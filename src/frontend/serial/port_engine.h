@@ -61,9 +61,15 @@ public:
     Status Open(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
                 const std::string& spool, bool raw = false);
     // Opens the line again on the device of the last Open (after it failed).
+    //
+    // Every request of the window to the port's thread (these, the claims, Sync) is bounded
+    // (PortThread::Call): one the thread does not take up in time is never done; Reopen fails
+    // naming what it waited for, and a claim waiting fails so (its LineFailure).
     Status Reopen();
     // Ends what is open (SpanEnd::Closed, handed on), stops reading and closes the line: let
-    // out what it holds when `drain`, else dropping it.
+    // out what it holds when `drain`, else dropping it. A port's thread that does not end within
+    // its bound (PortThread::kAnswerMs) ends the program, told on standard error: it would go on
+    // over what its owner frees.
     void Close(bool drain = false);
     // A test's kill: the process ends here. Nothing more is framed, handed on or written; the
     // line goes as the system would close it, and what is on disk stays as it is.
@@ -190,6 +196,8 @@ private:
     void HandleSpans();
     void HandleUnit(const Span& span);
     void LineLost(const std::string& cause);
+    // On the window's thread, the port's thread not answering: a claim waiting fails, naming it.
+    void ClaimUnanswered();
     void ApplyMode();
     void UpdateClaim();
 

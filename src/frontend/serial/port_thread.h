@@ -5,6 +5,9 @@
 //
 // Stepped, there is no thread: the caller turns the port itself, and requests made on it run at
 // once (a test on a simulated line and a clock it drives; the turn hook is where it acts).
+//
+// The window never waits for the thread without a bound: a request not taken up, or a stop not
+// reached, within kAnswerMs of the session's clock is a failure named with what was waited for.
 #pragma once
 
 #include <atomic>
@@ -13,7 +16,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "platform/clock.h"
 
 namespace tarnivex {
 
@@ -31,7 +37,12 @@ Waiter& ThreadWaiter();
 
 class PortThread {
 public:
-    explicit PortThread(bool stepped);
+    // How long the window waits for the thread to take up a request or to end, on the session's
+    // clock: the thread serves requests at every turn, and no turn waits longer than a wake-up.
+    static constexpr int kAnswerMs = 60000;
+
+    // `clock`: the session's, on which the window's waits for the thread are bounded.
+    explicit PortThread(bool stepped, TransferClock& clock = SteadyTransferClock());
     ~PortThread();
     PortThread(const PortThread&) = delete;
     PortThread& operator=(const PortThread&) = delete;
@@ -42,14 +53,20 @@ public:
 
     // Starts turning: `turn` is called over and over until Stop (stepped: by the caller).
     void Start(std::function<void()> turn);
-    // The loop ends after its turn; returns once it has.
-    void Stop();
+    // The loop ends after its turn; returns once it has (true), or false when it has not ended
+    // within kAnswerMs (the thread is left running: Unanswered() says so).
+    bool Stop();
     bool Running() const { return running_; }
 
     // A request run on the port's thread at its next serving; Call waits until it has run (at
-    // once when called on that thread, or stepped).
+    // once when called on that thread, or stepped), and gives true. A request the thread has not
+    // taken up within kAnswerMs is withdrawn, never to run, and Call gives false: Unanswered()
+    // then names `what` ("to close the port"). Until the thread serves again, a Call gives false
+    // at once. Once taken up, a request runs to its end: requests do no waiting of their own.
     void Post(std::function<void()> command);
-    void Call(std::function<void()> command);
+    bool Call(const std::function<void()>& command, const std::string& what);
+    // Why the last Call or Stop failed: what it waited for and how long ("" when none has).
+    std::string Unanswered() const;
     // The requests posted so far run now (on the port's thread); stepped, the turn hook first.
     void Serve();
     void SetTurnHook(std::function<void()> hook) { hook_ = std::move(hook); }
@@ -62,15 +79,23 @@ public:
     bool WaitForNews(int milliseconds);
 
 private:
+    // Waits, the lock held, until `done` or the bound has run out on the session's clock.
+    bool WaitBounded(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
+
     const bool stepped_;
+    TransferClock& clock_;
     int wake_ = -1;
     std::function<void()> turn_;
     std::function<void()> hook_;
     bool inHook_ = false;
     std::atomic<bool> running_{false};
     std::thread thread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable news_;
+    std::condition_variable answered_;  // a call's request has run, or the loop has ended
+    bool loopEnded_ = false;
+    bool stuck_ = false;  // a withdrawn request waits to be reached: the thread does not serve
+    std::string unanswered_;
     std::deque<std::function<void()>> commands_;
     bool stop_ = false;
     std::uint64_t newsCount_ = 0;
