@@ -157,6 +157,9 @@ struct Suite {
     bool ManualsAvailable = false;
     std::int16_t NestingState = 0;  // 0 no nesting, 1 offered but off, 2 on
     std::string LogoPicturePath;    // front end: picture named by "Tarnilogo.cfg", when it exists
+    // What the start-up did that the user is told once the program can show it (the first
+    // start's copy of the defaults made again); SettleSuiteFolders tells it.
+    std::vector<std::string> StartNotes;
 
     // Current machine.
     std::string MachineDescription;

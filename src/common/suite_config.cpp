@@ -7,6 +7,7 @@
 
 #include "common/machine_list.h"
 #include "common/numbers.h"
+#include "common/part_steps.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -55,16 +56,36 @@ Result<std::string> NeededFirstLine(const std::string& path) {
 // The journal of the factory copy, beside "Data/Default" while it is being made.
 constexpr const char* kDefaultCopyJournal = "Default.jnl";
 
+// A note of the copy of the defaults that cannot be settled (cut, changed, of an older form, or
+// naming a copy that is not as it left it) cannot tell what the copy was, and nothing is lost
+// with it: the copy in place was made whole, and one that is not there can be made again from
+// the files of "Data". It is removed, with what processes that have ended left beside it; the
+// text tells the user. "" where there is no such note (one that cannot be read at all, or whose
+// process still runs, stays and stops the start as before).
+std::string ForgetUnsettledCopyNote(const std::string& journal, const std::string& target) {
+    NoteSettlement note = SettleNote(StepNotePath(journal));
+    if (note.What == NoteSettlement::Outcome::NoNote && !ResolveExisting(journal).empty()) note = SettleNote(journal);
+    if (note.What != NoteSettlement::Outcome::Unsettled || note.Why == NoteSettlement::Reason::Failed) return {};
+    if (!ClearNote(note)) return {};
+    const bool whole = DirectoryExists(target);
+    std::string text = "The note of the first start's copy of the defaults, " + note.Note + ", " +
+                       note.Failure.Cause + ": it was removed.\n\n";
+    if (whole) return text + target + " was made whole before the note was lost, and stays as it is.";
+    return text + "The copy of the defaults, " + target + ", was made again from the files of " + ParentPath(target) + ".";
+}
+
 // Copies the plain files of "Data/" into "Data/Default" the first time only. The copy is one
 // step that a start killed on the way leaves for the next start to complete, with the contents
 // the files had when it began; two first starts at once take turns.
-Status MakeDefaultDataCopy(const Suite& suite) {
+Status MakeDefaultDataCopy(Suite& suite) {
     const std::string dataFolder = suite.DataDirectory + "Data";
     const std::string resolvedData = ResolveExisting(dataFolder);
     if (resolvedData.empty()) return StartupFolderFailure(dataFolder + "/Default", ENOENT);
     const std::string journal = JoinPath(resolvedData, kDefaultCopyJournal);
+    // An older version named the note without the "~".
     const auto done = [&] {
-        return !ResolveExisting(JoinPath(resolvedData, "Default")).empty() && ResolveExisting(StepNotePath(journal)).empty();
+        return !ResolveExisting(JoinPath(resolvedData, "Default")).empty() && ResolveExisting(StepNotePath(journal)).empty() &&
+               ResolveExisting(journal).empty();
     };
     if (done()) return Status::Success();
     RewriteLock turn;
@@ -74,6 +95,9 @@ Status MakeDefaultDataCopy(const Suite& suite) {
     // A copy that a start killed on the way noted is settled first: where it made the folder,
     // that is the copy; where it never began, the copy is made now.
     const std::string target = JoinPath(resolvedData, "Default");
+    const std::string forgotten = ForgetUnsettledCopyNote(journal, target);
+    if (!forgotten.empty()) suite.StartNotes.push_back(forgotten);
+    if (done()) return Status::Success();
     std::vector<std::string> sources;
     for (const DirEntry& entry : ListDirectory(resolvedData)) {
         // Notes, leftovers and locks of steps are no data of the installation.
@@ -385,8 +409,21 @@ Status ReadNestingConfig(Suite& suite) {
     return Status::Success();
 }
 
+void SettleSuiteFolders(Suite& suite, Ui& ui) {
+    for (const std::string& note : suite.StartNotes) Tell(ui, note);
+    suite.StartNotes.clear();
+    if (suite.DataDirectory.empty()) return;
+    (void)SettleFoldersAndTell(ui, {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default", suite.ProgramDirectory});
+}
+
 Status StartSuite(Suite& suite) {
     if (auto st = ReadSystemConfig(suite); !st) return st;
+    return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
+}
+
+Status StartSuite(Suite& suite, Ui& ui) {
+    if (auto st = ReadSystemConfig(suite); !st) return st;
+    SettleSuiteFolders(suite, ui);
     return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
 }
 

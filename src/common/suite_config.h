@@ -59,8 +59,19 @@ std::string ProgramDirectoryPath(const Suite& suite, const std::string& group, c
 // The number form of text files: a blank (or "-"), the digits, a blank.
 std::string NumberText(long value);
 
-// Program start: ReadSystemConfig, then LoadMachine with the configured machine and job
-// directory. The material step follows in the programs that load one.
+// What a dead process left among the suite's own files (a restore of a machine's defaults cut
+// off between its renames) settled before any of them is read: "Data", "Data/Default" and the
+// program folder, every note there completed forward where it can be, the user told what was
+// put in place, and a note that cannot be settled named with the offer of its remedy. Tells
+// the start-up's notes first (StartNotes). Shows boxes: called while no folder's lock is held.
+void SettleSuiteFolders(Suite& suite, Ui& ui);
+
+// Program start: ReadSystemConfig, the suite's folders settled (SettleSuiteFolders), then
+// LoadMachine with the configured machine and job directory. The material step follows in the
+// programs that load one.
+Status StartSuite(Suite& suite, Ui& ui);
+// The same for what shows nothing (the fuzzers, the tests of what follows a start): the suite's
+// folders are not settled.
 Status StartSuite(Suite& suite);
 
 // Text of the message that reports a failed start: the cause, then the file with the line or

@@ -16,9 +16,7 @@ Status LoadSuite(Suite& suite, Ui& ui, bool start) {
     if (Status s = ReadSystemConfig(suite); !s) return s;
     // At the start, what a dead process left among the data and settings files (a restore of
     // the defaults cut off) is settled, and told, before the machine's files are read.
-    if (start)
-        (void)SettleFoldersAndTell(
-            ui, {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default", suite.ProgramDirectory});
+    if (start) SettleSuiteFolders(suite, ui);
     if (Status machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !machine) return machine;
     LoadDefaultMaterial(suite, ui);
     return Status::Success();

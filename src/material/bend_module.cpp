@@ -153,6 +153,7 @@ void LoadBendTable(BendModule& module, Ui& ui) {
 
 Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module) {
     if (Status read = ReadSystemConfig(suite); !read) return read;
+    SettleSuiteFolders(suite, ui);
     const std::string requestPath = suite.ProgramDirectory + std::string(kBendRequestName);
     const JobFileRead<BendRequest> request = ReadBendRequest(requestPath);
     if (!request) {

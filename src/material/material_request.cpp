@@ -299,7 +299,7 @@ Status CheckRequestOwner(const Suite& suite) {
 }  // namespace
 
 Status InitialiseMaterialProgram(Suite& suite, Ui& ui) {
-    if (auto status = StartSuite(suite); !status) return status;
+    if (auto status = StartSuite(suite, ui); !status) return status;
     return FinishMaterialStart(suite, ui);
 }
 

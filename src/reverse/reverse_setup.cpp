@@ -32,7 +32,7 @@ Status WriteReverseConfig(const std::string& programDirectory, std::int16_t numb
 }
 
 Status LoadReverseSetup(Suite& suite, Ui& ui, ReverseState& state) {
-    if (Status st = StartSuite(suite); !st) return st;
+    if (Status st = StartSuite(suite, ui); !st) return st;
     // A step on parts that a kill cut short in the job folder is settled, and told, before its
     // files are read.
     if (!suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});

@@ -29,6 +29,7 @@ Status StartShapes(Suite& suite, Ui& ui, ShapeLibraryState& state) {
     suite.Variant = ProgramVariant::Tarnishp;
     if (auto st = ReadSystemConfig(suite); !st) return st;
     ReadShapeColours(suite, state);
+    SettleSuiteFolders(suite, ui);
     if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) return st;
     SweepShapeLibrary(suite, ui, suite.MachineStem);
     ScanDrawings(suite, ui, state);

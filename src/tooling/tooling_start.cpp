@@ -35,6 +35,9 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
         start.Outcome = ToolingStartOutcome::NotInstalled;
         return start;
     }
+    // What a dead process left among the machine's files (a restore of its defaults cut off) is
+    // settled, and told, before they are read.
+    SettleSuiteFolders(suite, ui);
     if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) {
         start.Outcome = ToolingStartOutcome::Failed;
         start.Failure = st;

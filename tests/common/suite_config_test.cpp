@@ -7,11 +7,13 @@
 #include <csignal>
 #include <map>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/file_lists.h"
 #include "common/machine_list.h"
 #include "common/suite_config.h"
+#include "fixtures/cut_off_restore.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
@@ -19,6 +21,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -254,18 +257,120 @@ TEST_F(SuiteConfigTest, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByThe
     EXPECT_FALSE(PathExists(data + "~Default.jnl"));
 }
 
-// A journal that does not read whole cannot tell what the factory copy was: the start stops and
-// names it, and takes no other content for the factory's.
-TEST_F(SuiteConfigTest, ADamagedJournalOfTheFactoryCopyStopsTheStartNamingIt) {
+// The first start is killed once the copy of the defaults has its name, before its note goes.
+void KillOnceTheDefaultCopyIsInPlace(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "Default") std::raise(SIGKILL);
+}
+
+// A note of the first start's copy that does not read whole (cut, a byte changed, or an older
+// version's) cannot tell what the copy was; nothing is lost with it, since the copy can be made
+// again from "Data": the start goes on, keeping a copy that was put in place whole and making
+// one that was not, and tells the user, with the note removed. Every start, of every program,
+// used to stop on it with "File Is Damaged".
+TEST_F(SuiteConfigTest, ADamagedNoteOfTheFirstStartsCopyOfTheDefaultsNeverStopsAStart) {
+    struct Damage {
+        const char* name;
+        std::function<std::string(const std::string&)> make;
+        const char* note;  // its name in Data
+    } damages[] = {
+        {"cut", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }, "~Default.jnl"},
+        {"one byte changed",
+         [](const std::string& whole) {
+             std::string bytes = whole;
+             bytes[bytes.size() / 2] ^= 0x20;
+             return bytes;
+         },
+         "~Default.jnl"},
+        {"of an older version", [](const std::string&) { return std::string("TARNIVEX GROUP 1\r\n12\r\n"); },
+         "Default.jnl"},
+    };
+    for (const bool whole : {false, true}) {
+        for (const Damage& damage : damages) {
+            const std::string trace = std::string(damage.name) + (whole ? ", the copy in place" : ", no copy in place");
+            TempDir own;
+            SuiteTree fresh(own);
+            fresh.Standard();
+            const std::string data = fresh.DataDirectory() + "Data/";
+            std::map<std::string, std::string> factory;
+            for (const DirEntry& e : ListDirectory(data)) factory[e.name] = *ReadFileBytes(data + e.name);
+            test::ForkedChild first([&] {
+                SetCommitObserver(whole ? KillOnceTheDefaultCopyIsInPlace : KillAtTheDefaultCopyOfTheMachineSpecification);
+                Suite s;
+                s.StartDirectory = fresh.ProgramDirectory();
+                return ReadSystemConfig(s) ? 0 : 1;
+            });
+            ASSERT_EQ(first.Wait(), (ProcessEnd{0, SIGKILL})) << trace;
+            ASSERT_EQ(PathExists(data + "Default"), whole) << trace;
+            const auto note = ReadFileBytes(data + "~Default.jnl");
+            ASSERT_TRUE(note) << trace;
+            ASSERT_TRUE(RemoveFile(data + "~Default.jnl"));
+            ASSERT_TRUE(ReplaceFile(data + damage.note, damage.make(*note)));
+
+            for (const ProgramVariant variant : {ProgramVariant::Tarnivex32, ProgramVariant::Tarnirvs, ProgramVariant::Tarnishp}) {
+                Suite s = Fresh(variant);
+                s.StartDirectory = fresh.ProgramDirectory();
+                const Status st = ReadSystemConfig(s);
+                ASSERT_TRUE(st) << trace << ": " << StartupMessage(st);
+                std::map<std::string, std::string> copied;
+                for (const DirEntry& e : ListDirectory(data + "Default")) copied[e.name] = *ReadFileBytes(data + "Default/" + e.name);
+                EXPECT_EQ(copied, factory) << trace;
+                EXPECT_FALSE(PathExists(data + damage.note)) << trace;
+                // Told once, by the start that removed the note.
+                if (variant != ProgramVariant::Tarnivex32) {
+                    EXPECT_TRUE(s.StartNotes.empty()) << trace;
+                    continue;
+                }
+                ASSERT_EQ(s.StartNotes.size(), 1u) << trace;
+                const std::string& told = s.StartNotes.front();
+                EXPECT_NE(told.find(data + damage.note), std::string::npos) << trace << ": " << told;
+                EXPECT_NE(told.find(whole ? "stays as it is" : "was made again from the files of"), std::string::npos)
+                    << trace << ": " << told;
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                SettleSuiteFolders(s, ui);
+                ASSERT_EQ(ui.Texts().size(), 1u) << trace;
+                EXPECT_EQ(ui.Texts().front(), told) << trace;
+                EXPECT_TRUE(s.StartNotes.empty());
+            }
+            // Nothing the dead start left is there any more.
+            for (const DirEntry& e : ListDirectory(data)) EXPECT_FALSE(IsJournalFile(e.name)) << trace << ": " << e.name;
+        }
+    }
+}
+
+// A restore of the defaults that a kill cut off between its renames is completed by the next
+// program's start before it reads the machine's files, and the user told; a note among them that
+// cannot be settled is named, with the offer of its remedy, and the start goes on.
+TEST_F(SuiteConfigTest, AStartSettlesTheSuitesFoldersBeforeItReadsTheMachine) {
     tree.Standard();
-    const std::string journal = tree.DataDirectory() + "Data/Default.jnl";
-    SuiteTree::WriteLines(journal, {"TARNIVEX GROUP 1", "12"});
-    Suite s = Fresh();
-    const Status st = ReadSystemConfig(s);
-    ASSERT_FALSE(st);
-    EXPECT_EQ(StartupMessage(st), "File Is Damaged :\n\n" + journal + "\n\nThe Program Cannot Continue !");
-    EXPECT_FALSE(PathExists(tree.DataDirectory() + "Data/Default"));
-    EXPECT_TRUE(PathExists(journal));
+    {
+        Suite first = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(first));
+    }
+    const test::CutOffRestore restore = test::CutOffRestoreOfDefaults(tree);
+    test::ScriptedUi ui;
+    ui.AllowUnexpected();
+    Suite s = Fresh(ProgramVariant::Tarniprg);
+    ASSERT_TRUE(StartSuite(s, ui));
+    EXPECT_TRUE(test::Restored(restore));
+    EXPECT_TRUE(s.Imperial);
+    EXPECT_EQ(s.DirectionOption, 2);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts().front().find(restore.Step), std::string::npos) << ui.Texts().front();
+    EXPECT_NE(ui.Texts().front().find(tree.DataFile("PUNCH1.mch")), std::string::npos) << ui.Texts().front();
+
+    // A note that does not read: named, its remedy offered; kept when the user says No.
+    const std::string damaged = tree.DataFile("~PUNCH1.mch.jnl");
+    ASSERT_TRUE(ReplaceFile(damaged, "TARNIVEX STEP 2\r\ncut"));
+    test::ScriptedUi asked;
+    asked.Answer(MessageAnswer::No);
+    Suite again = Fresh(ProgramVariant::Tarnitol);
+    ASSERT_TRUE(StartSuite(again, asked));
+    ASSERT_EQ(asked.Texts().size(), 1u);
+    EXPECT_NE(asked.Texts().front().find(damaged), std::string::npos) << asked.Texts().front();
+    EXPECT_EQ(asked.messages.front().buttons, MessageButtons::YesNo);
+    EXPECT_TRUE(PathExists(damaged));
+    EXPECT_TRUE(again.Imperial);
 }
 
 TEST_F(SuiteConfigTest, MissingDataFolderIsAStartupFailure) {

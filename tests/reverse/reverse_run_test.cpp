@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/last_file.h"
+#include "fixtures/cut_off_restore.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/files.h"
@@ -49,6 +50,19 @@ protected:
     ReverseState state;
     ReversePage page;
 };
+
+// A restore of the machine's defaults that a kill cut off between its renames is completed, and
+// told, before reverse engineering reads the machine's files: never half of them.
+TEST_F(ReverseRunTest, ARestoreOfTheDefaultsCutOffIsCompletedAndToldBeforeTheMachineIsRead) {
+    const CutOffRestore restore = CutOffRestoreOfDefaults(tree.tree);
+    ui.AllowUnexpected();
+    Start();
+    EXPECT_TRUE(Restored(restore));
+    EXPECT_TRUE(suite.Imperial);
+    EXPECT_EQ(suite.DirectionOption, 2);
+    ASSERT_FALSE(ui.Texts().empty());
+    EXPECT_NE(ui.Texts().front().find(restore.Step), std::string::npos) << ui.Texts().front();
+}
 
 TEST_F(ReverseRunTest, TheProcessorComesFromTheConfigurationOrIsTheFirst) {
     struct Case {

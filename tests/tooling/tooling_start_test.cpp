@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tool_records.h"
+#include "fixtures/cut_off_restore.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "platform/files.h"
@@ -41,6 +42,22 @@ TEST(StartTooling, LoadsTheMachineAndTheDefaultLibraryWithItsDefaultTools) {
     for (const char* folder : {"Tools/PUNCH1", "Turrets/PUNCH1", "Profiles/PUNCH1"})
         EXPECT_TRUE(DirectoryExists(f.Data(folder))) << folder;
     EXPECT_EQ(f.ui.beeps, 0);
+}
+
+// A restore of the machine's defaults that a kill cut off between its renames is completed, and
+// told, before the tool library reads the machine's files: never half of them.
+TEST(StartTooling, ARestoreOfTheDefaultsCutOffIsCompletedAndToldBeforeTheMachineIsRead) {
+    StartFixture f;
+    f.tree.Standard();
+    const test::CutOffRestore restore = test::CutOffRestoreOfDefaults(f.tree);
+    f.ui.AllowUnexpected();
+    const ToolingStart start = StartTooling(f.suite, f.ui);
+    ASSERT_EQ(start.Outcome, ToolingStartOutcome::Started) << start.Failure.File << " " << start.Failure.Cause;
+    EXPECT_TRUE(test::Restored(restore));
+    EXPECT_TRUE(f.suite.Imperial);
+    EXPECT_EQ(f.suite.DirectionOption, 2);
+    ASSERT_FALSE(f.ui.Texts().empty());
+    EXPECT_NE(f.ui.Texts().front().find(restore.Step), std::string::npos) << f.ui.Texts().front();
 }
 
 TEST(StartTooling, WithoutTheDrawingProgramsBeepsAndLoadsNothing) {

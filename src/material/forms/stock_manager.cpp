@@ -109,7 +109,7 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
 }
 
 Status StockManager::Form_Load() {
-    if (Status started = StartSuite(suite_); !started) return started;
+    if (Status started = StartSuite(suite_, ui_); !started) return started;
     // What a killed rewrite of the list left beside it.
     SweepDeadTemporaries(ParentPath(ListPath()));
     if (!FileExists(ListPath())) {

@@ -39,7 +39,7 @@ Status DeleteMatching(const std::string& directory, std::string_view pattern) {
 }  // namespace
 
 Status InitProgramGenerator(Suite& suite, Generator& generator, Ui& ui) {
-    if (Status started = StartSuite(suite); !started) return started;
+    if (Status started = StartSuite(suite, ui); !started) return started;
     LoadMaterialAndLibrary(suite, ui, "Default");
     // Cleared on a machine that does not profile.
     generator.DefaultCuttingTool = MakeDefaultCuttingTool(suite);

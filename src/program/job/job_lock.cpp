@@ -95,6 +95,8 @@ Status StartForJob(Suite& suite, Ui& ui, JobLock& lock, bool (*forJob)(const Sui
             if (folder.empty() || !DirectoryExists(folder)) return Status::Failure(folder, kJobDirectoryNotFound);
         }
     }
+    // What a dead process left among the machine's files is settled, and told, before they are read.
+    SettleSuiteFolders(suite, ui);
     return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
 }
 

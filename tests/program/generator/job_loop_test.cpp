@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/last_file.h"
+#include "fixtures/cut_off_restore.h"
 #include "generator_fixture.h"
 #include "drawing/entity_helpers.h"
 #include "material/bend_table.h"
@@ -15,8 +16,24 @@
 namespace tarnivex {
 namespace {
 
+using test::CutOffRestore;
+using test::CutOffRestoreOfDefaults;
 using test::GeneratorTest;
+using test::Restored;
 using test::StandInDialogs;
+
+// A restore of the machine's defaults that a kill cut off between its renames is completed, and
+// told, before the generator reads the machine's files: never half of them.
+TEST_F(GeneratorTest, ARestoreOfTheDefaultsCutOffIsCompletedAndToldBeforeTheMachineIsRead) {
+    const CutOffRestore restore = CutOffRestoreOfDefaults(tree);
+    ui.AllowUnexpected();
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    EXPECT_TRUE(Restored(restore));
+    EXPECT_TRUE(suite.Imperial);
+    EXPECT_EQ(suite.DirectionOption, 2);
+    ASSERT_FALSE(ui.Texts().empty());
+    EXPECT_NE(ui.Texts().front().find(restore.Step), std::string::npos) << ui.Texts().front();
+}
 
 TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
     const std::string drawing = SaveDrawing("Part");

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "fixtures/cut_off_restore.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
@@ -241,6 +242,22 @@ TEST_F(StartForJobTest, StartedWhileAnotherJobRunsItStopsWithTheDefaultAnswer) {
     EXPECT_EQ(started.Cause, kJobRunningCause);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{JobRunningText("Combi One Punch And Laser")});
     EXPECT_EQ(suite.MachineStem, "") << "the machine's start-up was not reached";
+}
+
+// A restore of the machine's defaults that a kill cut off between its renames is completed, and
+// told, before the post, auto-reposition or the material program's export reads the machine's
+// files: never half of them.
+TEST_F(StartForJobTest, ARestoreOfTheDefaultsCutOffIsCompletedAndToldBeforeTheMachineIsRead) {
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Tarnivex"));
+    WriteJob("Tarnivex");
+    const test::CutOffRestore restore = test::CutOffRestoreOfDefaults(tree);
+    ui.AllowUnexpected();
+    ASSERT_TRUE(StartForJob(suite, ui, lock));
+    EXPECT_TRUE(test::Restored(restore));
+    EXPECT_TRUE(suite.Imperial);
+    EXPECT_EQ(suite.DirectionOption, 2);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts().front().find(restore.Step), std::string::npos) << ui.Texts().front();
 }
 
 // Where the job steps are not asked for (a material program's window), none is taken.
