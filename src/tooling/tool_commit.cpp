@@ -29,7 +29,7 @@ Result<std::vector<std::string>> SpecialToolsToAdd(const std::string& toolBase) 
 
 std::string DeleteToolsQuestion(int count) { return "Delete" + std::to_string(count) + " Tool(s) ?"; }
 
-Status DeleteListedTools(const std::string& toolBase, char letter, const std::set<int>& records,
+Status DeleteListedTools(const std::string& toolBase, char letter, const std::vector<ChosenTool>& chosen,
                          std::array<DefaultToolRecord, 4>& defaultTools) {
     std::set<std::string> names;
     const std::string indexPath = toolBase + "lkp";
@@ -39,16 +39,13 @@ Status DeleteListedTools(const std::string& toolBase, char letter, const std::se
         auto entries = ReadSpecialToolIndex(indexPath);
         if (!entries) return entries.Failure();
         index = std::move(*entries);
-        const std::string shapePath = toolBase + "S";
-        const auto file = LoadToolFile(shapePath);
-        if (!file) return file.Failure();
-        for (int r : records) {
-            if (r < 1 || r > static_cast<int>(file->size())) continue;
-            const std::string name = TrimBlanks((*file)[static_cast<std::size_t>(r - 1)].ShapeName);
+        // The names of the tools as they were chosen: the deletion finds them so, or deletes none.
+        for (const ChosenTool& c : chosen) {
+            const std::string name = TrimBlanks(c.Record.ShapeName);
             if (!name.empty()) names.insert(name);
         }
     }
-    if (Status deleted = DeleteTools(toolBase, letter, records, defaultTools); !deleted) return deleted;
+    if (Status deleted = DeleteTools(toolBase, letter, chosen, defaultTools); !deleted) return deleted;
     if (names.empty()) return Status::Success();
 
     std::vector<SpecialToolEntry> kept;

@@ -9,6 +9,7 @@
 
 #include "common/tool_records.h"
 #include "platform/status.h"
+#include "tooling/tool_library.h"
 
 namespace tarnivex {
 
@@ -21,12 +22,12 @@ Result<std::vector<std::string>> SpecialToolsToAdd(const std::string& toolBase);
 // "Delete3 Tool(s) ?": the count follows the word without a blank.
 std::string DeleteToolsQuestion(int count);
 
-// Deletes the records of the shape file toolBase + letter with its default tools (DeleteTools).
-// For file "S", once the new shape file stands, the index entries of the deleted tools' names
+// Deletes the chosen tools of the shape file toolBase + letter with its default tools
+// (DeleteTools: found by what they held when listed). For file "S", once the new shape file stands, the index entries of the deleted tools' names
 // go (the others keep their numbers), and once the new index stands, their drawings: a drawing
 // already missing is no error, one that cannot be deleted is. Nothing is deleted before the
 // files that name it have been replaced.
-Status DeleteListedTools(const std::string& toolBase, char shapeLetter, const std::set<int>& records,
+Status DeleteListedTools(const std::string& toolBase, char shapeLetter, const std::vector<ChosenTool>& chosen,
                          std::array<DefaultToolRecord, 4>& defaultTools);
 
 }  // namespace tarnivex

@@ -186,7 +186,14 @@ Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite&
         const std::string path = suite.Material.ToolBase + shape.Letter;
         const auto records = LoadToolFile(path);
         if (!records) return records.Failure();
-        const auto n = static_cast<std::size_t>(state.EditRecord);
+        load.EditRecord = state.EditRecord;
+        // The tool the list showed, wherever another program's step has moved it since.
+        if (state.EditTool.RecordNumber > 0) {
+            const auto found = FindChosenTools(path, *records, {state.EditTool}, "Changed");
+            if (!found) return found.Failure();
+            load.EditRecord = *found->begin();
+        }
+        const auto n = static_cast<std::size_t>(load.EditRecord);
         // A record beyond the end reads as zeros and blanks.
         load.ToolRec = n <= records->size() ? (*records)[n - 1] : DecodeToolRecord(std::string_view());
         load.Caption = shape.EditCaption;
@@ -337,8 +344,8 @@ ToolEditorVerdict BuildEditedTool(const ToolEditorShape& shape, const ToolEditor
     return verdict;
 }
 
-Result<int> SaveEditedTool(const ToolEditorShape& shape, Suite& suite, const ToolRecord& tool, int editRecord) {
-    return InsertOrReplaceTool(suite.Material.ToolBase, shape.Letter, tool, editRecord, shape.Insertion,
+Result<int> SaveEditedTool(const ToolEditorShape& shape, Suite& suite, const ToolRecord& tool, const ChosenTool* edited) {
+    return InsertOrReplaceTool(suite.Material.ToolBase, shape.Letter, tool, edited, shape.Insertion,
                                shape.DefaultToolsFixUp, suite.Material.DefaultTools);
 }
 

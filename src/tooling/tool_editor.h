@@ -97,14 +97,17 @@ struct ToolEditorLoad {
     bool KeyRound = false;              // unchecked when adding; an Edit load takes the sign
     std::int32_t SettingsIndex = 1;
     ToolRecord ToolRec;                 // the record read in Edit mode
+    int EditRecord = 0;                 // where it is now in Edit mode
     bool ParamPanelVisible = false;
     // The special-tool editor: the tool's name (the window's in Add mode, the record's in Edit
     // mode) and its two sizes.
     std::string SpecialToolName;
     std::array<double, 2> SpecialSizes{12.0, 12.0};
 };
-// The load step: Edit mode when state.EditRecord is 1 or more (that record of the shape file is
-// read; a file that cannot be read fails, naming it), Add mode otherwise (StnLidx preselects).
+// The load step: Edit mode when state.EditRecord is 1 or more (the tool the edit list showed,
+// state.EditTool, found where it is now as FindChosenTools finds it, else that record of the
+// shape file, is read; a file that cannot be read fails, naming it, and so does a tool that is no
+// longer there as listed), Add mode otherwise (StnLidx preselects).
 Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite& suite,
                                       const ToolLibraryState& state);
 
@@ -141,9 +144,10 @@ ToolEditorVerdict BuildEditedTool(const ToolEditorShape& shape, const ToolEditor
                                   const std::vector<StationListEntry>& entries, const StationState& stations,
                                   bool inchDisplay, std::array<bool, kStationListLimit>& stnLidx);
 
-// Writes the record at its sorted place in the shape file (replacing record editRecord when it
-// is 1 or more) and, for the shapes that have it, renumbers the default tools; the result is the
-// tool's new record number. On failure both files are as they were.
-Result<int> SaveEditedTool(const ToolEditorShape& shape, Suite& suite, const ToolRecord& tool, int editRecord);
+// Writes the record at its sorted place in the shape file (replacing the tool the editor read,
+// `edited`, found where it is now, as FindChosenTools finds it; nullptr adds) and, for the shapes
+// that have it, renumbers the default tools; the result is the tool's new record number. On
+// failure both files are as they were.
+Result<int> SaveEditedTool(const ToolEditorShape& shape, Suite& suite, const ToolRecord& tool, const ChosenTool* edited);
 
 }  // namespace tarnivex

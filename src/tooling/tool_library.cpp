@@ -101,6 +101,48 @@ bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter) {
     return code == shapeLetter || (shapeLetter == 'A' && code == 'R');
 }
 
+namespace {
+
+// The same tool as listed: a default tool's mark, which another program may have set or taken
+// meanwhile, changes no tool.
+bool SameTool(ToolRecord a, ToolRecord b) {
+    a.DefaultRole = b.DefaultRole = 0;
+    return a == b;
+}
+
+}  // namespace
+
+Result<std::set<int>> FindChosenTools(const std::string& path, const std::vector<ToolRecord>& records,
+                                      const std::vector<ChosenTool>& chosen, const std::string& done) {
+    std::set<int> found;
+    std::string lost;
+    for (const ChosenTool& c : chosen) {
+        const int at = c.RecordNumber;
+        if (at >= 1 && at <= static_cast<int>(records.size()) && !found.count(at) &&
+            SameTool(records[static_cast<std::size_t>(at - 1)], c.Record)) {
+            found.insert(at);
+            continue;
+        }
+        int only = 0;
+        bool twice = false;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const int n = static_cast<int>(i + 1);
+            if (found.count(n) || !SameTool(records[i], c.Record)) continue;
+            twice = twice || only != 0;
+            only = n;
+        }
+        if (only != 0 && !twice) {
+            found.insert(only);
+            continue;
+        }
+        lost += (lost.empty() ? "" : ", ") + c.Shown;
+    }
+    if (lost.empty()) return found;
+    return Status::Failure(path, "The Library Has Changed Since Its List Was Read: Tool " + lost +
+                                     " Is No Longer There As Listed.\n\nNothing Was " + done +
+                                     ". Open The List Again To See The Library As It Is Now.");
+}
+
 int RenumberAfterInsert(int t, int o, int p) {
     if (o > 0 && t == o) return p;
     if (o > 0 && t > o) --t;
@@ -116,7 +158,7 @@ int RenumberAfterDelete(int t, const std::set<int>& deleted) {
     return t - below;
 }
 
-Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRecord tool, int editRecord,
+Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRecord tool, const ChosenTool* edited,
                                 ToolInsertionRule rule, bool renumberDefaults,
                                 std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
@@ -127,6 +169,12 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = LoadToolFile(path);
     if (!records) return records.Failure();
+    int editRecord = 0;
+    if (edited) {
+        const auto found = FindChosenTools(path, *records, {*edited}, "Saved");
+        if (!found) return found.Failure();
+        editRecord = *found->begin();
+    }
 
     std::vector<ToolRecord> rebuilt;
     int position = 0;
@@ -163,13 +211,16 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
     return position;
 }
 
-Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
+Status DeleteTools(const std::string& toolBase, char letter, const std::vector<ChosenTool>& chosen,
                    std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     const LibraryTurns turns(toolBase, {std::string(1, letter), "dft"});
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = LoadToolFile(path);
     if (!records) return records.Failure();
+    const auto found = FindChosenTools(path, *records, chosen, "Deleted");
+    if (!found) return found.Failure();
+    const std::set<int>& deleted = *found;
     std::vector<ToolRecord> rebuilt;
     for (std::size_t i = 0; i < records->size(); ++i) {
         if (deleted.count(static_cast<int>(i + 1))) continue;

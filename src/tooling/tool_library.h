@@ -10,6 +10,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/tool_records.h"
 #include "platform/status.h"
@@ -18,6 +19,22 @@ namespace tarnivex {
 
 // Whether a default record points into the shape file of this letter (routers, "R", live in "A").
 bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter);
+
+// A tool the user chose from a list that a window read before: where it was then, what it held
+// and how the list showed it. A step finds it again in the file as it reads it under its turns,
+// never by its place alone: another program may have changed the library since.
+struct ChosenTool {
+    int RecordNumber = 0;
+    ToolRecord Record;
+    std::string Shown;  // "12.7", a special tool's name
+};
+
+// Where each chosen tool is in `records` (of the shape file `path`): at its old place where that
+// still holds it, else at the one place that does (a default tool's mark aside). A tool that is
+// no longer there as listed, or is there more than once, is a failure naming it and saying that
+// the library changed, that nothing was `done` ("Deleted") and that the list is to be read again.
+Result<std::set<int>> FindChosenTools(const std::string& path, const std::vector<ToolRecord>& records,
+                                      const std::vector<ChosenTool>& chosen, const std::string& done);
 
 // Where a new record goes in its shape file.
 enum class ToolInsertionRule {
@@ -29,21 +46,21 @@ enum class ToolInsertionRule {
 };
 
 // Puts `tool` at its sorted place in file toolBase + letter, keeping only present tools.
-// editRecord > 0 replaces that record (its old place disappears); 0 adds. The new record's
+// `edited` is replaced (its old place disappears), found as FindChosenTools finds it; nullptr adds. The new record's
 // DefaultRole is 0. With renumberDefaults the default records of that letter are read from
 // toolBase + "dft", renumbered, the changed ones written back, and `defaultTools` takes the
 // file's four records. The shape file and the default-tool file are replaced together: on any
 // failure both stay as they were and `defaultTools` is unchanged.
 // The result is the record number of the inserted or replaced tool.
 Result<int> InsertOrReplaceTool(const std::string& toolBase, char shapeLetter, ToolRecord tool,
-                                int editRecord, ToolInsertionRule rule, bool renumberDefaults,
+                                const ChosenTool* edited, ToolInsertionRule rule, bool renumberDefaults,
                                 std::array<DefaultToolRecord, 4>& defaultTools);
 
-// Rebuilds file toolBase + letter without the given record numbers (and without empty records;
-// in file "S" a record without a name counts as empty), then renumbers the default records read
-// from toolBase + "dft": a default on a deleted tool becomes empty, one behind deleted tools
-// moves up. Both files are replaced together, or neither.
-Status DeleteTools(const std::string& toolBase, char shapeLetter, const std::set<int>& records,
+// Rebuilds file toolBase + letter without the chosen tools, found as FindChosenTools finds them
+// (and without empty records; in file "S" a record without a name counts as empty), then
+// renumbers the default records read from toolBase + "dft": a default on a deleted tool becomes
+// empty, one behind deleted tools moves up. Both files are replaced together, or neither.
+Status DeleteTools(const std::string& toolBase, char shapeLetter, const std::vector<ChosenTool>& chosen,
                    std::array<DefaultToolRecord, 4>& defaultTools);
 
 // New numbers of a default tool after a rebuild (0 = no longer a default tool).

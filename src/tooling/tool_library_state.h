@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drawing/entity.h"
+#include "tooling/tool_library.h"
 #include "tooling/turret_state.h"
 
 namespace tarnivex {
@@ -30,6 +31,8 @@ struct ToolLibraryState {
     char ToolShapeLetter = 'A';
     std::int16_t ToolListMode = kNoList;
     std::int16_t EditRecord = 0;    // record of the tool in hand; 0 none or a new tool
+    // The tool in hand as the edit list showed it: the editor finds it by what it held.
+    ChosenTool EditTool;
     bool AddingTools = false;       // the add loop goes on after the editor closes
     std::int16_t DefaultToolSlot = 0;  // 1 X shearing, 2 Y shearing, 3 clearing, 4 nibbling
     std::int16_t LibraryMode = kNoLibraryDialog;  // a LibraryModeValue

@@ -94,6 +94,7 @@ Result<std::vector<ToolListRow>> ComposeToolList(int shapeNumber, const std::str
         if (i + 1 > kMostListEntries) break;
         ToolListRow row = ComposeToolListRow(record, shapeNumber, inchMode, stationTypes);
         row.RecordNumber = static_cast<int>(i + 1);
+        row.Record = record;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -13,12 +13,13 @@
 
 namespace tarnivex {
 
-// One row: the three column texts and the record the row stands for.
+// One row: the three column texts and the record the row stands for, as the list read it.
 struct ToolListRow {
     std::string Size;      // size text, or a special tool's name
     std::string Stations;  // station names joined by ", "
     std::string Angles;    // "idx, " and the angles, or empty
     int RecordNumber = 0;
+    ToolRecord Record;
 };
 
 // What the shape table gives for one shape number: the captions and the file letter.

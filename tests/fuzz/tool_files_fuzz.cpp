@@ -2,6 +2,7 @@
 // insert, a delete and a new default tool. Input: shape file, "\n#####\n", default-tool file.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "tooling/tool_library.h"
@@ -27,8 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round.ShapeName = FixedName(std::string_view("ROUND 10"));
     round.Dims[0] = 10;
     static_cast<void>(InsertOrReplaceTool(base, 'A', round, 0, ToolInsertionRule::FirstDimension, true, *defaults));
-    static_cast<void>(InsertOrReplaceTool(base, 'A', round, 2, ToolInsertionRule::FirstDimension, true, *defaults));
+    // What a list would have shown of records 1 to 3.
+    std::vector<ChosenTool> listed;
+    if (const auto records = LoadToolFile(base + "A"))
+        for (std::size_t i = 0; i < records->size() && i < 3; ++i) listed.push_back({static_cast<int>(i + 1), (*records)[i], "t"});
+    if (listed.size() >= 2)
+        static_cast<void>(InsertOrReplaceTool(base, 'A', round, &listed[1], ToolInsertionRule::FirstDimension, true, *defaults));
     static_cast<void>(SetDefaultTool(base, 'A', 1, kNibbling, StationPair{1, 0}, *defaults));
-    static_cast<void>(DeleteTools(base, 'A', {1, 3}, *defaults));
+    if (listed.size() == 3) listed.erase(listed.begin() + 1);
+    static_cast<void>(DeleteTools(base, 'A', listed, *defaults));
     return 0;
 }

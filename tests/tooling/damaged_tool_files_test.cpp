@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/tool_records.h"
+#include "chosen_tools.h"
 #include "fixtures/damaged_file.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -348,7 +349,7 @@ TEST(DamagedToolFiles, DeletingSpecialToolsStopsAtADamagedIndexBeforeAnyChange) 
     dir.Write("Lib.lkp", "FLANGE, 1 \r\nHOOK PLATE, 2 \r\nLOUV");
     dir.Write("Lib.1", "drawing 1");
     std::array<DefaultToolRecord, 4> defaults{};
-    const Status deleted = DeleteListedTools(base, 'S', {1}, defaults);
+    const Status deleted = DeleteListedTools(base, 'S', test::Listed(base + "S", {1}), defaults);
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.File, base + "lkp") << deleted.Text();
     EXPECT_EQ(dir.Read("Lib.S"), special);

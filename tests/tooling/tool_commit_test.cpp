@@ -10,6 +10,7 @@
 
 #include "common/record_io.h"
 #include "drawing/drawing_file.h"
+#include "chosen_tools.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -80,7 +81,7 @@ TEST_F(SpecialTools, DeletingRemovesIndexLinesAndDrawingsOthersKeepTheirNumbers)
     dir.Write("Shop.4", "drawing 4");
     dir.Write("Shop.12", "drawing 12");
     ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("CLIP"), Special("FLANGE"), Special(""), Special("HOOK")}));
-    const Status deleted = DeleteListedTools(Base(), 'S', {1, 2}, defaults);
+    const Status deleted = DeleteListedTools(Base(), 'S', test::Listed(Base() + "S", {1, 2}), defaults);
     ASSERT_TRUE(deleted) << deleted.Text();
     EXPECT_EQ(Names(Base() + "S"), std::vector<std::string>{"HOOK"});  // the blank one is gone too
     EXPECT_EQ(dir.Read("Shop.lkp"), "HOOK, 4 \r\n******\r\n");
@@ -96,8 +97,9 @@ TEST_F(SpecialTools, NothingIsDeletedBeforeTheFilesNamingItAreReplaced) {
     ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("FLANGE"), Special("HOOK"), Special("PIN")}));
     const std::string shape = dir.Read("Shop.S"), index = dir.Read("Shop.lkp");
     {
+        const std::vector<ChosenTool> first = test::Listed(Base() + "S", {1});
         test::FileSizeLimit limit(100);
-        EXPECT_FALSE(DeleteListedTools(Base(), 'S', {1}, defaults));
+        EXPECT_FALSE(DeleteListedTools(Base(), 'S', first, defaults));
     }
     EXPECT_EQ(dir.Read("Shop.S"), shape);
     EXPECT_EQ(dir.Read("Shop.lkp"), index);
@@ -110,8 +112,9 @@ TEST_F(SpecialTools, NothingIsDeletedBeforeTheFilesNamingItAreReplaced) {
     const std::string bigIndex = dir.Read("Shop.lkp");
     ASSERT_GT(bigIndex.size(), 300u);
     {
+        const std::vector<ChosenTool> first = test::Listed(Base() + "S", {1});
         test::FileSizeLimit limit(200);  // room for the shape file, not for the index
-        const Status failed = DeleteListedTools(Base(), 'S', {1}, defaults);
+        const Status failed = DeleteListedTools(Base(), 'S', first, defaults);
         EXPECT_FALSE(failed);
         EXPECT_EQ(failed.File, Base() + "lkp");
     }
@@ -170,7 +173,8 @@ protected:
         const ToolEditorVerdict v =
             BuildEditedTool(Shape(), in, load->Stations, suite.Stations, suite.InchDisplay, state.StnLidx);
         if (!v.Tool) return Status::Failure("", v.Refusal);
-        return SaveEditedTool(Shape(), suite, *v.Tool, edit);
+        const ChosenTool edited = edit > 0 ? test::ListedOne(suite.Material.ToolBase + Shape().Letter, edit) : ChosenTool{};
+        return SaveEditedTool(Shape(), suite, *v.Tool, edit > 0 ? &edited : nullptr);
     }
     const ToolEditorShape& Shape() const { return *ToolEditorShapeFor(kSpecialShape); }
     Suite suite;

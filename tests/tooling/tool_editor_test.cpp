@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record_io.h"
+#include "chosen_tools.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 
@@ -102,7 +103,8 @@ protected:
         if (Shape(shape).Boxes.size() == 2) dims.push_back(second);
         const ToolEditorVerdict v = Ok(shape, dims, {1}, {"0"});
         if (!v.Tool) return Status::Failure("", v.Refusal);
-        return SaveEditedTool(Shape(shape), suite, *v.Tool, edit);
+        const ChosenTool edited = edit > 0 ? test::ListedOne(suite.Material.ToolBase + Shape(shape).Letter, edit) : ChosenTool{};
+        return SaveEditedTool(Shape(shape), suite, *v.Tool, edit > 0 ? &edited : nullptr);
     }
 
     test::TempDir dir;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <functional>
 
+#include "chosen_tools.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/rival_saves.h"
@@ -100,7 +101,8 @@ TEST(ToolShapeFile, EditingMovesTheToolAndItsDefaults) {
     Library lib;
     lib.Shape('D', Sizes('D', {10, 20, 30, 40, 50, 60}));
     lib.Defaults({DefaultOn('D', 3), DefaultOn('D', 4), DefaultOn('D', 6), DefaultOn('D', 1)});
-    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 55), 3, ToolInsertionRule::FirstDimension, true, lib.defaults);
+    const ChosenTool third = test::ListedOne(lib.base + "D", 3);
+    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 55), &third, ToolInsertionRule::FirstDimension, true, lib.defaults);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 5);
     EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{10, 20, 40, 50, 55, 60}));
@@ -150,7 +152,7 @@ TEST(ToolShapeFile, DeletingRenumbersAndEmptiesDefaults) {
     Library lib;
     lib.Shape('B', Sizes('B', {1, 2, 3, 4, 5, 6}));
     lib.Defaults({DefaultOn('B', 4), DefaultOn('B', 5), DefaultOn('B', 1), DefaultOn('A', 4)});
-    ASSERT_TRUE(DeleteTools(lib.base, 'B', {2, 4}, lib.defaults));
+    ASSERT_TRUE(DeleteTools(lib.base, 'B', test::Listed(lib.base + "B", {2, 4}), lib.defaults));
     EXPECT_EQ(lib.Sizes('B'), (std::vector<float>{1, 3, 5, 6}));
     const auto onFile = lib.OnFile();
     EXPECT_EQ(onFile[0], EmptyDefaultToolRecord());
@@ -165,7 +167,7 @@ TEST(ToolShapeFile, DeletingSpecialsTestsTheNameAlone) {
     ToolRecord noStation = Tool('S', 12, "Flag");
     noStation.Stations[0] = {};
     lib.Shape('S', {Tool('S', 12, "Anchor"), noStation, Tool('S', 12, ""), Tool('S', 12, "Zed")});
-    ASSERT_TRUE(DeleteTools(lib.base, 'S', {1}, lib.defaults));
+    ASSERT_TRUE(DeleteTools(lib.base, 'S', test::Listed(lib.base + "S", {1}), lib.defaults));
     std::vector<std::string> names;
     const auto specials = ReadToolFile(lib.base + "S");
     for (const auto& t : specials.value()) names.push_back(TrimFixedText(t.ShapeName));
@@ -235,8 +237,9 @@ TEST(ToolShapeFile, FailedRebuildLeavesBothFilesAlone) {
         const std::string defaultsBefore = *ReadFileBytes(lib.base + "dft");
         Status deleted;
         {
+            const std::vector<ChosenTool> first = test::Listed(lib.base + "B", {1});
             test::FileSizeLimit limit(2 * kToolRecordLength + 2);
-            deleted = DeleteTools(lib.base, 'B', {1}, lib.defaults);
+            deleted = DeleteTools(lib.base, 'B', first, lib.defaults);
         }
         ASSERT_FALSE(deleted);
         EXPECT_EQ(deleted.File, lib.base + "dft");
@@ -261,7 +264,7 @@ TEST(ToolShapeFile, AKillAnywhereInARebuildLeavesEachDefaultOnItsTool) {
         return static_cast<bool>(
             InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, ToolInsertionRule::FirstDimension, true, lib.defaults));
     };
-    const Rebuild deleteFirst = [](Library& lib) { return static_cast<bool>(DeleteTools(lib.base, 'D', {1}, lib.defaults)); };
+    const Rebuild deleteFirst = [](Library& lib) { return static_cast<bool>(DeleteTools(lib.base, 'D', test::Listed(lib.base + "D", {1}), lib.defaults)); };
     const std::vector<float> before = {10, 20, 30};
     const struct {
         const char* what;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_format.h"
+#include "chosen_tools.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 
@@ -80,7 +81,8 @@ protected:
     Result<int> Save(int shape, std::vector<std::string> dims, int edit = 0, std::int32_t mark = 9) {
         const ToolEditorVerdict v = Ok(shape, std::move(dims), false, {1}, mark);
         if (!v.Tool) return Status::Failure("", v.Refusal);
-        return SaveEditedTool(Shape(shape), suite, *v.Tool, edit);
+        const ChosenTool edited = edit > 0 ? test::ListedOne(suite.Material.ToolBase + Shape(shape).Letter, edit) : ChosenTool{};
+        return SaveEditedTool(Shape(shape), suite, *v.Tool, edit > 0 ? &edited : nullptr);
     }
     void ShapeFile(char letter, const std::vector<std::pair<float, float>>& sizes) {
         std::vector<ToolRecord> records;
@@ -383,7 +385,8 @@ TEST_F(ShapeEditors, AnEditConfirmedUnchangedStoresTheToolAgain) {
         const ToolEditorVerdict v =
             BuildEditedTool(Shape(c.shape), in, entries, suite.Stations, suite.InchDisplay, state.StnLidx);
         ASSERT_TRUE(v.Tool) << c.shape << ": " << v.Refusal;
-        ASSERT_TRUE(SaveEditedTool(Shape(c.shape), suite, *v.Tool, 1));
+        const ChosenTool edited = test::ListedOne(suite.Material.ToolBase + Shape(c.shape).Letter, 1);
+        ASSERT_TRUE(SaveEditedTool(Shape(c.shape), suite, *v.Tool, &edited));
         const auto file = File(letter);
         ASSERT_EQ(file.size(), 1u);
         EXPECT_EQ(file[0].Dims, c.saved) << c.shape;

@@ -18,6 +18,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
+#include "tooling/tool_list_rows.h"
 #include "tooling/tool_settings.h"
 
 namespace tarnivex {
@@ -103,6 +104,7 @@ bool ToolEditor::Form_Load() {
     }
     setWindowTitle(ToQString(load->Caption));
     toolRec_ = load->ToolRec;
+    state_.EditRecord = static_cast<std::int16_t>(load->EditRecord);
     settingsIndex_ = load->SettingsIndex;
     if (shape_.SpecialTool) {
         state_.SpecialToolName = load->SpecialToolName;
@@ -200,7 +202,12 @@ void ToolEditor::InptOk_Click() {
         return;
     }
     settingsIndex_ = verdict.Tool->SettingsIndex;
-    const auto saved = SaveEditedTool(shape_, suite_, *verdict.Tool, state_.EditRecord);
+    // The tool as this editor read it: found again under the library's turns, never by its place.
+    const ChosenTool edited{state_.EditRecord, toolRec_,
+                            ComposeToolListRow(toolRec_, state_.ToolShapeNumber, suite_.InchDisplay,
+                                               suite_.Stations.StationTypes)
+                                .Size};
+    const auto saved = SaveEditedTool(shape_, suite_, *verdict.Tool, state_.EditRecord > 0 ? &edited : nullptr);
     if (!saved) {
         // Both files are as they were: the user may try again or cancel.
         Tell(ui_, saved.Failure().Text());

@@ -123,6 +123,8 @@ QAction* ToolLibrary::MenuAction(const std::string& key) const {
 
 namespace {
 std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
+// A row of a tool list as the user chose it.
+ChosenTool Chosen(const ToolListRow& row) { return {row.RecordNumber, row.Record, TrimBlanks(row.Size)}; }
 }  // namespace
 
 ToolingStart ToolLibrary::Form_Load() {
@@ -333,11 +335,12 @@ void ToolLibrary::ToolOk_Click() {
             break;
         }
         case kEditList: {
-            const std::vector<int> records = ToolPanel->ToolListRecords();
-            state_.EditRecord = static_cast<std::int16_t>(
-                row >= 0 && row < static_cast<int>(records.size()) ? records[static_cast<std::size_t>(row)] : 0);
+            state_.EditTool = row >= 0 && row < list->RowCount() ? Chosen(list->Rows()[static_cast<std::size_t>(row)])
+                                                               : ChosenTool{};
+            state_.EditRecord = static_cast<std::int16_t>(state_.EditTool.RecordNumber);
             if (state_.EditRecord <= 0) ui_.Beep();
             else ShowToolEditor(state_.ToolShapeNumber, "EditTool");
+            state_.EditTool = ChosenTool{};
             break;
         }
         case kDeleteList: DeleteSelectedTools(); break;
@@ -349,10 +352,11 @@ void ToolLibrary::ToolOk_Click() {
 }
 
 void ToolLibrary::DeleteSelectedTools() {
-    const std::vector<int> records = ToolPanel->ToolListRecords();
-    std::set<int> chosen;
-    for (int row : ToolPanel->DeleteList().SelectedRows())
-        if (row >= 0 && row < static_cast<int>(records.size())) chosen.insert(records[static_cast<std::size_t>(row)]);
+    const ToolListModel& list = ToolPanel->DeleteList();
+    // The tools as the list showed them: the deletion finds them so in the file, or deletes none.
+    std::vector<ChosenTool> chosen;
+    for (int row : list.SelectedRows())
+        if (row >= 0 && row < list.RowCount()) chosen.push_back(Chosen(list.Rows()[static_cast<std::size_t>(row)]));
     if (chosen.empty()) {
         ui_.Beep();
         return;

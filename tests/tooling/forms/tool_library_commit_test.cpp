@@ -18,6 +18,7 @@
 #include "material/material_request.h"
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
@@ -27,6 +28,8 @@
 #include "tooling/forms/tool_library.h"
 #include "tooling/forms/tool_list_panel.h"
 #include "tooling/library_files.h"
+#include "tooling/tool_commit.h"
+#include "tooling/chosen_tools.h"
 
 namespace tarnivex {
 namespace {
@@ -219,6 +222,83 @@ TEST_F(ToolLibraryCommit, DeletingSelectedRowsAsksThenRenumbersTheDefaultTools) 
     EXPECT_EQ(ui.beeps, beeps + 1);
     EXPECT_EQ(ui.messages.size(), 1u);
     ExpectIdle();
+}
+
+// Another tool library on the same library (a forked child through the same procedure) deletes
+// the tool of these sizes, as its own Delete Tool does.
+void OtherDeletes(const std::string& library, float size) {
+    test::ForkedChild other([&] {
+        const auto records = ReadToolFile(library + "A").value();
+        std::vector<int> numbers;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].Dims[0] == size) numbers.push_back(static_cast<int>(i + 1));
+        std::array<DefaultToolRecord, 4> defaults{};
+        return numbers.size() == 1 && DeleteListedTools(library, 'A', test::Listed(library + "A", numbers), defaults) ? 0 : 1;
+    });
+    ASSERT_EQ(other.Wait(), ProcessEnd{}) << "the other tool library did not delete " << size;
+}
+
+// Two tool libraries on one library of diameters 5, 10, 12.7, 20, 25.4 and 50. The other deletes
+// 10 while this one's lists, read before, show 12.7 in row 3: this one's Delete deletes 12.7 and
+// its Edit edits 12.7, never 20, which the row's record number names by then. A tool that the
+// other deleted itself, or changed, is told, naming it, and nothing is deleted or saved.
+TEST_F(ToolLibraryCommit, DeleteAndEditActOnTheToolChosenNeverOnWhatItsRowNamesNow) {
+    Install();
+    ToolLibrary& w = Load();
+    const std::vector<ToolRecord> library = {Tool('A', 5), Tool('A', 10), Tool('A', 12.7f), Tool('A', 20),
+                                             Tool('A', 25.4f), Tool('A', 50)};
+    struct Case {
+        const char* what;
+        bool edit;
+        float otherDeletes;
+        bool whileEditing;  // the other deletes once the editor has read the tool
+        std::vector<float> after;
+        bool told;
+    } cases[] = {
+        {"delete, a tool before it deleted", false, 10, false, {5, 20, 25.4f, 50}, false},
+        {"delete, the tool itself deleted", false, 12.7f, false, {5, 10, 20, 25.4f, 50}, true},
+        {"edit, a tool before it deleted", true, 10, false, {5, 13, 20, 25.4f, 50}, false},
+        {"edit, a tool before it deleted while the editor is open", true, 10, true, {5, 13, 20, 25.4f, 50}, false},
+        {"edit, the tool itself deleted while the editor is open", true, 12.7f, true, {5, 10, 20, 25.4f, 50}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteToolFile(Library() + "A", library));
+        ui.messages.clear();
+        test::EditorDriver driver;
+        if (c.edit) {
+            w.EditTool_Click();
+            if (!c.whileEditing) OtherDeletes(Library(), c.otherDeletes);
+            Panel().ToolListSngl->selectionModel()->setCurrentIndex(Panel().ToolListSngl->model()->index(2, 0),
+                                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            std::string shown;
+            driver.Then([&](ToolEditor& e) {
+                shown = FromQString(e.DimBox[0]->text());
+                if (c.whileEditing) OtherDeletes(Library(), c.otherDeletes);
+                e.DimBox[0]->setText("13");
+                e.InptOk_Click();
+                if (e.isVisible()) e.InptCncl_Click();  // told, the user leaves the editor
+            });
+            if (c.told) ui.Answer(MessageAnswer::Ok);
+            Panel().ToolOk->click();
+            EXPECT_EQ(shown, "12.7");
+        } else {
+            w.DeleteTool_Click();
+            OtherDeletes(Library(), c.otherDeletes);
+            Toggle(2);
+            ui.Answer(MessageAnswer::Yes);
+            if (c.told) ui.Answer(MessageAnswer::Ok);
+            Panel().ToolOk->click();
+        }
+        EXPECT_EQ(Sizes('A'), c.after);
+        EXPECT_EQ(ui.messages.size(), (c.edit ? 0u : 1u) + (c.told ? 1u : 0u));
+        if (c.told && !ui.messages.empty()) {
+            const std::string& text = ui.messages.back().text;
+            EXPECT_NE(text.find("Tool 12.7 Is No Longer There As Listed"), std::string::npos) << text;
+            EXPECT_NE(text.find("The Library Has Changed"), std::string::npos) << text;
+        }
+        ExpectIdle();
+    }
 }
 
 TEST_F(ToolLibraryCommit, DeletingASpecialToolTakesItsIndexLineAndDrawing) {
