@@ -75,6 +75,7 @@ struct Answers {
     bool keepReposition = false;        // leave the box as the dialog shows it
     std::vector<std::string> headerAgain = {};  // typed again when Ok refused the first values
     bool cancelTurret = false;          // cancel the turret dialog instead of confirming it
+    bool okAgainAsTyped = false;        // Ok again, nothing retyped, where a dialog stayed open after Ok
 };
 
 // Acts on the real forms, offscreen, as a user would; records what was shown and what the
@@ -104,7 +105,13 @@ struct Driver : QtGeneratorDialogs {
             prefilled.push_back(FromQString(field->text()));
             field->setText(ToQString(answers.header[i]));
         }
+        if (beforeHeaderOk) beforeHeaderOk();
         form.HeaderOk->click();
+        if (!form.Unloaded() && answers.okAgainAsTyped) {
+            for (std::size_t i = 0; i < answers.header.size(); ++i) keptHeader.push_back(FromQString(form.Text[i + 1]->text()));
+            if (beforeOkAgain) beforeOkAgain();
+            form.HeaderOk->click();
+        }
         if (!form.Unloaded() && !answers.headerAgain.empty()) {
             headerRefused = true;
             for (std::size_t i = 0; i < answers.headerAgain.size(); ++i)
@@ -129,7 +136,13 @@ struct Driver : QtGeneratorDialogs {
             }
             form.SortCheck->setChecked(answers.sort);
             if (!answers.keepReposition) form.RodexilCheck->setChecked(answers.reposition);
+            if (beforeTurretOk) beforeTurretOk();
             form.LayoutOk->click();
+            if (!form.Unloaded() && answers.okAgainAsTyped) {
+                turretStayedOpen = true;
+                if (beforeOkAgain) beforeOkAgain();
+                form.LayoutOk->click();
+            }
             if (afterTurret) afterTurret();
         }
         return form.Failure();
@@ -137,6 +150,11 @@ struct Driver : QtGeneratorDialogs {
     Answers answers;
     std::function<void()> afterTurret;  // what happens meanwhile, once the turret dialog is done
     std::function<void()> atJobDialog;  // what happens meanwhile, as the job dialog comes up
+    std::function<void()> beforeHeaderOk;  // meanwhile, as the values typed are confirmed
+    std::function<void()> beforeTurretOk;  // meanwhile, as the stations are confirmed
+    std::function<void()> beforeOkAgain;   // meanwhile, before a dialog left open is confirmed again
+    std::vector<std::string> keptHeader;   // the header's fields when its first Ok left it open
+    bool turretStayedOpen = false;         // the turret dialog stayed open after its first Ok
     std::vector<std::string> shown;
     std::vector<std::string> prefilled;
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up

@@ -216,9 +216,27 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     return SelectDefaultTurret(suite, generator, generator.MaterialName);
 }
 
+bool SaveWaitCancelled(const Status& failure) { return WaitGivenUp(failure); }
+
 JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem) {
     JobSettlement found;
-    const Status settled = SettleJobCopy(jobStem, &found);
+    Status settled;
+    {
+        // Settled under the job folder's lock, waited for while another program makes a step
+        // there; let go before anything is told.
+        FolderLock lock;
+        switch (lock.Take({ParentPath(jobStem)}, "Tarniprg: Job " + BaseName(jobStem), ui)) {
+            case FolderLock::Outcome::Taken: break;
+            case FolderLock::Outcome::GaveUp: return JobNoteSettled::Stopped;
+            default: {
+                const Status failure = lock.Failure();
+                lock.Release();
+                Tell(ui, failure.Text(), true);
+                return JobNoteSettled::Stopped;
+            }
+        }
+        settled = SettleJobCopy(jobStem, &found);
+    }
     if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Tell(ui, text);
         generator.PutCutOffInPlace = true;

@@ -101,8 +101,14 @@ enum class JobNoteSettled {
 // Settles the note that a road of the job (`jobStem`) left when it was cut off while replacing
 // the job's program and report, before the road reads the job's files or asks about them. What
 // it puts in place is told; a note that cannot be settled is shown with every file it leaves and
-// the user is offered its remedy (No, the default, keeps everything: the job stops).
+// the user is offered its remedy (No, the default, keeps everything: the job stops). A step that
+// another program makes in the job folder meanwhile (another road's post replacing its program,
+// a copy in the front end) is waited for, its holder named; Cancel stops, the job untouched.
 JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem);
+
+// A save of the job's files (header values, program sequence) whose wait for the job folder the
+// user cancelled: nothing was saved there, and the dialog keeps what the user typed.
+bool SaveWaitCancelled(const Status& failure);
 
 // The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written
 // when the job passed the job dialog. A failure comes back with the work files left in place.

@@ -100,7 +100,7 @@ std::optional<std::string> RefusedHeaderValue(const std::vector<HeaderField>& fi
 }
 
 Status WriteHeaderValues(const Suite& suite, const Generator& generator, const std::vector<HeaderField>& fields,
-                         const std::vector<std::string>& values) {
+                         const std::vector<std::string>& values, Ui& ui) {
     std::vector<HeaderValue> lines;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         lines.push_back({fields[i].Key, i < values.size() ? TrimBlanks(values[i]) : std::string()});
@@ -108,7 +108,7 @@ Status WriteHeaderValues(const Suite& suite, const Generator& generator, const s
     const WorkFiles work(suite.ProgramDirectory);
     if (Status s = WriteProgramHeaderValues(work.ProgramHeaderValues(), lines); !s) return s;
     return ChangePartFiles(generator.JobStem, "Tarniprg: Header Values Of " + generator.ProgramName,
-                           [&] { return WriteProgramHeaderValues(generator.JobStem + ".usr", lines); });
+                           [&] { return WriteProgramHeaderValues(generator.JobStem + ".usr", lines); }, ui);
 }
 
 }  // namespace tarnivex

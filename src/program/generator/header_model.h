@@ -54,8 +54,10 @@ std::optional<std::string> RefusedHeaderValue(const std::vector<HeaderField>& fi
                                               const std::vector<std::string>& values, std::size_t& index);
 
 // Ok: "Program.usr" in the program folder and the job's ".usr", each key "," trimmed value a
-// line, then "******".
+// line, then "******". The job's file is written under the job folder's lock, waited for while
+// another program holds it (ChangePartFiles); a wait the user cancelled changes nothing there and
+// fails as WaitGivenUp.
 Status WriteHeaderValues(const Suite& suite, const Generator& generator, const std::vector<HeaderField>& fields,
-                         const std::vector<std::string>& values);
+                         const std::vector<std::string>& values, Ui& ui);
 
 }  // namespace tarnivex

@@ -401,12 +401,12 @@ Status ReplaceMainCopies(const std::string& programDirectory) {
 }
 
 Status ConfirmTurret(Suite& suite, Generator& generator, const TurretModel& model, bool sortTools,
-                     bool autoReposition) {
+                     bool autoReposition, Ui& ui) {
     const WorkFiles work(suite.ProgramDirectory);
     const auto lines = FinalSequenceLines(model);
     if (Status s = WriteTextLines(work.ProgramSequence(), lines); !s) return s;
     if (Status s = ChangePartFiles(generator.JobStem, "Tarniprg: Program Sequence Of " + generator.ProgramName,
-                                   [&] { return WriteTextLines(generator.JobStem + ".seq", lines); });
+                                   [&] { return WriteTextLines(generator.JobStem + ".seq", lines); }, ui);
         !s)
         return s;
     if (sortTools) {

@@ -109,11 +109,13 @@ inline constexpr const char* kStationsIncompleteMessage = "All Tools Must Be All
 // The final "Program.seq" lines of the rows.
 std::vector<std::string> FinalSequenceLines(const TurretModel& model);
 
-// Ok once the check passed: the final sequence into "Program.seq" and beside the drawing; with
-// the sort option the working drawing sorted by it and "Progmain.*" made again from
-// "Progsplt.*"; the auto-reposition request from the box.
+// Ok once the check passed: the final sequence into "Program.seq" and beside the drawing (under
+// the job folder's lock, waited for while another program holds it: a wait the user cancelled
+// changes nothing there and fails as WaitGivenUp); with the sort option the working drawing
+// sorted by it and "Progmain.*" made again from "Progsplt.*"; the auto-reposition request from
+// the box.
 Status ConfirmTurret(Suite& suite, Generator& generator, const TurretModel& model, bool sortTools,
-                     bool autoReposition);
+                     bool autoReposition, Ui& ui);
 
 // Replaces "Progmain.*" by copies of "Progsplt.drw" and of the side files of "Progsplt.*"
 // that travel (every extension but dxf, drg, drw, prg, rpt, inf, usr and seq).

@@ -181,18 +181,23 @@ std::string JobFolderAfterPost(const JobSettlement& settled) {
 
 Status ClearJobNote(const JobSettlement& settled) { return ClearNote(settled.Stands); }
 
-Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change) {
+namespace {
+constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
+}  // namespace
+
+Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
+                       Ui& ui) {
     const std::string folder = ParentPath(jobStem);
     FolderLock lock;
-    switch (lock.TryTake({folder}, holder)) {
+    switch (lock.Take({folder}, holder, ui)) {
         case FolderLock::Outcome::Taken: break;
-        case FolderLock::Outcome::HeldByAnother:
-            return Status::Failure(lock.HeldFolder(), FolderWaitText(lock.Holder(), lock.HeldFolder()) +
-                                                          " : Try Again When It Has Finished");
+        case FolderLock::Outcome::GaveUp: return Status::Failure(folder, kWaitGivenUp).MarkShown();
         default: return lock.Failure();
     }
     if (Status settled = SettleJobCopy(jobStem); !settled) return settled;
     return change();
 }
+
+bool WaitGivenUp(const Status& failure) { return !failure && failure.AlreadyShown && failure.Cause == kWaitGivenUp; }
 
 }  // namespace tarnivex

@@ -11,6 +11,8 @@
 
 namespace tarnivex {
 
+class Ui;
+
 // What settling a job's folder found, for a road of the job `jobStem` (its drawing without the
 // extension).
 struct JobSettlement {
@@ -57,10 +59,16 @@ Status ClearJobNote(const JobSettlement& settled);
 
 // Makes `change` to files of the job's part (its header values, its program sequence) under the
 // lock of the job folder, once what steps cut off left there is settled, so that it never comes
-// between the files of a copy, move or import of the part that another program makes. The lock
-// is not waited for: where another program holds it, the failure names that program, nothing is
-// changed, and the user may try again once it has finished. `holder` is what others are told.
-Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change);
+// between the files of a copy, move or import of the part that another program makes. Where
+// another program holds the folder, it waits, the holder named, and the user may cancel: then
+// nothing is changed and the failure says so (WaitGivenUp), already told. `holder` is what
+// others are told.
+Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
+                       Ui& ui);
+
+// The failure of a change whose wait for the job folder the user cancelled: nothing was changed,
+// and what the user typed is still the dialog's.
+bool WaitGivenUp(const Status& failure);
 
 // The question that offers the remedy, after the message of a note that cannot be settled.
 inline constexpr const char* kJobCopyRemedyQuestion = "Delete Those Files Now And Make The Job's Program Again ?";

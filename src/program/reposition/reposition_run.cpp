@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/numbers.h"
+#include "common/part_steps.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
@@ -425,9 +426,18 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
     const bool taken = PathExists(saved);
     if (!taken || IsOwnSavedCopy(record, saved) ||
         AskYesNo(c.ui, SavedDrawingExistsQuestion(savedName + ".drw", run.JobFolder))) {
-        if (Status st = CopyFileBytes(files.MainDrawing(), saved); !st) return st;
-        // Not remembered (a full disk), the copy is only asked about next time.
-        (void)RememberSavedCopy(record, saved);
+        // A step of the job folder as every other: under its lock, waited for while another
+        // program makes a step there (the holder named), once what a cut-off step left is settled.
+        auto bytes = ReadFileBytes(files.MainDrawing());
+        if (!bytes) return bytes.Failure();
+        PartStep step;
+        step.What = "Save Repositioned Drawing " + savedName;
+        step.Files.push_back({saved, std::move(*bytes)});
+        const PartStepEnd end = MakePartStep(c.ui, step);
+        if (!end.Told && !end) return end.Failure;
+        // Not remembered (a full disk), the copy is only asked about next time. A wait the user
+        // cancelled leaves it unsaved.
+        if (end) (void)RememberSavedCopy(record, saved);
     }
 
     DeleteWorkFile(files.RepositionOutput());

@@ -35,7 +35,7 @@ TEST_F(HeaderModelTest, TwoFieldsShownAndWrittenToBothFilesByteForByte) {
     const HeaderFormData data = Load();
     EXPECT_EQ(data.Fields, (std::vector<HeaderField>{{"ORDER", "Order Number :"}, {"OPERATOR", "Operator :"}}));
     EXPECT_EQ(data.Values, (std::vector<std::string>{"", ""}));  // nothing stored beside the drawing yet
-    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {" A1 ", "B2"}));
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {" A1 ", "B2"}, ui));
     const std::string expected = "ORDER,A1\r\nOPERATOR,B2\r\n******\r\n";
     EXPECT_EQ(Bytes(Program("Program.usr")), expected);
     EXPECT_EQ(Bytes(Job("Part.usr")), expected);
@@ -96,7 +96,7 @@ TEST_F(HeaderModelTest, ADamagedDefinitionsKeysAreWrittenAsAProgramCanCarryThem)
                                         file + ", line 3: the header key \"A, x\"" + rule + "\"A_ x\"",
                                         file + ", line 4: the header key \"" + VisibleText("K\xe9Y") + "\"" + rule +
                                             "\"K_Y\""}));
-    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {"12", "J", "B", "C"}));
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {"12", "J", "B", "C"}, ui));
     EXPECT_EQ(Bytes(Program("Program.usr")), "ORDER,12\r\n____X_Y___,J\r\nA_ x,B\r\nK_Y,C\r\n******\r\n");
 
     // A sound definition has nothing to say.
@@ -132,7 +132,7 @@ TEST_F(HeaderModelTest, OkRefusesAValueTheProgramCouldNotCarry) {
 TEST_F(HeaderModelTest, NoFieldsWritesOnlyTheEndLine) {
     Definition("FORMAT\r\n");
     const HeaderFormData data = Load();
-    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, data.Values));
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, data.Values, ui));
     EXPECT_EQ(Bytes(Program("Program.usr")), "******\r\n");
     EXPECT_EQ(Bytes(Job("Part.usr")), "******\r\n");
 }

@@ -2,6 +2,7 @@
 // it writes, the clamp check, the column texts, the moves, the station sort and the Ok check.
 #include <gtest/gtest.h>
 
+#include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "program/generator/turret_model.h"
@@ -386,7 +387,8 @@ TEST_F(TurretRowsTest, FinalSequenceIsTheRowKeysWithTheirStationsAndTheJobCopyIs
         model.ToolTexts.push_back(ToolColumnTexts(suite, t));
     }
     model.ToolStations[0] = 4;
-    ASSERT_TRUE(ConfirmTurret(suite, generator, model, false, true));
+    test::ScriptedUi ui;
+    ASSERT_TRUE(ConfirmTurret(suite, generator, model, false, true, ui));
     const std::string expected = Crlf({"Main, 3 ", "A,ROUND 10,10,0,0,0,0,1, 4 ", "B,SQUARE 20,20,20,0,0,idx,2, 3 ",
                                        "D,OBROUND,0.5,10,0,0,22.5,1, 2 ", "P,PLASMA,0,0,0,0,0,5, 0 ", "******"});
     EXPECT_EQ(Sequence(), expected);

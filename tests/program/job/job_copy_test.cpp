@@ -5,10 +5,12 @@
 #include <csignal>
 
 #include "fixtures/forked_child.h"
+#include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/step_journal.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 namespace {
@@ -37,9 +39,24 @@ void KillBeforeTheDrawingIsReplaced(CommitPoint point, const std::string& target
     if (point == CommitPoint::BeforeRename && BaseName(target) == "PLATE.drw") std::raise(SIGKILL);
 }
 
+// A user's Ui with the waiting window: its captions are kept, and the test presses Cancel by
+// setting `cancel`.
+class WaitingUi : public test::ScriptedUi, public WaitWindow {
+public:
+    void ShowWaiting(const std::string& caption) override {
+        waiting.push_back(caption);
+        visible = true;
+    }
+    bool WaitCancelled() override { return cancel; }
+    void HideWaiting() override { visible = false; }
+    std::vector<std::string> waiting;
+    bool visible = false;
+    bool cancel = false;
+};
+
 // The generator's changes of a part's files (its sequence, its header values) never come
-// between the files of another program's step on the part: they wait for no lock, go on only
-// once what a cut-off step left is settled, and hold the folder while they write.
+// between the files of another program's step on the part: they wait for it, go on only once
+// what a cut-off step left is settled, and hold the folder while they write.
 class ChangePartFilesTest : public ::testing::Test {
 protected:
     ChangePartFilesTest() {
@@ -49,39 +66,73 @@ protected:
     }
     // The change as the generator makes it: it writes the sequence, and notes what it saw.
     Status Change() {
-        return ChangePartFiles(stem, "Tarniprg: Program Sequence Of PLATE", [&] {
-            ++changes;
-            heldWhileChanging = HoldsFolderLock(job);
-            drawingSeen = Read(stem + ".drw");
-            return Write(stem + ".seq", "sequence") ? Status::Success() : Status::Failure(stem + ".seq", "not written");
-        });
+        return ChangePartFiles(
+            stem, "Tarniprg: Program Sequence Of PLATE",
+            [&] {
+                ++changes;
+                heldWhileChanging = HoldsFolderLock(job);
+                drawingSeen = Read(stem + ".drw");
+                return Write(stem + ".seq", "sequence") ? Status::Success() : Status::Failure(stem + ".seq", "not written");
+            },
+            ui);
     }
 
     TempDir dir;
     const std::string job = dir / "Job";
     const std::string stem = job + "/PLATE";
+    WaitingUi ui;
     int changes = 0;
     bool heldWhileChanging = false;
     std::string drawingSeen;
 };
 
-TEST_F(ChangePartFilesTest, AFolderAnotherProgramHoldsIsNamedAndNothingIsChanged) {
-    ForkedChild other([&] { return HoldFolder(job, "Tarnivex32: Copy File As PLATE"); });
-    ASSERT_TRUE(other.WaitPaused());
-    const Status changed = Change();
-    EXPECT_FALSE(changed);
-    EXPECT_EQ(changed.Cause, "Waiting For Tarnivex32: Copy File As PLATE (process " + std::to_string(other.Pid()) +
-                                 ") To Finish In " + job + " : Try Again When It Has Finished");
-    EXPECT_EQ(changes, 0);
-    EXPECT_FALSE(PathExists(stem + ".seq"));
-    other.Resume();
-    EXPECT_EQ(other.Wait(), ProcessEnd{});
-
-    // Once the other program is done, the change is made under the folder's lock, let go after.
-    EXPECT_TRUE(Change()) << Change().Text();
-    EXPECT_TRUE(heldWhileChanging);
-    EXPECT_FALSE(HoldsFolderLock(job));
-    EXPECT_EQ(Read(stem + ".seq"), "sequence");
+// Another program's step holds the folder: the change waits, naming it, and is made once the
+// other is done; or the user cancels the wait, and nothing is changed.
+TEST_F(ChangePartFilesTest, AFolderAnotherProgramHoldsIsWaitedForNamingItAndCancelChangesNothing) {
+    ui.longestPause = 0;  // the other program decides, not the clock
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "the wait cancelled" : "waited for");
+        ForkedChild other([&] { return HoldFolder(job, "Tarnivex32: Copy File As PLATE"); });
+        ASSERT_TRUE(other.WaitPaused());
+        ui.waiting.clear();
+        ui.cancel = false;
+        bool seenUnchanged = false;
+        ui.beforeWait = [&] {
+            if (!ui.visible) return;
+            seenUnchanged = changes == 0 && !PathExists(stem + ".seq");
+            if (cancel) ui.cancel = true;
+            else if (other.Pid() > 0 && ui.waiting.size() == 1) {
+                other.Resume();
+                EXPECT_EQ(other.Wait(), ProcessEnd{});
+                ui.waiting.push_back("resumed");
+            }
+        };
+        const Status changed = Change();
+        ui.beforeWait = nullptr;
+        ASSERT_FALSE(ui.waiting.empty());
+        EXPECT_EQ(ui.waiting.front(), "Waiting For Tarnivex32: Copy File As PLATE (process " + std::to_string(other.Pid()) +
+                                          ") To Finish In " + job);
+        EXPECT_TRUE(seenUnchanged);
+        EXPECT_FALSE(ui.visible);
+        EXPECT_TRUE(ui.messages.empty());
+        if (cancel) {
+            EXPECT_FALSE(changed);
+            EXPECT_TRUE(WaitGivenUp(changed)) << changed.Text();
+            EXPECT_EQ(changes, 0);
+            EXPECT_FALSE(PathExists(stem + ".seq"));
+            other.Resume();
+            EXPECT_EQ(other.Wait(), ProcessEnd{});
+        } else {
+            // Made under the folder's lock, let go after.
+            EXPECT_TRUE(changed) << changed.Text();
+            EXPECT_EQ(changes, 1);
+            EXPECT_TRUE(heldWhileChanging);
+            EXPECT_FALSE(HoldsFolderLock(job));
+            EXPECT_EQ(Read(stem + ".seq"), "sequence");
+            ASSERT_TRUE(RemoveFile(stem + ".seq"));
+            changes = 0;
+        }
+    }
 }
 
 TEST_F(ChangePartFilesTest, AStepCutOffOnThePartIsCompletedFirstAndOneThatCannotBeStopsTheChange) {

@@ -6,6 +6,8 @@
 #include "common/record_io.h"
 #include "common/suite_config.h"
 #include "drawing/entity_helpers.h"
+#include "fixtures/forked_child.h"
+#include "platform/step_journal.h"
 #include "reposition_fixture.h"
 
 namespace tarnivex::test {
@@ -284,6 +286,40 @@ TEST_F(RunTest, TheSavedCopyReplacesAFileOfItsNameOnlyWhenTheUserSaysSo) {
         ExpectWorkFilesGone();
         ASSERT_TRUE(RemoveFile(Job(c.saved)));
     }
+}
+
+// Another program makes a step in the job folder (the front end copying a part) as the run saves
+// its copy of the result there: the copy went in at once, in the middle of that step. Now it is a
+// step of the folder as every other: it waits, naming the other program, and is saved once that
+// one is done.
+TEST_F(RunTest, TheSavedCopyWaitsForAStepAnotherProgramMakesInTheJobFolder) {
+    Install(RepositionMachine{});
+    WriteSettings("Repositioned", "10");
+    WriteJob();
+    ForkedChild other([&] {
+        FolderLock lock;
+        if (lock.TryTake({Job("")}, "Tarnivex32: Copy File As PLATE") != FolderLock::Outcome::Taken) return 2;
+        ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(other.WaitPaused());
+    ui = ScriptedUi{};
+    ui.longestPause = 0;  // the other program decides, not the clock
+    bool savedWhileHeld = true;
+    ui.onMessage = [&](const Message&) {
+        savedWhileHeld = PathExists(Job("Repositioned.drw"));
+        other.Resume();
+        EXPECT_EQ(other.Wait(), ProcessEnd{});
+    };
+    ui.Answer(MessageAnswer::Retry);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Waiting For Tarnivex32: Copy File As PLATE (process " + std::to_string(other.Pid()) + ")"),
+              std::string::npos)
+        << ui.messages[0].text;
+    EXPECT_FALSE(savedWhileHeld);
+    EXPECT_EQ(Bytes(Job("Repositioned.drw")), Bytes(Program("Progmain.drw")));
+    EXPECT_EQ(Bytes(Program("Finished.flg")), "-1,-999,-999\r\n");
 }
 
 // Every job after a machine's first asked whether "Repositioned.drw" should be replaced, though

@@ -85,7 +85,12 @@ void HeaderForm::HeaderOk_Click() {
         Text[refused + 1]->setFocus();
         return;
     }
-    failure_ = WriteHeaderValues(suite_, generator_, fields_, values);
+    failure_ = WriteHeaderValues(suite_, generator_, fields_, values, ui_);
+    // The wait for the job folder cancelled: the values typed stay, for Ok again or Cancel.
+    if (SaveWaitCancelled(failure_)) {
+        failure_ = Status::Success();
+        return;
+    }
     accept();
 }
 

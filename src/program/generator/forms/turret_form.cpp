@@ -318,7 +318,12 @@ void TurretForm::LayoutOk_Click() {
         Tell(ui_, kStationsIncompleteMessage, true);
         return;
     }
-    failure_ = ConfirmTurret(suite_, generator_, model_, SortCheck->isChecked(), RodexilCheck->isChecked());
+    failure_ = ConfirmTurret(suite_, generator_, model_, SortCheck->isChecked(), RodexilCheck->isChecked(), ui_);
+    // The wait for the job folder cancelled: the stations chosen stay, for Ok again or Cancel.
+    if (SaveWaitCancelled(failure_)) {
+        failure_ = Status::Success();
+        return;
+    }
     // A confirmation that could not write its files ends the job through the failure.
     if (!failure_) generator_.Cancel = true;
     closing_ = true;

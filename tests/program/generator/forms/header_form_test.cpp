@@ -7,8 +7,10 @@
 #include <QPushButton>
 
 #include "../generator_fixture.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
+#include "platform/step_journal.h"
 #include "program/generator/forms/header_form.h"
 
 namespace tarnivex {
@@ -57,6 +59,51 @@ TEST_F(HeaderFormTest, ShowsTheDefinedFieldsPrefilledAndOkWritesBothFiles) {
     const std::string expected = "ORDER,A1\r\nOPERATOR,B2\r\n******\r\n";
     EXPECT_EQ(Bytes(Program("Program.usr")), expected);
     EXPECT_EQ(Bytes(Job("Part1.usr")), expected);
+}
+
+// Another program holds the job folder (a road of another job in the same folder posting its
+// program): Ok waited for no one, and the road ended "The Program Cannot Continue !", the values
+// typed lost. Now Ok waits, naming the holder; Cancel leaves the dialog open with the values as
+// typed, and Ok once the other is done saves them.
+TEST_F(HeaderFormTest, OkWaitsForAFolderAnotherProgramHoldsAndCancelKeepsWhatWasTyped) {
+    test::ForkedChild other([&] {
+        FolderLock lock;
+        if (lock.TryTake({Job("")}, "Brevlon: Program QUAD") != FolderLock::Outcome::Taken) return 2;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(other.WaitPaused());
+    ui.longestPause = 0;  // the other program decides, not the clock
+    HeaderForm form(suite, generator, ui);
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    form.Text[1]->setText("A1");
+    form.Text[2]->setText("B2");
+    ui.Answer(MessageAnswer::Cancel);
+    form.HeaderOk->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const Message& asked = ui.messages.front();
+    EXPECT_NE(asked.text.find("Brevlon: Program QUAD (process " + std::to_string(other.Pid()) + ")"), std::string::npos)
+        << asked.text;
+    EXPECT_EQ(asked.buttons, MessageButtons::RetryCancel);
+    EXPECT_FALSE(form.Unloaded());
+    EXPECT_TRUE(form.Failure()) << form.Failure().Text();
+    EXPECT_FALSE(generator.Cancel || generator.Back);
+    EXPECT_EQ(FromQString(form.Text[1]->text()), "A1");
+    EXPECT_EQ(FromQString(form.Text[2]->text()), "B2");
+    EXPECT_EQ(Bytes(Job("Part1.usr")), "OPERATOR,Ann\r\n******\r\n");
+
+    // Retry once the other is done: saved.
+    ui.onMessage = [&](const Message&) {
+        other.Resume();
+        EXPECT_EQ(other.Wait(), ProcessEnd{});
+    };
+    ui.Answer(MessageAnswer::Retry);
+    form.HeaderOk->click();
+    EXPECT_TRUE(form.Unloaded());
+    ASSERT_TRUE(form.Failure()) << form.Failure().Text();
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(Bytes(Job("Part1.usr")), "ORDER,A1\r\nOPERATOR,B2\r\n******\r\n");
 }
 
 TEST_F(HeaderFormTest, BackAndCancelWriteNothing) {
