@@ -10,6 +10,18 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A turret chosen from a list that a window read before is the one the index still lists under
+// its number and name: another program may have deleted it since, and its number gone to a new
+// turret. `done` says what was not done ("Deleted").
+Status StillListed(const std::string& indexPath, const std::vector<TurretIndexEntry>& now, const TurretIndexEntry& chosen,
+                   const std::string& done) {
+    for (const TurretIndexEntry& e : now)
+        if (e.Number == chosen.Number && EqualsIgnoreCase(TrimBlanks(e.Name), TrimBlanks(chosen.Name))) return Status::Success();
+    return Status::Failure(indexPath, "The Turrets Have Changed Since Their List Was Read: Turret " +
+                                          Quoted(TrimBlanks(chosen.Name)) + " Is No Longer There As Listed.\n\nIt Was Not " +
+                                          done + ". Open The List Again To See The Turrets As They Are Now.");
+}
+
 // The copy numbered and made in one turn on the index, so that another program's copy or new
 // turret can neither take the same number nor lose its entry. `again` when another program
 // added or deleted that name since the question: the user decides again.
@@ -20,6 +32,9 @@ Status CopyUnderTurn(const std::string& prefix, const TurretIndexEntry& source, 
     if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
     const auto now = ReadTurretEntries(prefix + "lkp");
     if (!now) return now.Failure();
+    // The working turret (number 0) is no index entry.
+    if (source.Number > 0)
+        if (Status listed = StillListed(prefix + "lkp", *now, source, "Duplicated"); !listed) return listed;
     if (FindTurretNumber(*now, name, true) != existing) {
         again = true;
         return Status::Success();
@@ -95,6 +110,15 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
         if (Status settled = SettleTurretSteps(prefix); !settled) {
             failures.push_back(settled);
             break;
+        }
+        const auto now = ReadTurretEntries(prefix + "lkp");
+        if (!now) {
+            failures.push_back(now.Failure());
+            break;
+        }
+        if (Status listed = StillListed(prefix + "lkp", *now, turret, "Deleted"); !listed) {
+            failures.push_back(listed);
+            continue;
         }
         if (Status dropped = DeleteTurretStep(prefix, turret.Number); !dropped) {
             failures.push_back(dropped);

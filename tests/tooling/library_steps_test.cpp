@@ -286,6 +286,46 @@ TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFile
     }
 }
 
+// Two tool libraries on one turret library: the other deletes Alpha (number 1) and duplicates
+// Gamma as Delta, which takes Alpha's free number. This one's list, read before, still shows
+// Alpha: its Delete and Duplicate of Alpha acted on Delta by the number. Now they find that
+// number no longer Alpha's, say so by name, and leave Delta as it is.
+TEST(TurretSteps, ATurretChosenFromAListIsActedOnOnlyWhileTheIndexStillListsIt) {
+    const struct {
+        const char* what;
+        std::function<void(Machine&)> step;
+        const char* notDone;
+    } cases[] = {
+        {"delete", [](Machine& m) {
+             m.ui.Answer(MessageAnswer::Yes);
+             DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
+         }, "Deleted"},
+        {"duplicate", [](Machine& m) { (void)NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta"); }, "Duplicated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        test::ForkedChild other([&] {
+            m.ui.Answer(MessageAnswer::Yes);
+            DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
+            (void)NameTurretCopy(m.suite, m.ui, {"Gamma", 2}, "Delta");
+            return 0;
+        });
+        ASSERT_EQ(other.Wait(), ProcessEnd{});
+        const std::string index = m.Read(m.Turrets() + "Shop.lkp");
+        ASSERT_EQ(index, "Gamma, 2\r\nDelta, 1 \r\n******\r\n");
+        const std::string delta = m.Read(m.Turrets() + "Shop.1");
+        ASSERT_EQ(delta, m.Read(m.Turrets() + "Shop.2"));
+        c.step(m);
+        EXPECT_EQ(m.Read(m.Turrets() + "Shop.lkp"), index);
+        EXPECT_EQ(m.Read(m.Turrets() + "Shop.1"), delta);
+        ExpectTurretsAgree(m);
+        const std::string told = m.ui.Texts().back();
+        EXPECT_NE(told.find("Turret \"Alpha\" Is No Longer There As Listed"), std::string::npos) << told;
+        EXPECT_NE(told.find(std::string("It Was Not ") + c.notDone), std::string::npos) << told;
+    }
+}
+
 // A deletion killed once the index no longer listed the turret, its note then cut: the next
 // start dropped the cut note without a word and the station file stayed, listed by nothing.
 void KillAfterTheIndex(CommitPoint point, const std::string& target) {
