@@ -157,7 +157,8 @@ void DefaultToolsDialog::FillRoleLists(char letter) {
     StnList.Clear();
 
     const char fileLetter = SelectedLetter();
-    const std::vector<ToolRecord> records = ReadShapeFileForDefaults(suite_.Material.ToolBase + fileLetter, ui_, true);
+    listed_ = ReadShapeFileForDefaults(suite_.Material.ToolBase + fileLetter, ui_, true);
+    const std::vector<ToolRecord>& records = listed_;
     const DefaultToolRecord& entry = Entry();
     bool sizeChosen = false;
     for (std::size_t i = 0; i < records.size() && i < kMostListEntries; ++i) {
@@ -230,12 +231,10 @@ void DefaultToolsDialog::SizeList_Click() {
     StnList.Clear();
     state_.FillingLists = true;
     const char letter = SelectedLetter();
-    const std::vector<ToolRecord> records = ReadShapeFileForDefaults(suite_.Material.ToolBase + letter, ui_, false);
     const int n = SizeList.SelectedData();
-    // A record gone from the file since the list was filled reads as an empty record.
-    const ToolRecord tool = n >= 1 && n <= static_cast<int>(records.size())
-                                ? records[static_cast<std::size_t>(n - 1)]
-                                : ToolRecord{};
+    // The tool as the list shows it: Ok finds it in the file as it is then.
+    const ToolRecord tool = n >= 1 && n <= static_cast<int>(listed_.size()) ? listed_[static_cast<std::size_t>(n - 1)]
+                                                                           : ToolRecord{};
     ListStations(tool, DefaultToolStationFlag(role_, letter, tool), false);
     state_.FillingLists = false;
     LastSizeIndex = SizeList.Selected;
@@ -263,7 +262,10 @@ bool DefaultToolsDialog::Ok() {
     const StationPair station = StationChoices[static_cast<std::size_t>(StnList.Selected)];
     // The role marks of the previous and the chosen tool, then the role's record; a previous
     // default beyond the end of its file is left alone, so the file keeps its size.
-    if (Status written = SetDefaultTool(suite_.Material.ToolBase, letter, n, role_, station,
+    const ChosenTool chosen{n, n >= 1 && n <= static_cast<int>(listed_.size()) ? listed_[static_cast<std::size_t>(n - 1)]
+                                                                            : ToolRecord{},
+                            SizeList.Selected >= 0 ? SizeList.Items[static_cast<std::size_t>(SizeList.Selected)] : ""};
+    if (Status written = SetDefaultTool(suite_.Material.ToolBase, letter, chosen, role_, station,
                                         suite_.Material.DefaultTools);
         !written) {
         Tell(ui_, written.Text());

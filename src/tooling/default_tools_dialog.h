@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/suite.h"
 #include "common/tool_records.h"
@@ -78,6 +79,8 @@ private:
     Suite& suite_;
     ToolLibraryState& state_;
     Ui& ui_;
+    // The shape file's records as the size list was filled: what the user chooses from.
+    std::vector<ToolRecord> listed_;
     int role_ = 0;
     bool unloaded_ = false;
 };

@@ -251,88 +251,115 @@ float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {
     return (slot == kYShearing && letter != 'B' && !IsStation20To39(stationClass)) ? 90.0f : 0.0f;
 }
 
-Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
-                              StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
-    if (slot < 1 || slot > 4 || toolNumber < 1) return Status::Failure(toolBase + "dft", "no such default tool");
-    std::set<std::string> locked = {std::string(1, letter), "dft"};
-    if (const DefaultToolRecord& was = defaultTools[static_cast<std::size_t>(slot - 1)];
-        was.ToolNumber > 0 && !was.ShapeCode.empty())
-        locked.insert(std::string(1, was.ShapeCode[0] == 'R' ? 'A' : was.ShapeCode[0]));
-    const LibraryTurns turns(toolBase, locked);
-    if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
+namespace {
+
+// The shape file of a default tool's code (routers, "R", live in "A").
+char DefaultsLetter(const DefaultToolRecord& d) {
+    if (d.ToolNumber <= 0 || d.ShapeCode.empty()) return ' ';
+    return d.ShapeCode[0] == 'R' ? 'A' : d.ShapeCode[0];
+}
+
+}  // namespace
+
+Status SetDefaultTool(const std::string& toolBase, char letter, const ChosenTool& chosen, int slot,
+                      StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
+    if (slot < 1 || slot > 4 || chosen.RecordNumber < 1) return Status::Failure(toolBase + "dft", "no such default tool");
     const auto si = static_cast<std::size_t>(slot - 1);
-
-    // The marks in the shape files and the default-tool file change as one step, so that a
-    // crash never leaves a tool marked for a role that the default tools give another.
-    struct ShapeBytes {
-        char letter;
-        std::string bytes;
-    };
-    std::vector<ShapeBytes> shapes;
-    shapes.reserve(2);  // the old default's file and the new one's: pointers into it stay valid
-    const auto shapeFile = [&](char l) -> Result<ShapeBytes*> {
-        for (ShapeBytes& f : shapes)
-            if (f.letter == l) return &f;
-        const std::string path = toolBase + l;
-        auto bytes = ReadFileBytes(ResolveExisting(path));
-        if (!bytes) return ReadFailure(path);
-        shapes.push_back({l, std::move(*bytes)});
-        return &shapes.back();
-    };
-    const auto count = [](const ShapeBytes& f) { return static_cast<int>(f.bytes.size() / kToolRecordLength); };
-    const auto record = [](const ShapeBytes& f, int n) {
-        return DecodeToolRecord(std::string_view(f.bytes).substr(static_cast<std::size_t>(n - 1) * kToolRecordLength,
-                                                                  kToolRecordLength));
-    };
-    const auto put = [](ShapeBytes& f, int n, const ToolRecord& r) {
-        f.bytes.replace(static_cast<std::size_t>(n - 1) * kToolRecordLength, kToolRecordLength, EncodeToolRecord(r));
-    };
-
-    // The previous default of this slot gives up its mark, keeping the other shearing role.
-    const DefaultToolRecord& previous = defaultTools[si];
-    if (previous.ToolNumber > 0 && !previous.ShapeCode.empty()) {
-        const char oldLetter = previous.ShapeCode[0] == 'R' ? 'A' : previous.ShapeCode[0];
-        auto file = shapeFile(oldLetter);
-        if (!file) return file.Failure();
-        // A number beyond the file's end names no tool: nothing to unmark.
-        if (previous.ToolNumber <= count(**file)) {
-            ToolRecord old = record(**file, previous.ToolNumber);
-            const std::int16_t mark = old.DefaultRole;
-            old.DefaultRole = (slot == kXShearing && mark == 5) ? 2 : (slot == kYShearing && mark == 5) ? 1 : 0;
-            put(**file, previous.ToolNumber, old);
+    const std::string dftPath = toolBase + "dft";
+    // The previous default is the one the file names under the turns; which shape file that is
+    // decides the turns taken, so it is looked at first and again under them.
+    char previousLetter = DefaultsLetter(defaultTools[si]);
+    if (const auto before = ReadDefaultFile(dftPath)) previousLetter = DefaultsLetter(before->Records[si]);
+    for (int look = 0;; ++look) {
+        std::set<std::string> locked = {std::string(1, letter), "dft"};
+        if (previousLetter != ' ') locked.insert(std::string(1, previousLetter));
+        const LibraryTurns turns(toolBase, locked);
+        if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
+        auto defaults = ReadDefaultFile(dftPath);
+        if (!defaults) return defaults.Failure();
+        const DefaultToolRecord previous = defaults->Records[si];
+        if (DefaultsLetter(previous) != previousLetter && look < 10) {
+            previousLetter = DefaultsLetter(previous);
+            continue;
         }
+        if (DefaultsLetter(previous) != previousLetter) return Status::Failure(dftPath, "keeps changing while it is read");
+
+        // The marks in the shape files and the default-tool file change as one step, so that a
+        // crash never leaves a tool marked for a role that the default tools give another.
+        struct ShapeBytes {
+            char letter;
+            std::string bytes;
+        };
+        std::vector<ShapeBytes> shapes;
+        shapes.reserve(2);  // the old default's file and the new one's: pointers into it stay valid
+        const auto shapeFile = [&](char l) -> Result<ShapeBytes*> {
+            for (ShapeBytes& f : shapes)
+                if (f.letter == l) return &f;
+            const std::string path = toolBase + l;
+            auto bytes = ReadFileBytes(ResolveExisting(path));
+            if (!bytes) return ReadFailure(path);
+            shapes.push_back({l, std::move(*bytes)});
+            return &shapes.back();
+        };
+        const auto count = [](const ShapeBytes& f) { return static_cast<int>(f.bytes.size() / kToolRecordLength); };
+        const auto record = [](const ShapeBytes& f, int n) {
+            return DecodeToolRecord(std::string_view(f.bytes).substr(static_cast<std::size_t>(n - 1) * kToolRecordLength,
+                                                                      kToolRecordLength));
+        };
+        const auto put = [](ShapeBytes& f, int n, const ToolRecord& r) {
+            f.bytes.replace(static_cast<std::size_t>(n - 1) * kToolRecordLength, kToolRecordLength, EncodeToolRecord(r));
+        };
+
+        // The chosen tool, where it is now.
+        auto file = shapeFile(letter);
+        if (!file) return file.Failure();
+        std::vector<ToolRecord> records;
+        for (int n = 1; n <= count(**file); ++n) records.push_back(record(**file, n));
+        const auto found = FindChosenTools(toolBase + letter, records, {chosen}, "Changed");
+        if (!found) return found.Failure();
+        const int toolNumber = *found->begin();
+
+        // The previous default of this slot gives up its mark, keeping the other shearing role.
+        if (previousLetter != ' ') {
+            auto old = shapeFile(previousLetter);
+            if (!old) return old.Failure();
+            // A number beyond the file's end names no tool: nothing to unmark.
+            if (previous.ToolNumber <= count(**old)) {
+                ToolRecord was = record(**old, previous.ToolNumber);
+                const std::int16_t mark = was.DefaultRole;
+                was.DefaultRole = (slot == kXShearing && mark == 5) ? 2 : (slot == kYShearing && mark == 5) ? 1 : 0;
+                put(**old, previous.ToolNumber, was);
+            }
+        }
+
+        file = shapeFile(letter);
+        ToolRecord tool = record(**file, toolNumber);
+        const std::int16_t mark = tool.DefaultRole;
+        tool.DefaultRole = static_cast<std::int16_t>(
+            ((slot == kXShearing && mark == 2) || (slot == kYShearing && mark == 1)) ? 5 : slot);
+        put(**file, toolNumber, tool);
+
+        DefaultToolRecord d;
+        d.ToolNumber = static_cast<std::int16_t>(toolNumber);
+        d.ShapeCode = std::string(1, letter);
+        d.ShapeName = FixedName(tool.ShapeName);
+        CopyArrayElements(tool.Dims, d.Dims);
+        d.Station = station;
+        d.Angle = DefaultToolAngle(slot, letter, station.TypeClass);
+        d.Reserved = 0;
+
+        std::array<DefaultToolRecord, 4> changed = defaults->Records;
+        changed[si] = d;
+        const std::string dftBytes = WithChangedDefaults(defaults->Bytes, defaults->Records, changed);
+
+        std::vector<GroupFile> files;
+        for (const ShapeBytes& f : shapes) files.push_back({std::string(1, f.letter), f.bytes});
+        files.push_back({"dft", dftBytes});
+        if (Status written = ReplaceGroup(toolBase, std::string(kLibraryJournalExtension), files); !written)
+            return written;
+        defaultTools = changed;
+        return {};
     }
-
-    auto file = shapeFile(letter);
-    if (!file) return file.Failure();
-    if (toolNumber > count(**file)) return Status::Failure(toolBase + letter, "has no such tool");
-    ToolRecord tool = record(**file, toolNumber);
-    const std::int16_t mark = tool.DefaultRole;
-    tool.DefaultRole = static_cast<std::int16_t>(
-        ((slot == kXShearing && mark == 2) || (slot == kYShearing && mark == 1)) ? 5 : slot);
-    put(**file, toolNumber, tool);
-
-    DefaultToolRecord d;
-    d.ToolNumber = static_cast<std::int16_t>(toolNumber);
-    d.ShapeCode = std::string(1, letter);
-    d.ShapeName = FixedName(tool.ShapeName);
-    CopyArrayElements(tool.Dims, d.Dims);
-    d.Station = station;
-    d.Angle = DefaultToolAngle(slot, letter, station.TypeClass);
-    d.Reserved = 0;
-
-    auto defaults = ReadDefaultFile(toolBase + "dft");
-    if (!defaults) return defaults.Failure();
-    std::array<DefaultToolRecord, 4> changed = defaults->Records;
-    changed[si] = d;
-    const std::string dftBytes = WithChangedDefaults(defaults->Bytes, defaults->Records, changed);
-
-    std::vector<GroupFile> files;
-    for (const ShapeBytes& f : shapes) files.push_back({std::string(1, f.letter), f.bytes});
-    files.push_back({"dft", dftBytes});
-    if (Status written = ReplaceGroup(toolBase, std::string(kLibraryJournalExtension), files); !written) return written;
-    defaultTools[si] = d;
-    return {};
 }
 
 }  // namespace tarnivex

@@ -67,11 +67,12 @@ Status DeleteTools(const std::string& toolBase, char shapeLetter, const std::vec
 int RenumberAfterInsert(int toolNumber, int editRecord, int position);
 int RenumberAfterDelete(int toolNumber, const std::set<int>& deleted);
 
-// Makes tool `toolNumber` of file toolBase + letter default tool `slot` (1 X shearing, 2 Y
-// shearing, 3 clearing, 4 nibbling) used in `station`: the previous default loses its mark
-// (keeping the other shearing role), the new one gains it (X and Y together give 5), both in
-// place; then record `slot` of the default-tool file is written and `defaultTools` updated.
-Status SetDefaultTool(const std::string& toolBase, char shapeLetter, int toolNumber, int slot,
+// Makes the chosen tool of file toolBase + letter (found as FindChosenTools finds it) default
+// tool `slot` (1 X shearing, 2 Y shearing, 3 clearing, 4 nibbling) used in `station`: the
+// previous default, as the default-tool file names it then, loses its mark (keeping the other
+// shearing role), the new one gains it (X and Y together give 5), both in place; then record
+// `slot` of the default-tool file is written and `defaultTools` takes the file's four records.
+Status SetDefaultTool(const std::string& toolBase, char shapeLetter, const ChosenTool& tool, int slot,
                       StationPair station, std::array<DefaultToolRecord, 4>& defaultTools);
 
 // The angle a default tool is used at: 90 for the Y shearing tool unless it is a square or sits

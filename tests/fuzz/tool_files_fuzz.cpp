@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < records->size() && i < 3; ++i) listed.push_back({static_cast<int>(i + 1), (*records)[i], "t"});
     if (listed.size() >= 2)
         static_cast<void>(InsertOrReplaceTool(base, 'A', round, &listed[1], ToolInsertionRule::FirstDimension, true, *defaults));
-    static_cast<void>(SetDefaultTool(base, 'A', 1, kNibbling, StationPair{1, 0}, *defaults));
+    if (const auto records = LoadToolFile(base + "A"); records && !records->empty())
+        static_cast<void>(SetDefaultTool(base, 'A', {1, records->front(), "t"}, kNibbling, StationPair{1, 0}, *defaults));
     if (listed.size() == 3) listed.erase(listed.begin() + 1);
     static_cast<void>(DeleteTools(base, 'A', listed, *defaults));
     return 0;

@@ -1,9 +1,12 @@
 #include "tooling/default_tools_dialog.h"
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "chosen_tools.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -272,6 +275,76 @@ TEST_F(DefaultToolsTest, RoleMarksFollowTheChosenToolAndThePreviousLosesOnlyItsR
     EXPECT_EQ(Roles('B'), (std::vector<std::int16_t>{2, 3}));
     EXPECT_EQ(ReadDefaultTools(Dft())->at(0).ToolNumber, 2);  // the X record is not changed
     EXPECT_EQ(ReadDefaultTools(Dft())->at(2).ToolNumber, 2);
+}
+
+// Another tool library changes the library while this one's dialog is open. The chosen size was
+// set by its old record number (the default went to its neighbour), and the previous default was
+// the one this window knew (its mark taken from a tool no longer default, the real one's left).
+// Now the chosen tool is found where it is, the previous default is the one the file names, and
+// a tool gone meanwhile is told by name with nothing changed.
+TEST_F(DefaultToolsTest, OkSetsTheToolChosenWhereverAnotherProgramHasMovedItAndUnmarksTheFilesDefault) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& base)> other;
+        std::vector<float> sizes;           // square file B afterwards
+        std::vector<std::int16_t> roles;    // its marks afterwards
+        int number;                         // the clearing tool's record number afterwards; 0: told
+    } cases[] = {
+        {"a smaller tool deleted",
+         [](const std::string& base) {
+             std::array<DefaultToolRecord, 4> defaults{};
+             return static_cast<void>(DeleteTools(base, 'B', test::Listed(base + "B", {1}), defaults));
+         },
+         {12, 14}, {3, 0}, 1},
+        {"the clearing default moved to another tool",
+         [](const std::string& base) {
+             std::array<DefaultToolRecord, 4> defaults = *ReadDefaultTools(base + "dft");
+             return static_cast<void>(SetDefaultTool(base, 'B', test::ListedOne(base + "B", 3), kClearing, {1, 10}, defaults));
+         },
+         {10, 12, 14}, {0, 3, 0}, 2},
+        {"the chosen tool deleted",
+         [](const std::string& base) {
+             std::array<DefaultToolRecord, 4> defaults{};
+             return static_cast<void>(DeleteTools(base, 'B', test::Listed(base + "B", {2}), defaults));
+         },
+         {10, 14}, {3, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape('B', {Tool('B', 10, 10, {{1, 10}}, {0}), Tool('B', 12, 12, {{1, 10}}, {0}), Tool('B', 14, 14, {{1, 10}}, {0})});
+        Defaults({});
+        DefaultToolsDialog& first = Open(3);
+        first.SelectShape(0);
+        first.SelectSize(0);
+        ASSERT_TRUE(first.Ok());  // tool 10 clears
+        ASSERT_EQ(Roles('B'), (std::vector<std::int16_t>{3, 0, 0}));
+        ui.messages.clear();
+
+        DefaultToolsDialog& d = Open(3);
+        d.SelectShape(0);
+        d.SelectSize(1);  // 12
+        test::ForkedChild other([&] {
+            c.other(suite.Material.ToolBase);
+            return 0;
+        });
+        ASSERT_EQ(other.Wait(), ProcessEnd{});
+        if (c.number == 0) ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(d.Ok(), c.number != 0);
+        std::vector<float> sizes;
+        for (const ToolRecord& t : File('B')) sizes.push_back(t.Dims[0]);
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(Roles('B'), c.roles);
+        const DefaultToolRecord clearing = ReadDefaultTools(Dft())->at(2);
+        if (c.number != 0) {
+            EXPECT_EQ(clearing.ToolNumber, c.number);
+            EXPECT_EQ(clearing.Dims[0], 12);
+            EXPECT_EQ(suite.Material.DefaultTools[2], clearing);
+            EXPECT_TRUE(ui.messages.empty());
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_NE(ui.messages[0].text.find("Tool 12 Is No Longer There As Listed"), std::string::npos) << ui.messages[0].text;
+        }
+    }
 }
 
 // A default beyond the end of its file shows the file cut short: it is named, and its tools are

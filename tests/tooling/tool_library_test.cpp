@@ -327,12 +327,12 @@ TEST(DefaultToolMarks, AKillAnywhereInAMoveLeavesMarksAndDefaultsAgreeing) {
         lib.Shape('B', Sizes('B', {10, 20}));
         lib.Shape('D', Sizes('D', {40, 50}));
         const StationPair station{3, 12};
-        ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 2, kXShearing, station, lib.defaults));
+        ASSERT_TRUE(SetDefaultTool(lib.base, 'B', test::ListedOne(lib.base + "B", 2), kXShearing, station, lib.defaults));
         killPoint = c.point;
         killAt = c.file;
         test::ForkedChild child([&] {
             SetCommitObserver(KillThere);
-            return SetDefaultTool(lib.base, 'D', 1, kXShearing, station, lib.defaults) ? 0 : 1;
+            return SetDefaultTool(lib.base, 'D', test::ListedOne(lib.base + "D", 1), kXShearing, station, lib.defaults) ? 0 : 1;
         });
         EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
 
@@ -369,18 +369,18 @@ TEST(DefaultToolMarks, BothShearingRolesAndHandOver) {
     const StationPair station{3, 12};
     auto role = [&](char letter, int n) { return (*ReadToolFile(lib.base + letter))[static_cast<std::size_t>(n - 1)].DefaultRole; };
 
-    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 2, kXShearing, station, lib.defaults));
-    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 2, kYShearing, station, lib.defaults));
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', test::ListedOne(lib.base + "B", 2), kXShearing, station, lib.defaults));
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', test::ListedOne(lib.base + "B", 2), kYShearing, station, lib.defaults));
     EXPECT_EQ(role('B', 2), 5);
     // Another tool becomes X shearing: the first keeps its Y role.
-    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 3, kXShearing, station, lib.defaults));
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', test::ListedOne(lib.base + "B", 3), kXShearing, station, lib.defaults));
     EXPECT_EQ(role('B', 2), 2);
     EXPECT_EQ(role('B', 3), 1);
     // Y shearing moves to another file: the old one loses its mark there.
-    ASSERT_TRUE(SetDefaultTool(lib.base, 'D', 1, kYShearing, station, lib.defaults));
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'D', test::ListedOne(lib.base + "D", 1), kYShearing, station, lib.defaults));
     EXPECT_EQ(role('B', 2), 0);
     EXPECT_EQ(role('D', 1), 2);
-    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 1, kClearing, station, lib.defaults));
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', test::ListedOne(lib.base + "B", 1), kClearing, station, lib.defaults));
     EXPECT_EQ(role('B', 1), 3);
 
     const auto onFile = lib.OnFile();
