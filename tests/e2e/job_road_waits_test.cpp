@@ -96,7 +96,9 @@ TEST_F(JobRoadWaits, ARoadMeetingAnotherRoadsHoldOnItsJobFolderWaitsAndCompletes
         expected.push_back(WaitQuestion(holder));
         EXPECT_EQ(ui.Texts(), expected);
         EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
-        if (c.cancel && c.seam == Seam::HeaderOk) EXPECT_EQ(driver.keptHeader, answers.header);
+        if (c.cancel && c.seam == Seam::HeaderOk) {
+            EXPECT_EQ(driver.keptHeader, answers.header);
+        }
         EXPECT_EQ(driver.turretStayedOpen, c.cancel && c.seam == Seam::TurretOk);
         EXPECT_EQ(Boxes(), std::vector<std::string>{});
         ExpectGolden(job + "PLATE.prg", "PLATE.prg");

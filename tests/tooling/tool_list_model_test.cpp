@@ -7,7 +7,7 @@ namespace {
 
 std::vector<ToolListRow> Rows(int count) {
     std::vector<ToolListRow> rows;
-    for (int i = 0; i < count; ++i) rows.push_back({std::to_string(i), "", "", 2 * i + 1});
+    for (int i = 0; i < count; ++i) rows.push_back({std::to_string(i), "", "", 2 * i + 1, {}});
     return rows;
 }
 

@@ -312,7 +312,7 @@ bool ToolLibrary::OpenSpecialAddList() {
         return false;
     }
     std::vector<ToolListRow> rows;
-    for (const std::string& name : *names) rows.push_back({name, "", "", 0});
+    for (const std::string& name : *names) rows.push_back({name, "", "", 0, {}});
     std::string heading(4, ' ');
     heading.append("Name").append(118, ' ');
     ToolPanel->ListLabel->setText(ToQString(heading));
