@@ -22,7 +22,6 @@
 #include "fixtures/sim_control.h"
 #include "frontend/forms/background_receiver.h"
 #include "platform/files.h"
-#include "platform/ui.h"
 
 namespace {
 
@@ -84,8 +83,7 @@ int main(int argc, char** argv) {
     suite.JobDirectoryName = "Tarnivex";
     suite.MachineCount = 1;
     suite.Devices = DeviceMap::Read(program);
-    SilentUi ui;
-    BackgroundReceiver receiver(suite, ui);
+    BackgroundReceiver receiver(suite);
     receiver.Receive.OpenBackgroundReceive();
     if (!receiver.RcvComms.IsOpen()) {
         std::printf("the background port did not open\n");

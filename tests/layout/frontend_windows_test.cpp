@@ -14,6 +14,7 @@
 #include "frontend/forms/browsend_form.h"
 #include "frontend/forms/external_form.h"
 #include "frontend/forms/front_end.h"
+#include "frontend/forms/news_form.h"
 #include "frontend/forms/rainer_form.h"
 #include "frontend/forms/receive_form.h"
 #include "frontend/forms/restore_form.h"
@@ -131,6 +132,20 @@ QWidget* Browse(Site& s) {
     return w;
 }
 
+// The background receive's notice, as a busy day leaves it: a program replaced, a rest kept
+// aside in a folder with a long path, a port that failed.
+QWidget* News(Site& s) {
+    auto* w = new NewsForm;
+    w->Add({"\"B101\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !",
+            "Incomplete Data Received On COM1 !\n\n420 Characters Came After A Transfer Was Cut Off, Up To Its End Of "
+            "Program, With No Program Header Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " +
+                s.Jobs() + "PUNCH1/Tarnivex/PLATE Rest.rcv",
+            "Port COM1 (/dev/ttyUSB0) Failed !\n\nthe device hung up\n\nThe Background Receive Is Waiting For The Port: It "
+            "Tries The Port Again Every 3 Seconds And Listens As Soon As It Opens."});
+    w->hide();
+    return w;
+}
+
 const WindowRow kFrontEndWindows[] = {
     {"Tarnivex32_FrontEnd", [](Site& s) -> QWidget* { return MainWindow(s); }},
     {"Tarnivex32_SelectMachine", Machine, {Twips(4800), Twips(5135)}},
@@ -181,6 +196,7 @@ const WindowRow kFrontEndWindows[] = {
          return w;
      },
      {Twips(4800), Twips(2250)}},
+    {"Tarnivex32_BackgroundReceiveNotice", News},
 };
 
 INSTANTIATE_TEST_SUITE_P(FrontEnd, WindowTable, ::testing::ValuesIn(kFrontEndWindows), RowName);

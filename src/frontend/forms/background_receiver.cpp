@@ -1,17 +1,14 @@
 #include "frontend/forms/background_receiver.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
-#include "platform/ui.h"
-
 namespace tarnivex {
 
-BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
-    : QObject(parent), Receive(suite, RcvComms), Port(TransferComms, &Receive), ui_(ui) {
+BackgroundReceiver::BackgroundReceiver(Suite& suite, QObject* parent)
+    : QObject(parent), Receive(suite, RcvComms), Port(TransferComms, &Receive) {
     due_ = new QTimer(this);
     due_->setSingleShot(true);
     connect(due_, &QTimer::timeout, this, [this] { Receive.Service(0); });
@@ -27,7 +24,7 @@ BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
         else due_->start(milliseconds);
     };
     hooks.MessagesPending = [this] {
-        // Never inside the receive's turn: a message box's own event loop would run it again.
+        // Never inside the receive's turn.
         if (scheduled_) return;
         scheduled_ = true;
         QTimer::singleShot(0, this, &BackgroundReceiver::ShowMessages);
@@ -54,16 +51,21 @@ BackgroundReceiver::~BackgroundReceiver() {
 
 void BackgroundReceiver::ShowMessages() {
     scheduled_ = false;
-    if (showing_) return;  // the box on screen shows the rest when it closes
-    // One box at a time: the one up (a dialog's result) is read first.
-    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (Receive.PendingMessages.empty()) return;
+    // A menu open is the user's hand at work: a window coming up now could close it or take
+    // what is typed into it. The news waits until it has closed.
+    if (QApplication::activePopupWidget()) {
         scheduled_ = true;
         QTimer::singleShot(200, this, &BackgroundReceiver::ShowMessages);
         return;
     }
-    showing_ = true;
-    while (!Receive.PendingMessages.empty()) Receive.ShowPendingMessages(ui_);
-    showing_ = false;
+    TellNow();
+}
+
+void BackgroundReceiver::TellNow() {
+    std::vector<std::string> texts;
+    texts.swap(Receive.PendingMessages);
+    if (!texts.empty() && newsHandler_) newsHandler_(texts);
 }
 
 }  // namespace tarnivex

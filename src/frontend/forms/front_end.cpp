@@ -21,6 +21,7 @@
 #include "common/forms/form_rows.h"
 #include "common/suite_config.h"
 #include "frontend/forms/background_receiver.h"
+#include "frontend/forms/news_form.h"
 #include "frontend/forms/receive_form.h"
 #include "frontend/forms/send_form.h"
 #include "frontend/front_end_receive.h"
@@ -59,7 +60,10 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
     rows.Add(StatusBar, layout, nullptr);
     setCentralWidget(central);
 
-    Receiver = new BackgroundReceiver(suite_, ui_, this);
+    // What the background receive tells goes to the notice, never into a box of its own.
+    News = new NewsForm(this);
+    Receiver = new BackgroundReceiver(suite_, this);
+    Receiver->SetNewsHandler([this](const std::vector<std::string>& texts) { News->Add(texts); });
     Receiver->SetListHandler([this](const ReceivePanel& panel) {
         ReceiveList->ShowLines(panel.Lines);
         ReceiveFrame->setVisible(panel.FrameVisible);
@@ -207,12 +211,18 @@ void FrontEnd::closeEvent(QCloseEvent* event) {
 
 void FrontEnd::EndWhenTold() {
     // A dialog whose transfer the close ended gives its port back and shows its box first; a
-    // box up is read first. The program then ends, whichever way it was closed.
+    // box up is read first. What the close told joins the notice, and the program ends once
+    // the notice has been read and closed, whichever way the window was closed.
     if (Receiver->Port.Taken() || QApplication::activeModalWidget()) {
         QTimer::singleShot(50, this, &FrontEnd::EndWhenTold);
         return;
     }
-    while (!Receiver->Receive.PendingMessages.empty()) Receiver->Receive.ShowPendingMessages(ui_);
+    Receiver->TellNow();
+    if (!News->Empty()) {
+        if (!News->isVisible()) News->show();
+        QTimer::singleShot(50, this, &FrontEnd::EndWhenTold);
+        return;
+    }
     if (EndProgram) EndProgram(0);
 }
 

@@ -31,6 +31,7 @@ class QPushButton;
 namespace tarnivex {
 
 class BackgroundReceiver;
+class NewsForm;
 class ReceiveForm;
 class SendForm;
 class Ui;
@@ -66,6 +67,8 @@ public:
 
     // The background receive (its line is RcvComms) and the communications dialogs' state.
     BackgroundReceiver* Receiver = nullptr;
+    // What the background receive has to tell, gathered; it never takes the focus.
+    NewsForm* News = nullptr;
     CommsDialogState Comms;
     // The receive dialog while it is open, else null.
     ReceiveForm* ReceiveDialog() const;
@@ -131,7 +134,8 @@ private:
     // Reopens the background receive when "Tarnivex.cms" is no longer `before`.
     void ApplyBackgroundSettings(const std::optional<std::string>& before);
     void Fail(const Status& status);
-    // Ends the program once the close's transfers have ended and its boxes have been read.
+    // Ends the program once the close's transfers have ended, its boxes have been read and the
+    // notice of what the background told has been closed.
     void EndWhenTold();
 
     Suite& suite_;

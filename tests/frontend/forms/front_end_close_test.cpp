@@ -1,12 +1,14 @@
 // The front end's window closed, or File > Exit, while a control sends a program to the
-// background receive: the part that came is kept aside and told before the program ends, the
-// same whichever way it was closed.
+// background receive: the part that came is kept aside and told before the program ends (the
+// notice stays up after the window, and the program ends once it is closed), the same whichever
+// way it was closed.
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "fixtures/forms_app.h"
@@ -16,6 +18,7 @@
 #include "fixtures/temp_dir.h"
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/front_end.h"
+#include "frontend/forms/news_form.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -56,11 +59,7 @@ TEST(FrontEndCloseTest, AProgramComingInWhenTheFrontEndEndsIsKeptAsideAndToldBef
         ASSERT_TRUE(window.Form_Load().Ok);
         MakeDirectories(suite.JobDirectory);
         int endedWith = -1;
-        std::size_t toldBeforeEnd = 0;
-        window.EndProgram = [&](int code) {
-            endedWith = code;
-            toldBeforeEnd = ui.Texts().size();
-        };
+        window.EndProgram = [&](int code) { endedWith = code; };
         const std::string part = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19PLATE\r\n%\r\nN10 G90\r\nN20 X1";
         control.Send(part);
         // Read, and framed as a program under way: the reader counts the bytes before it frames them.
@@ -71,11 +70,20 @@ TEST(FrontEndCloseTest, AProgramComingInWhenTheFrontEndEndsIsKeptAsideAndToldBef
             std::this_thread::sleep_for(5ms);
         }
         ASSERT_TRUE(window.Receiver->Receive.Collecting());
-        ui.Answer(MessageAnswer::Ok);
         way.close(window);
+        // Told in the notice; the program ends once it has been closed, not before.
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(endedWith, -1);
+        ASSERT_TRUE(window.News->isVisible());
+        ASSERT_EQ(window.News->Texts().size(), 1u);
+        EXPECT_NE(window.News->Texts()[0].find("PLATE.rcv"), std::string::npos) << window.News->Texts()[0];
+        EXPECT_TRUE(ui.messages.empty());
+        window.News->NewsClose->click();
+        while (endedWith == -1 && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(5ms);
+        }
         EXPECT_EQ(endedWith, 0);
-        ASSERT_EQ(toldBeforeEnd, 1u);
-        EXPECT_NE(ui.Texts()[0].find("PLATE.rcv"), std::string::npos) << ui.Texts()[0];
         EXPECT_EQ(ReadFileBytes(suite.JobDirectory + "PLATE.rcv").value_or("<missing>"), part);
     }
 }

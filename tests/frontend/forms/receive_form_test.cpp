@@ -30,6 +30,7 @@
 #include "frontend/background_receive.h"
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/front_end.h"
+#include "frontend/forms/news_form.h"
 #include "frontend/received_bytes.h"
 #include "platform/files.h"
 
@@ -109,6 +110,8 @@ protected:
     std::string Job(const std::string& name) const {
         return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>");
     }
+    // What the background receive told: its notice, never a box.
+    std::vector<std::string> Told() const { return window->News->Texts(); }
     // The background receive listens: its port open and not lent to a dialog's transfer.
     bool BackgroundOpen() const { return window->Receiver->Receive.Engine().IsOpen() && !window->Receiver->Receive.Lent(); }
 
@@ -421,11 +424,10 @@ TEST_F(ReceiveFormTest, BackgroundMessagesWaitUntilTheDataEventIsOver) {
     Load();
     ASSERT_TRUE(BackgroundOpen());
     // A refused directory makes a message; it is shown from the event loop, not the data event.
-    ui.Answer(MessageAnswer::Ok);
     other.Send("\x17PUNCH1\r\n\x18../x\r\nN1\r\n%");
-    for (int i = 0; i < 200 && ui.messages.empty(); ++i) Idle(10ms);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("Directory \"../x\" Refused"), std::string::npos);
+    for (int i = 0; i < 200 && Told().empty(); ++i) Idle(10ms);
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_NE(Told()[0].find("Directory \"../x\" Refused"), std::string::npos);
     EXPECT_EQ(Job("New Program 1.prg"), "N1\r\n%\r\n");
     EXPECT_TRUE(window->Receiver->Receive.PendingMessages.empty());
 }
@@ -433,20 +435,20 @@ TEST_F(ReceiveFormTest, BackgroundMessagesWaitUntilTheDataEventIsOver) {
 TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStaysOffWhileItIsAway) {
     Load();
     ASSERT_TRUE(BackgroundOpen());
-    ui.Answer(MessageAnswer::Ok);
     other.HangUp();
-    for (int i = 0; i < 200 && (BackgroundOpen() || ui.messages.empty()); ++i) Idle(10ms);
+    for (int i = 0; i < 200 && (BackgroundOpen() || Told().empty()); ++i) Idle(10ms);
     Idle(50ms);
     EXPECT_FALSE(BackgroundOpen());
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find(other.DevicePath()), std::string::npos) << ui.messages[0].text;
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_NE(Told()[0].find(other.DevicePath()), std::string::npos) << Told()[0];
     // A receive dialog opened and closed leaves it off, without a word.
     ReceiveForm* form = Open();
     ASSERT_NE(form, nullptr);
     form->ReceiveCncl->click();
     Idle(50ms);
     EXPECT_FALSE(BackgroundOpen());
-    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(Told().size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgroundReceive) {
@@ -496,17 +498,16 @@ TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortIsToldOnceAnd
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Waiting For COM3");
 }
 
-TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheNextProgram) {
+TEST_F(ReceiveFormTest, TheIncompleteDataMessageComesWhenTheTimeOutPassesNotWithTheNextProgram) {
     auto lines = TextCms(5);
     lines[15] = "Time Out : 300";
     test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", lines);
     Load();
     ASSERT_TRUE(BackgroundOpen());
-    ui.Answer(MessageAnswer::Ok);
     other.Send("N1\r\nN2");
-    for (int i = 0; i < 300 && ui.messages.empty(); ++i) Idle(10ms);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text,
+    for (int i = 0; i < 300 && Told().empty(); ++i) Idle(10ms);
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_EQ(Told()[0],
               "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 0.3 Seconds: No Program "
               "Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
     EXPECT_EQ(Job("Received.rcv"), "N1\r\nN2");
@@ -627,8 +628,9 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
 }
 
 // The background receive's device goes away (an adapter pulled out) and comes back under its
-// name: one box on the drop, then the receive tries again by itself with no box, and the status
-// line says "Listening On COM5" again once it has the port; a program sent then is stored.
+// name: one message on the drop, none when it hangs up again as soon as it is back; the receive
+// tries again by itself, and the status line says "Listening On COM5" again once it has the
+// port; a program sent then is stored.
 TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsBack) {
     const std::string device = dir.Path() + "ttyCOM5";
     std::filesystem::create_symlink(other.DevicePath(), device);
@@ -637,22 +639,31 @@ TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsB
     Load();
     ASSERT_TRUE(BackgroundOpen());
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM5");
-    ui.Answer(MessageAnswer::Ok);
     other.HangUp();
     std::filesystem::remove(device);
-    for (int i = 0; i < 300 && ui.messages.empty(); ++i) Idle(10ms);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("Port COM5 (" + device + ") Failed !", 0), 0u) << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("The Background Receive Is Waiting For The Port"), std::string::npos)
-        << ui.messages[0].text;
+    for (int i = 0; i < 300 && Told().empty(); ++i) Idle(10ms);
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_EQ(Told()[0].rfind("Port COM5 (" + device + ") Failed !", 0), 0u) << Told()[0];
+    EXPECT_NE(Told()[0].find("The Background Receive Is Waiting For The Port"), std::string::npos) << Told()[0];
     EXPECT_FALSE(BackgroundOpen());
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Waiting For COM5");
     // Away for longer than a try: nothing opens, nothing is said.
     Idle(std::chrono::milliseconds(BackgroundReceive::kRetryMs + 500));
     EXPECT_FALSE(BackgroundOpen());
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Waiting For COM5");
-    EXPECT_EQ(ui.messages.size(), 1u);
-    // Back under its name.
+    EXPECT_EQ(Told().size(), 1u);
+    // Back under its name, and hung up again at once: the port has not come back, nothing is said.
+    auto flaky = std::make_unique<SimControl>();
+    std::filesystem::create_symlink(flaky->DevicePath(), device);
+    for (int i = 0; i < 1000 && !BackgroundOpen(); ++i) Idle(10ms);
+    ASSERT_TRUE(BackgroundOpen());
+    flaky->HangUp();
+    std::filesystem::remove(device);
+    for (int i = 0; i < 300 && BackgroundOpen(); ++i) Idle(10ms);
+    EXPECT_FALSE(BackgroundOpen());
+    Idle(100ms);
+    EXPECT_EQ(Told().size(), 1u);
+    // Back for good.
     SimControl back;
     std::filesystem::create_symlink(back.DevicePath(), device);
     for (int i = 0; i < 1000 && !BackgroundOpen(); ++i) Idle(10ms);
@@ -664,7 +675,8 @@ TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsB
     for (int i = 0; i < 300 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
     EXPECT_TRUE(test::EveryByteInOnePlace(program, {suite.JobDirectory + "New Program 1.prg"}));
     EXPECT_EQ(window->ReceiveList->count(), 1);
-    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(Told().size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace
