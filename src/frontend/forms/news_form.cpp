@@ -42,7 +42,7 @@ NewsForm::NewsForm(QWidget* parent) : QDialog(parent) {
     rows.Add(NewsClose, buttons, "Close").On(&QPushButton::clicked, &NewsForm::NewsClose_Click);
     NewsClose->setFocusPolicy(Qt::NoFocus);
     NewsClose->setAutoDefault(false);
-    resize(560, 280);
+    resize(680, 300);
     ShowCount();
 }
 
@@ -110,6 +110,7 @@ void NewsForm::PlaceAway() {
     if (mainFrame.isValid()) {
         tries.push_back({mainFrame.right() + 1, mainFrame.bottom() + 1 - size.height()});
         tries.push_back({mainFrame.right() + 1 - size.width(), mainFrame.bottom() + 1});
+        tries.push_back({mainFrame.left(), mainFrame.bottom() + 1});
         tries.push_back({mainFrame.left() - size.width(), mainFrame.bottom() + 1 - size.height()});
     }
     tries.push_back({area.right() + 1 - size.width(), area.bottom() + 1 - size.height()});

@@ -140,6 +140,12 @@ TEST_F(BackgroundNewsTest, ANameTypedInTheReceiveDialogKeepsItsKeysWhenARestIsTo
                                suite.JobDirectory + "Received.rcv");
     EXPECT_FALSE(window->News->isActiveWindow());
     EXPECT_TRUE(form->isActiveWindow());
+    // Up away from the dialog: a click meant for the dialog lands on the dialog.
+    EXPECT_FALSE(window->News->frameGeometry().intersects(form->frameGeometry()))
+        << "notice " << window->News->frameGeometry().x() << "," << window->News->frameGeometry().y() << " "
+        << window->News->frameGeometry().width() << "x" << window->News->frameGeometry().height() << ", dialog "
+        << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << form->frameGeometry().width() << "x"
+        << form->frameGeometry().height();
     EXPECT_EQ(QApplication::focusWidget(), form->ReceiveCombo);
     Type("T9");
     EXPECT_EQ(form->ReceiveCombo->currentText().toStdString(), "PART9");
