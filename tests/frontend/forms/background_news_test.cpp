@@ -170,6 +170,45 @@ TEST_F(BackgroundNewsTest, ANameTypedInTheReceiveDialogKeepsItsKeysWhenARestIsTo
     EXPECT_EQ(Notice().size(), 1u);
 }
 
+// The receive dialog waits for its program when a program the folder holds comes in again on
+// the background's port: its message goes into the notice, and Esc, pressed then, is the
+// dialog's Abort, which ends the receive at once.
+TEST_F(BackgroundNewsTest, AnAbortPressedWhenNewsComesAbortsTheReceive) {
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "B1.prg", "old\r\n").Ok);
+    window->MenuAction("CommsItem(2)")->trigger();
+    QCoreApplication::processEvents();
+    ReceiveForm* form = window->ReceiveDialog();
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(IdleUntil([&] { return QApplication::focusWidget() == form->ReceiveCombo; }));
+    Type("PART5");
+    bool sent = false;
+    bool pressed = false;
+    ui.onEvents = ui.onWait = [&] {
+        if (!window->Receiver->Port.Taken()) return;
+        if (!sent) {
+            sent = true;
+            other.Send(Header("B1") + "%\r\nN1 X1\r\n%\r\n");
+        }
+        if (!pressed && NoticeUp() && QApplication::focusWidget() == form->ReceiveAbrt) {
+            pressed = true;
+            Press(Qt::Key_Escape);
+        }
+    };
+    ui.Answer(MessageAnswer::Ok);
+    const auto began = std::chrono::steady_clock::now();
+    Press(Qt::Key_Return, "\r");
+    ui.onEvents = ui.onWait = nullptr;
+    EXPECT_TRUE(pressed);
+    // Well before the dialog's own time-out of 10 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 8s);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Nothing Received !");
+    EXPECT_FALSE(FileExists(suite.JobDirectory + "PART5.prg"));
+    EXPECT_EQ(Notice(), std::vector<std::string>{
+                            "\"B1\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !"});
+}
+
 // A control sends again a batch of programs the folder holds: one notice names every one it
 // replaced, and no box; File > Exit acts at once, and the program ends once the notice is closed.
 TEST_F(BackgroundNewsTest, ABatchOfProgramsReplacedIsOneNoticeNamingThemAllAndExitActs) {
