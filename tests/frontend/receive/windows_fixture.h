@@ -1,7 +1,8 @@
 // Where the windows and the line meet, as a workshop meets it: two controls on pseudo-terminals,
 // COM1 the background receive's and COM2 the machine's own, the window's thread the test's. The
-// window serves the background receive between its passes and shows its boxes as the main
-// window does; a box held open holds that thread for as long as the operator leaves it up.
+// window serves the background receive between its passes and shows its messages as boxes (the
+// main window puts them in its notice instead); a box held open holds that thread for as long
+// as the operator leaves it up, as any long action of the window does.
 #pragma once
 
 #include <atomic>
