@@ -218,6 +218,11 @@ void Framer::Step(char c) {
         if (!midLine_) lineBegun_ = at;
         midLine_ = true;
     }
+    Dispatch(c, at);
+    leaderRun_ = !LineEnd(c) && (QuietCharacter(c) || Dropped(c)) ? leaderRun_ + 1 : 0;
+}
+
+void Framer::Dispatch(char c, std::uint64_t at) {
     switch (mode_) {
         case Mode::AfterMark:
             if (AfterMarkStep(c, at)) return;
@@ -271,7 +276,7 @@ void Framer::IdleStep(char c, std::uint64_t at) {
         if (PrefixOfALineEnd(s)) heldRest_->swallowed = s;
         heldRest_->swallowDone = !PrefixOfALineEnd(s) || IsALineEnd(s);
     }
-    if (heldRest_ && c == kHeaderMachineCode) {
+    if (heldRest_ && IsHeaderCode(c)) {
         // A header after a rest's mark: the mark was the rest's own end, the header begins the
         // next program.
         Emit(SpanKind::Leader, SpanEnd::Header, begin_, at);
@@ -306,9 +311,9 @@ void Framer::IdleStep(char c, std::uint64_t at) {
     }
 }
 
-bool Framer::BreakStep(char c, std::uint64_t at) {
+bool Framer::BreakStep(char c, std::uint64_t at, bool opensHeader) {
     if (breakMatched_ == 0) {
-        if (c == kHeaderMachineCode) {
+        if (opensHeader) {
             probing_ = false;
             BreakOff(SpanEnd::Header);
             IdleStep(c, at);
@@ -342,18 +347,28 @@ void Framer::BreakOff(SpanEnd why) {
 }
 
 void Framer::UnitStep(char c, std::uint64_t at) {
-    if (probing_ && BreakStep(c, at)) return;
+    // A header's line that cannot be this program's begins the next program, wherever it comes.
+    // After a pause inside a line, with no line end since, the code begins a line of its own.
+    const bool lineCut = probing_ && breakMatched_ == 0 && breakSkipped_.find_first_of("\r\n") == std::string::npos;
+    const bool opensHeader = IsHeaderCode(c) && !bad_ && tape_.BeginsAnother(c, lineCut);
+    if (probing_ && BreakStep(c, at, opensHeader)) return;
+    if (opensHeader) {
+        probing_ = false;
+        // Leader on its line before the code goes with the header.
+        const std::uint64_t from = std::max(at - leaderRun_, begin_);
+        EndUnit(from, SpanEnd::Header);
+        IdleStep(c, at);
+        return;
+    }
     if (!InProgram() && IsGoAhead(c)) {
         TakeGoAhead(at);
         return;
     }
-    if (c == kHeaderMachineCode) {
-        if (bad_ && !damaged_) {
-            // Noise that runs into a header: a program may begin at the header; it is taken
-            // out of the noise once it has ended.
-            candidate_ = Candidate{at, NewTape(settings_), true};
-            mark_ = EndMarkMatcher(settings_.EndMark);
-        }
+    if (IsHeaderCode(c) && bad_ && !damaged_ && (!candidate_ || candidate_->tape.BeginsAnother(c))) {
+        // Noise that runs into a header: a program may begin at the header; it is taken out of
+        // the noise once it has ended.
+        candidate_ = Candidate{at, NewTape(settings_), true};
+        mark_ = EndMarkMatcher(settings_.EndMark);
     }
     if (Noise(c)) {
         bad_ = true;
@@ -408,8 +423,10 @@ void Framer::BeginRest(std::uint64_t unit, std::uint64_t tag) {
 }
 
 void Framer::RestStep(char c, std::uint64_t at) {
-    if (c == kHeaderMachineCode) {
-        EndRest(at, SpanEnd::Header);
+    if (IsHeaderCode(c)) {
+        // The next program's header: leader on its line before the code goes with it.
+        const std::uint64_t from = std::max(at - leaderRun_, begin_);
+        EndRest(from, SpanEnd::Header);
         IdleStep(c, at);
         return;
     }

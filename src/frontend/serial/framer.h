@@ -9,10 +9,13 @@
 // bytes, characters dropped on receive and end marks that open a tape, and the line end that
 // follows a program's end mark. Bytes of a program are never a go-ahead.
 //
+// A header's line (HeaderReading) that cannot go on with the header of the program coming in
+// begins the next program wherever it comes: what came before it is a program broken off.
+//
 // One rule for what follows a transfer that did not end, whatever ended it (the time-out, a
 // dialog's Abort, the line lost, a start that found a transfer cut): what the control goes on
 // sending is that transfer's rest. The rest ends at the transfer's own end mark, where the next
-// program begins (the suite's header, or a tape's opening mark at a line's start), or when the
+// program begins (a header's line, or a tape's opening mark at a line's start), or when the
 // line has been quiet; what follows is framed as its own kind.
 #pragma once
 
@@ -72,7 +75,7 @@ enum class SpanEnd {
     Mark,     // the end of program came
     TimeOut,  // the time-out, where the settings name no end of program: a whole program
     Quiet,    // the line was quiet past the time-out
-    Header,   // the suite's header began the next program (noise: its own program, at the header)
+    Header,   // a header's line began the next program (noise: its own program, at the header)
     Program,  // (noise, a rest) a program its end mark opened began in it, or after it
     GoAhead,  // a waiting send's go-ahead came
     Broken,   // its last line was cut by a pause, then at once (after line ends at most) the next
@@ -165,13 +168,15 @@ private:
     enum class Mode { Idle, Unit, Rest, AfterMark };
 
     void Step(char c);
+    void Dispatch(char c, std::uint64_t at);
     void IdleStep(char c, std::uint64_t at);
     void UnitStep(char c, std::uint64_t at);
     void RestStep(char c, std::uint64_t at);
     // An end mark completed at `at` inside a rest.
     void RestMark(std::uint64_t at);
-    // After a pause inside a line: true when `c` broke the program off.
-    bool BreakStep(char c, std::uint64_t at);
+    // After a pause inside a line: true when `c` broke the program off (`opensHeader`: `c` is
+    // a code that begins the next program's header).
+    bool BreakStep(char c, std::uint64_t at, bool opensHeader);
     // The program ends where the pause was; what came after it up to now is framed anew.
     void BreakOff(SpanEnd why);
     void EndRest(std::uint64_t finish, SpanEnd why);
@@ -248,6 +253,8 @@ private:
     std::optional<HeldRest> heldRest_;
     bool midLine_ = false;           // the last character put was inside a line
     std::uint64_t lineBegun_ = 0;    // the first character of the current line that is no blank
+    // Blanks, tape control and dropped characters put last on the current line, in a row.
+    std::uint64_t leaderRun_ = 0;
     // After a pause inside a line of a program: where the bytes after it begin, the line ends
     // that came after it, and the characters of the end mark matched from there.
     bool probing_ = false;

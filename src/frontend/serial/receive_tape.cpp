@@ -20,13 +20,9 @@ void TapeStart::RefuseNoise(std::string named, bool sevenBit) {
 void TapeStart::Reset() {
     held_.clear();
     begun_ = false;
-    header_ = false;
     opened_ = false;
-    line_ = 0;
-    lineCode_ = false;
+    reading_ = HeaderReading();
     lineOther_ = false;
-    lineTape_ = false;
-    content_ = false;
     crs_ = 0;
 }
 
@@ -39,7 +35,13 @@ void TapeStart::Take(char c) {
 
 bool TapeStart::Begun() const { return begun_ || (lineOther_ && !LineIsHeader()); }
 
-bool TapeStart::HeaderSeen() const { return header_ || LineIsHeader(); }
+bool TapeStart::BeginsAnother(char code, bool lineCut) {
+    // What is held back for a mark can be none once a code comes: it is read first.
+    for (const char c : held_) Classify(c, false);
+    held_.clear();
+    if (lineCut) return !reading_.ContinuesAfterLine(code);
+    return !reading_.LineHasCode() && !reading_.Continues(code);
+}
 
 bool TapeStart::IsLeader(char c) const {
     // Dropped characters never reach the stored program; blanks, line ends and tape control
@@ -70,12 +72,8 @@ void TapeStart::RestartAtMark() {
 
 void TapeStart::EndLine() {
     if (lineOther_ && !LineIsHeader()) begun_ = true;
-    if (LineIsHeader()) header_ = true;
-    // A line of tape control bytes alone is no line of the program (nor of its header).
-    if (!lineTape_ || lineOther_ || lineCode_) ++line_;
-    lineCode_ = false;
+    reading_.EndLine();
     lineOther_ = false;
-    lineTape_ = false;
 }
 
 void TapeStart::Classify(char c, bool mark) {
@@ -99,17 +97,15 @@ void TapeStart::Classify(char c, bool mark) {
     if (crs_ == 2) EndLine();
     crs_ = 0;
     if (mark) return;
-    if (IsTapeControl(c) && dropped_.find(c) == std::string::npos) lineTape_ = true;
-    if (IsLeader(c)) return;
-    if (refuseNoise_ && !IsNcTextCharacter(c, named_, sevenBit_)) return;
-    if (!content_) {
-        // Blank lines before a header's machine line are leader (the line end that closed the
-        // program before); before anything else they are the header's missing lines.
-        content_ = true;
-        if (c == kHeaderMachineCode) line_ = 0;
+    if (IsLeader(c)) {
+        // Blanks before a code or in a value are the header's to read; dropped characters never
+        // reach the stored program.
+        if (dropped_.find(c) == std::string::npos) reading_.Put(c);
+        return;
     }
-    if (line_ < 3 && c == kHeaderCodes[line_]) lineCode_ = true;
-    else lineOther_ = true;
+    if (refuseNoise_ && !IsNcTextCharacter(c, named_, sevenBit_)) return;
+    reading_.Put(c);
+    if (!LineIsHeader()) lineOther_ = true;
 }
 
 }  // namespace tarnivex

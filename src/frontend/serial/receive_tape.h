@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "frontend/serial/transfer_header.h"
+
 namespace tarnivex {
 
 class TapeStart {
@@ -31,8 +33,13 @@ public:
 
     // A block of the program came before the characters held back as a possible mark.
     bool Begun() const;
-    // One of the header's lines (its first three, each with its own code) has come.
-    bool HeaderSeen() const;
+    // One of the header's lines has come (HeaderReading).
+    bool HeaderSeen() const { return reading_.Found(); }
+    // A code, to be taken next, would begin another program's header: the current line holds no
+    // code yet and the code cannot go on with this program's header (it has a block, or the
+    // code does not follow the header's last). `lineCut`: the current line was cut before the
+    // code (a pause inside it), so the code begins a line of its own.
+    bool BeginsAnother(char code, bool lineCut = false);
     // An end mark opened the tape.
     bool Opened() const { return opened_; }
     // A whole line of blocks has come (a line end after it).
@@ -44,7 +51,7 @@ private:
     void Classify(char c, bool mark);
     bool IsLeader(char c) const;
     void EndLine();
-    bool LineIsHeader() const { return line_ < 3 && lineCode_; }
+    bool LineIsHeader() const { return reading_.LineIsHeader(); }
 
     std::string mark_;
     std::string dropped_;
@@ -53,13 +60,9 @@ private:
     bool sevenBit_ = false;
     std::string held_;        // the last characters taken, as many as the mark has
     bool begun_ = false;
-    bool header_ = false;
     bool opened_ = false;
-    int line_ = 0;            // the current line, from 0
-    bool lineCode_ = false;   // the current line holds its own header code
+    HeaderReading reading_;
     bool lineOther_ = false;  // the current line holds a character that is no leader
-    bool lineTape_ = false;   // the current line holds a tape control byte
-    bool content_ = false;    // something but leader has come
     int crs_ = 0;             // 1: after a CR that ended a line; 2: after CR CR, an LF may follow
 };
 

@@ -233,38 +233,49 @@ bool OnlyLeader(std::string_view text, const std::string& endMark, const std::st
 
 // ---- The program and its header ----------------------------------------------------------------
 
+namespace {
+
+// The header read from text whose line ends are CR LF, up to where it ended.
+HeaderReading ReadHeaderLines(const std::string& converted) {
+    HeaderReading reading;
+    for (std::size_t i = 0; i < converted.size() && !reading.Ended(); ++i) {
+        if (converted[i] == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n') {
+            reading.EndLine();
+            ++i;
+        } else {
+            reading.Put(converted[i]);
+        }
+    }
+    return reading;
+}
+
+void TakeValues(const HeaderReading& reading, ReceivedProgram& program) {
+    program.Header = reading.Found();
+    TransferValue* values[] = {&program.Machine, &program.Directory, &program.Name};
+    for (const char code : {kHeaderMachineCode, kHeaderDirectoryCode, kHeaderNameCode}) {
+        TransferValue& v = *values[code - kHeaderMachineCode];
+        v.Found = reading.Has(code);
+        v.Value = v.Found ? reading.Value(code) : std::string();
+    }
+}
+
+}  // namespace
+
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped) {
     ReceivedProgram program;
     const std::string converted = ConvertLineEnds(received, dropped);
     bool lastEnded = true;
     const std::vector<std::string> lines = Lines(converted, lastEnded);
-
-    // The header's lines: the first three that are not tape control bytes alone. Blank lines
-    // before a machine line are leader (the line end that closed the program before); before
-    // anything else they are the header's missing lines.
-    std::size_t first = 0;
-    while (first < lines.size() && (IsTapeOnly(lines[first]) || TrimSpace(lines[first]).empty())) ++first;
-    const bool machineFirst = first < lines.size() && TrimSpace(lines[first])[0] == kHeaderCodes[0];
-    std::vector<std::size_t> counted;
-    for (std::size_t i = machineFirst ? first : 0; i < lines.size() && counted.size() < 3; ++i)
-        if (!IsTapeOnly(lines[i])) counted.push_back(i);
-    TransferValue* values[] = {&program.Machine, &program.Directory, &program.Name};
-    std::size_t headerEnd = 0;  // lines before this one are the header's or leader
-    for (std::size_t k = 0; k < counted.size(); ++k) {
-        const std::string& line = lines[counted[k]];
-        const auto at = line.find(kHeaderCodes[k]);
-        if (at == std::string::npos) continue;
-        values[k]->Found = true;
-        values[k]->Value = TrimSpace(line.substr(at + 1));
-        program.Header = true;
-        headerEnd = counted[k] + 1;
-    }
+    const HeaderReading reading = ReadHeaderLines(converted);
+    TakeValues(reading, program);
 
     if (!program.Header) {
         program.Text = converted;
         if (endsAtMark && !lastEnded) program.Text += "\r\n";
         return program;
     }
+    // Lines before this one are the header's or leader.
+    const std::size_t headerEnd = static_cast<std::size_t>(reading.LastHeaderLine());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = TrimSpace(lines[i]);
         if (line.empty() || line.find_first_of(kHeaderCodeSet) != std::string::npos) continue;

@@ -112,11 +112,10 @@ struct ReceivedProgram {
     TransferValue Machine, Directory, Name;
     std::string Text;  // the program as stored
 };
-// Line ends as the converter makes them. With a header (one of the first three lines, lines of
-// tape control bytes not counted, holding its own code 23, 24 or 25): each line trimmed, empty
-// lines, the header's lines and the tape control lines before them left out. A last line that
-// came without a line end stays without one, unless `endsAtMark` (the end of program closed
-// it): the line of the end mark ends with CR LF.
+// Line ends as the converter makes them. With a header (HeaderReading): each line trimmed,
+// empty lines, the lines holding a header code and the tape control lines before the header's
+// last left out. A last line that came without a line end stays without one, unless
+// `endsAtMark` (the end of program closed it): the line of the end mark ends with CR LF.
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {});
 
 

@@ -10,8 +10,6 @@ namespace tarnivex {
 inline constexpr char kHeaderMachineCode = 23;
 inline constexpr char kHeaderDirectoryCode = 24;
 inline constexpr char kHeaderNameCode = 25;
-// By line: the machine, the directory, the name.
-inline constexpr char kHeaderCodes[3] = {kHeaderMachineCode, kHeaderDirectoryCode, kHeaderNameCode};
 inline constexpr const char* kHeaderCodeSet = "\x17\x18\x19";
 
 inline bool IsHeaderCode(char c) {
@@ -26,5 +24,57 @@ inline std::string HeaderLines(const std::string& stem, const std::string& direc
     if (!stem.empty()) lines += kHeaderMachineCode + stem + endOfBlock;
     return lines + kHeaderDirectoryCode + directory + endOfBlock + kHeaderNameCode + name + endOfBlock;
 }
+
+// The one reading of a header, for the framer, the store and the dialogs. A header is the lines
+// among a program's first that hold code 23, 24 or 25, in that order, any of them missing: what
+// every form a send writes (three lines, two without the machine's, none) reads back as. A line's
+// code is the first of the three in it, its value the trimmed text after it; text before the
+// code is ignored. A line with no letter, digit or code (blank, tape control bytes, a tape's
+// opening "%") is no block: it neither begins nor ends the header. The first line with a letter
+// or digit and no code ends it. A line whose code does not follow the header's last one (a name
+// line, then a machine line; a second directory line), or that comes once the header has ended,
+// belongs to no header of this program: it begins the next program's.
+class HeaderReading {
+public:
+    // The next character of the current line (line ends are EndLine), as stored: characters
+    // dropped on receive never come here.
+    void Put(char c);
+    void EndLine();
+
+    // A line whose code is `code` would be a line of this header.
+    bool Continues(char code) const { return !ended_ && code > last_; }
+    // The same, were the current line to end first.
+    bool ContinuesAfterLine(char code) const { return !ended_ && !(lineBlock_ && lineCode_ == 0) && code > last_; }
+    // The current line holds a code: the code of its own it took (0: none yet).
+    bool LineHasCode() const { return lineCode_ != 0; }
+    // The current line is one of the header's.
+    bool LineIsHeader() const { return lineHeader_; }
+    // A line of the header has come (the current one included).
+    bool Found() const { return last_ != 0; }
+    // A line has come that no later line of this header may follow.
+    bool Ended() const { return ended_; }
+    // The lines read so far, the current one included once it holds anything.
+    int Lines() const { return lines_ + (lineAny_ ? 1 : 0); }
+    // The last line of the header, counted from 1 (0: none).
+    int LastHeaderLine() const { return lastLine_; }
+
+    // The value of a code's line, and whether the header has that line.
+    bool Has(char code) const { return found_[Index(code)]; }
+    std::string Value(char code) const;
+
+private:
+    static int Index(char code) { return code - kHeaderMachineCode; }
+
+    char last_ = 0;            // the code of the header's last line so far
+    bool ended_ = false;
+    bool found_[3] = {false, false, false};
+    std::string values_[3];
+    int lines_ = 0;            // whole lines read
+    int lastLine_ = 0;
+    char lineCode_ = 0;        // the current line's code
+    bool lineHeader_ = false;  // it is one of the header's lines
+    bool lineBlock_ = false;   // it holds a letter or digit
+    bool lineAny_ = false;     // it holds a character
+};
 
 }  // namespace tarnivex

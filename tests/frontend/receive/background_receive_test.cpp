@@ -263,9 +263,14 @@ TEST_F(BackgroundTest, HeaderWithSomeLinesOnlyFillsTheRestFromTheCurrentJob) {
     // A machine code with nothing after it still makes a header: its lines are left out.
     Feed("\x17\r\nN2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
-    // Codes on the wrong lines are no header, the program is stored as it came.
-    Feed("\x19X\r\n\x17Y\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "\x19X\r\n\x17Y\r\n%\r\n");
+    // The send's two-line header: the directory's line and the name's, no machine line.
+    Feed("\x18JOBS\r\n\x19PART6\r\nN3\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "JOBS", "PART6.prg"), "N3\r\n%\r\n");
+    // Codes out of order begin two programs: the name's line is a program broken off, kept
+    // aside under that name; the machine's line begins the next.
+    Feed("\x19X\r\n\x17Y\r\nN4\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "X.rcv"), "\x19X\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N4\r\n%\r\n");
 }
 
 TEST_F(BackgroundTest, RefusedHeaderValuesAreStoredSafelyAndTold) {

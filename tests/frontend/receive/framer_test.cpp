@@ -91,6 +91,9 @@ FramerSettings Percent() {
 
 const std::string kHeader = "\x17PUNCH1\r\n\x18JOB1\r\n\x19NAME\r\n";
 const std::string kVisibleHeader = "<23>PUNCH1\\r\\n<24>JOB1\\r\\n<25>NAME\\r\\n";
+// The header a send writes for a control that takes no machine line.
+const std::string kTwoLines = "\x18JOB1\r\n\x19NEXT\r\n";
+const std::string kVisibleTwoLines = "<24>JOB1\\r\\n<25>NEXT\\r\\n";
 
 void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
@@ -128,8 +131,10 @@ TEST(FramerTest, ProgramsEndAtTheirMarkAndTheLineEndAfterItIsTheirs) {
         {"a header program as a send puts it on the line; the sender's last mark is leader",
          {At(0, kHeader + "%\r\nN1\r\n%\r\n%"), TickAt(5000)},
          {"Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n", "Leader/Quiet:%"}},
-        {"header codes after the program's first lines are its text",
-         {At(0, "\x19X\r\n\x17Y\r\n%")}, {"Program/Mark:<25>X\\r\\n<23>Y\\r\\n%"}},
+        {"the send's two-line header: directory and name, no machine line",
+         {At(0, kTwoLines + "N1\r\n%\r\n")}, {"Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"a header after the tape's opening mark", {At(0, "%\r\n" + kTwoLines + "N1\r\n%")},
+         {"Program/Mark:%\\r\\n" + kVisibleTwoLines + "N1\\r\\n%"}},
         {"a sender's last mark before the next tape is leader",
          {At(0, "N1\r\n%\r\n%"), At(10, "%\r\nN5\r\n%")},
          {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Leader/Mark:%", "Program/Mark:%\\r\\nN5\\r\\n%"}},
@@ -200,9 +205,17 @@ TEST(FramerTest, AProgramBrokenOffInsideALineIsNoProgram) {
         cases.push_back({"a pause inside a line, then the next tape's mark at once",
                          {At(0, broken), At(pause, "%\r\nN1 X5\r\n%\r\n")},
                          {"Incomplete/Broken:" + brokenShown, "Program/Mark:%\\r\\nN1 X5\\r\\n%", "Leader/Mark:\\r\\n"}});
-        cases.push_back({"a pause inside a line, then a header at once",
-                         {At(0, broken), At(pause, kHeader + "%\r\nN1\r\n%")},
-                         {"Incomplete/Header:" + brokenShown, "Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%"}});
+        // Each header a send writes: three lines, two (no machine line), or the name's alone.
+        for (const auto& [header, shown] : {std::pair{kHeader, kVisibleHeader}, std::pair{kTwoLines, kVisibleTwoLines},
+                                            std::pair{std::string("\x19NEXT\r\n"), std::string("<25>NEXT\\r\\n")}}) {
+            cases.push_back({"a pause inside a line, then a header at once",
+                             {At(0, broken), At(pause, header + "%\r\nN1\r\n%")},
+                             {"Incomplete/Header:" + brokenShown, "Program/Mark:" + shown + "%\\r\\nN1\\r\\n%"}});
+            cases.push_back({"a pause inside a line, then its line end and a header",
+                             {At(0, broken), At(pause, "\r\n" + header + "N10 X5\r\nM30\r\n%\r\n")},
+                             {"Incomplete/Header:" + brokenShown, "Program/Mark:\\r\\n" + shown + "N10 X5\\r\\nM30\\r\\n%",
+                              "Leader/Mark:\\r\\n"}});
+        }
         // The control ended the cut line before it began the next program.
         for (const std::string& end : {std::string("\r\n"), std::string("\n"), std::string("\r\n\r\n"), std::string("\r\n") + '\0'}) {
             const std::string endShown = test::Visible(end);
@@ -239,6 +252,40 @@ TEST(FramerTest, AProgramBrokenOffInsideALineIsNoProgram) {
                      {Do(0, [](Framer& f, Clock::time_point) { f.Tag(7); }), At(0, "%\r\nN1 T"), At(2000, "%\r\nN2\r\n%")},
                      {"Incomplete/Broken[7]:%\\r\\nN1 T", "Program/Mark:%\\r\\nN2\\r\\n%"}});
     RunCases(cases);
+}
+
+// A header is the lines among a program's first that hold code 23, 24 or 25, in that order,
+// any of them missing. A line holding a code that does not go on with such a header begins the
+// next program wherever it comes: what came before it is a program broken off there.
+TEST(FramerTest, AHeaderCodeBeginsAProgramWhereverItComes) {
+    RunCases({
+        {"after whole lines, no pause", {At(0, "%\r\nN1 X1\r\nN2\r\n" + kTwoLines + "N1\r\n%")},
+         {"Incomplete/Header:%\\r\\nN1 X1\\r\\nN2\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
+        {"inside a line, no pause: the line's text stays with the program broken off",
+         {At(0, "N1 X1\r\nN2 X5" + kHeader + "N1\r\n%")},
+         {"Incomplete/Header:N1 X1\\r\\nN2 X5", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
+        {"leader before the code on its line goes with the header",
+         {At(0, "N1\r\n\x12 " + kTwoLines + "N1\r\n%")},
+         {"Incomplete/Header:N1\\r\\n", "Program/Mark:<18> " + kVisibleTwoLines + "N1\\r\\n%"}},
+        {"the name line after the program's blocks", {At(0, "N1\r\n\x19NEXT\r\nN1\r\n%")},
+         {"Incomplete/Header:N1\\r\\n", "Program/Mark:<25>NEXT\\r\\nN1\\r\\n%"}},
+        {"codes out of order: the name, then a machine line", {At(0, "\x19X\r\n\x17Y\r\nN1\r\n%")},
+         {"Incomplete/Header:<25>X\\r\\n", "Program/Mark:<23>Y\\r\\nN1\\r\\n%"}},
+        {"a second directory line", {At(0, "\x18" "A\r\n\x18" "B\r\nN1\r\n%")},
+         {"Incomplete/Header:<24>A\\r\\n", "Program/Mark:<24>B\\r\\nN1\\r\\n%"}},
+        {"text before the code on a header's line is no block", {At(0, "\x17M\r\nx\x18 JOBS\r\n\x19P\r\nN1\r\n%")},
+         {"Program/Mark:<23>M\\r\\nx<24> JOBS\\r\\n<25>P\\r\\nN1\\r\\n%"}},
+        {"blank lines between a header's lines", {At(0, "\x18" "A\r\n\r\n\x19" "B\r\nN1\r\n%")},
+         {"Program/Mark:<24>A\\r\\n\\r\\n<25>B\\r\\nN1\\r\\n%"}},
+        {"a second code on a header's line is its text", {At(0, "\x18" "A\x17" "B\r\nN1\r\n%")},
+         {"Program/Mark:<24>A<23>B\\r\\nN1\\r\\n%"}},
+        {"a rest ends at the next program's two-line header",
+         {At(0, "%\r\nN1 X1\r\nN2 Y2"), At(5300, "12.0\r\n" + kTwoLines + "N1\r\n%")},
+         {"Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2", "Rest/Header:12.0\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
+        {"noise, then a program with the two-line header",
+         {At(0, "\xfe\x81\x02" + kTwoLines + "%\r\nN1\r\n%\r\n")},
+         {"Noise/Header+:<254><129><2>", "Program/Mark:" + kVisibleTwoLines + "%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n"}},
+    });
 }
 
 TEST(FramerTest, NoiseIsKeptWholeAndAProgramAfterItIsTakenOut) {

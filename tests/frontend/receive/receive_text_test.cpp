@@ -83,7 +83,7 @@ TEST(ReceiveTextTest, AnEndMarkBeforeTheProgramOpensTheTape) {
         {"after the suite's header", header + "%\r\nN1\r\n%", {}, "%\r\nN1\r\n%\r\n"},
         {"several marks: the last opens it", "%\r\n%\r\nN1\r\n%", {}, "%\r\nN1\r\n%\r\n"},
         {"a two-character mark", "%%\r\nN1 %%", {{12, "2,37"}}, "%%\r\nN1 %%\r\n"},
-        {"a header code on the wrong line is a block", "\x19P\r\n%N2", {}, "\x19P\r\n%\r\n"},
+        {"after the send's two-line header", "\x18JOB1\r\n\x19PLATE\r\n%\r\nN1\r\n%", {}, "%\r\nN1\r\n%\r\n"},
         {"a block before it on the same line", " N1%\r\nN2", {}, " N1%\r\n"},
     };
     for (const Case& c : cases) {
