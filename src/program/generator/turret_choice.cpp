@@ -1,5 +1,6 @@
 #include "program/generator/turret_choice.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/numbers.h"
@@ -177,9 +178,24 @@ Result<std::vector<ProgramTurret>> SavedTurretEntries(const Suite& suite) {
     return entries;
 }
 
-void LoadSavedTurret(Suite& suite, TurretModel& m, const ProgramTurret& turret) {
+Status LoadSavedTurret(Suite& suite, TurretModel& m, const ProgramTurret& turret) {
+    std::vector<TurretFileStation> lines;
+    {
+        RewriteLock turn;
+        (void)TakeTurretIndexTurn(turn, suite.Material.TurretBase);
+        const auto index = IndexLines(suite);
+        if (!index) return index.Failure();
+        const bool listed = std::any_of(index->begin(), index->end(), [&](const TurretIndexLine& line) {
+            return line.Entry.Number == turret.Number && EqualsIgnoreCase(TrimBlanks(line.Entry.Name), TrimBlanks(turret.Name));
+        });
+        if (!listed)
+            return Status::Failure(IndexPath(suite), "The Turrets Have Changed Since Their List Was Read: Turret \"" +
+                                                         TrimBlanks(turret.Name) +
+                                                         "\" Is No Longer There As Listed.\n\nIt Was Not Loaded. Open The "
+                                                         "List Again To See The Turrets As They Are Now.");
+        lines = StationLines(suite, TurretFilePath(suite.Material.TurretBase, turret.Number));
+    }
     m.Turret = turret;
-    const auto lines = StationLines(suite, TurretFilePath(suite.Material.TurretBase, turret.Number));
     for (int k = 0; k < m.ToolCount; ++k) {
         std::int16_t s = 0;
         for (const TurretFileStation& line : lines)
@@ -194,6 +210,7 @@ void LoadSavedTurret(Suite& suite, TurretModel& m, const ProgramTurret& turret) 
     // A station freed for one row but taken by an earlier one is taken again.
     for (int k = 0; k < m.ToolCount; ++k)
         if (m.ToolStations[Row(k)] > 0) SetFree(suite, m.ToolStations[Row(k)], false);
+    return Status::Success();
 }
 
 bool RowsReadyToSave(const TurretModel& m) {

@@ -51,8 +51,11 @@ Result<std::vector<ProgramTurret>> SavedTurretEntries(const Suite& suite);
 // Each row takes the station in which the turret holds its tool (the last line whose text is
 // the row's key), or 0; the rows' stations leave the free set, freed ones return to it. The
 // turret becomes the program turret. A missing or short turret file, or a line naming a
-// station outside the station table, gives the rows concerned station 0.
-void LoadSavedTurret(Suite& suite, TurretModel& model, const ProgramTurret& turret);
+// station outside the station table, gives the rows concerned station 0. The turret is the one
+// the list showed: read under the index's turn while the index still lists its number and name;
+// one another program deleted since (its number perhaps gone to another) is not loaded, and the
+// failure names it.
+Status LoadSavedTurret(Suite& suite, TurretModel& model, const ProgramTurret& turret);
 
 // Every row, the cutting tool's too, has a station above 0 and no two rows share one.
 bool RowsReadyToSave(const TurretModel& model);

@@ -177,7 +177,8 @@ TEST_F(TurretChoiceTest, LoadingATurretThatHoldsSomeToolsPlacesThemAndTakesTheOt
     // square tool under another angle (not the row's tool), and a tool in T2 the program lacks.
     SaveFile("3", {" 1 ,,,0,0,0,0,,0", " 2 ,A,ROUND 12,12,0,0,0,0,1", " 3 ,B,SQUARE 20,20,20,0,0,0,2",
                    " 4 ,A,ROUND 10,10,0,0,0,0,1", " 5 ,A,ROUND 10,10,0,0,0,0,1", "******"});
-    LoadSavedTurret(suite, model, {3, "Three"});
+    SaveFile("lkp", {"Three, 3 ", "******"});
+    ASSERT_TRUE(LoadSavedTurret(suite, model, {3, "Three"}));
     EXPECT_EQ(model.Turret, (ProgramTurret{3, "Three"}));
     EXPECT_EQ(model.ToolStations, (std::vector<std::int16_t>{5, 0, 0, 0}));
     EXPECT_EQ(StationTexts(), (std::vector<std::string>{"T5", "0", "0", "0"}));
@@ -189,26 +190,46 @@ TEST_F(TurretChoiceTest, AStationFreedForOneRowButTakenByAnEarlierRowStaysTaken)
     // obround tool is not in the turret and frees T2 after row 0 took it.
     SaveFile("4", {" 1 ,,,0,0,0,0,,0", " 2 ,A,ROUND 10,10,0,0,0,0,1", " 3 ,B,SQUARE 20,20,20,0,0,idx,2",
                    "******"});
-    LoadSavedTurret(suite, model, {4, "Four"});
+    SaveFile("lkp", {"Four, 4 ", "******"});
+    ASSERT_TRUE(LoadSavedTurret(suite, model, {4, "Four"}));
     EXPECT_EQ(model.ToolStations, (std::vector<std::int16_t>{2, 3, 0, 0}));
     EXPECT_EQ(FreeFlags(), (std::vector<bool>{true, false, false, true, true}));
 }
 
 TEST_F(TurretChoiceTest, AMissingOrShortTurretFileOrAStationOutsideTheTableHoldsNoTool) {
-    LoadSavedTurret(suite, model, {9, "Gone"});
+    SaveFile("lkp", {"Gone, 9 ", "Five, 5 ", "Six, 6 ", "******"});
+    ASSERT_TRUE(LoadSavedTurret(suite, model, {9, "Gone"}));
     EXPECT_EQ(model.ToolStations, (std::vector<std::int16_t>{0, 0, 0, 0}));
     EXPECT_EQ(FreeFlags(), (std::vector<bool>{true, true, true, true, true}));
     // The machine lost station 8; line 9 beyond the station count is not read.
     SaveFile("5", {" 8 ,A,ROUND 10,10,0,0,0,0,1", " 3 ,B,SQUARE 20,20,20,0,0,idx,2", "******"});
-    LoadSavedTurret(suite, model, {5, "Five"});
+    ASSERT_TRUE(LoadSavedTurret(suite, model, {5, "Five"}));
     EXPECT_EQ(model.ToolStations, (std::vector<std::int16_t>{0, 3, 0, 0}));
     EXPECT_EQ(FreeFlags(), (std::vector<bool>{true, true, false, true, true}));
     std::vector<std::string> longFile(5, " 1 ,,,0,0,0,0,,0");
     longFile.push_back(" 1 ,A,ROUND 10,10,0,0,0,0,1");
     longFile.push_back("******");
     SaveFile("6", longFile);
-    LoadSavedTurret(suite, model, {6, "Six"});
+    ASSERT_TRUE(LoadSavedTurret(suite, model, {6, "Six"}));
     EXPECT_EQ(model.ToolStations[0], 0);
+}
+
+// The dialog's list of saved turrets was read before another program deleted "Three" (number 3)
+// and saved "Other", which took its number: the load put Other's stations under Three's name. Now
+// the turret is loaded only while the index lists it as the list showed it; else it is named, and
+// the rows keep their stations.
+TEST_F(TurretChoiceTest, ATurretTheIndexNoLongerListsAsTheListShowedItIsNotLoaded) {
+    SaveFile("lkp", {"Other, 3 ", "******"});
+    SaveFile("3", {" 1 ,,,0,0,0,0,,0", " 2 ,A,ROUND 10,10,0,0,0,0,1", "******"});
+    const TurretModel before = model;
+    const Status loaded = LoadSavedTurret(suite, model, {3, "Three"});
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.File, dir / "tur/Lib.lkp");
+    EXPECT_NE(loaded.Cause.find("Turret \"Three\" Is No Longer There As Listed"), std::string::npos) << loaded.Cause;
+    EXPECT_EQ(model.Turret, before.Turret);
+    EXPECT_EQ(model.ToolStations, before.ToolStations);
+    EXPECT_TRUE(LoadSavedTurret(suite, model, {3, "Other"}));
+    EXPECT_EQ(model.ToolStations[0], 2);
 }
 
 TEST_F(TurretChoiceTest, OnlyAFullAllocationWithoutSharedStationsMaySave) {

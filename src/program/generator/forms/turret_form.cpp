@@ -424,7 +424,11 @@ void TurretForm::LoadTurret_Click() {
 void TurretForm::ListOk_Click() {
     const int k = ListSngl->currentRow();
     if (k >= 0 && k < static_cast<int>(savedTurrets_.size())) {
-        LoadSavedTurret(suite_, model_, savedTurrets_[static_cast<std::size_t>(k)]);
+        if (Status loaded = LoadSavedTurret(suite_, model_, savedTurrets_[static_cast<std::size_t>(k)]); !loaded) {
+            ShowLayoutView();
+            Tell(ui_, loaded.Text(), true);
+            return;
+        }
         ShowAllStations();
         ViewTurret->setEnabled(model_.Turret.Number >= 0);
     }
