@@ -215,7 +215,6 @@ void Framer::Step(char c) {
     if (LineEnd(c)) {
         midLine_ = false;
     } else if (!QuietCharacter(c)) {
-        if (!midLine_) lineBegun_ = at;
         midLine_ = true;
     }
     Dispatch(c, at);
@@ -447,9 +446,10 @@ void Framer::RestMark(std::uint64_t at) {
     const std::uint64_t size = mark.size();
     const std::uint64_t markAt = std::max(at + 1 >= size ? at + 1 - size : 0, begin_);
     const bool data = restData_ && *restData_ < markAt;
-    // A tape's mark where a line begins ends the transfer, or opens the next program's tape:
-    // what follows it decides (Emit), so that neither loses its mark.
-    if (TapeMark(mark) && (!data || lineBegun_ >= markAt)) {
+    // A tape's mark before anything of the rest ends the transfer, or opens the next program's
+    // tape: what follows it decides (Emit), so that neither loses its mark. Once some of the rest
+    // has come, its mark is its own end, whatever follows.
+    if (TapeMark(mark) && !data) {
         heldRest_ = HeldRest{begin_, markAt, at + 1, unit_, unitTag_, data, {}, false};
         ToIdle(markAt);
         for (std::uint64_t i = 0; i < size; ++i) IdleStep(mark[i], markAt + i);

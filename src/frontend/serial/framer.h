@@ -14,9 +14,10 @@
 //
 // One rule for what follows a transfer that did not end, whatever ended it (the time-out, a
 // dialog's Abort, the line lost, a start that found a transfer cut): what the control goes on
-// sending is that transfer's rest. The rest ends at the transfer's own end mark, where the next
-// program begins (a header's line, or a tape's opening mark at a line's start), or when the
-// line has been quiet; what follows is framed as its own kind.
+// sending is that transfer's rest. The rest ends at the transfer's own end mark, which stays
+// with it, where the next program begins (a header's line, or a tape's opening mark before
+// anything of the rest), or when the line has been quiet; what follows is framed as its own
+// kind.
 #pragma once
 
 #include <cstdint>
@@ -154,10 +155,11 @@ public:
     bool InProgram() const;
     // An end mark opened a tape and no block of its program has come yet.
     bool TapeOpened() const;
-    // The rest of a transfer that did not end is coming (or awaited, the line lost).
-    bool Continuing() const { return mode_ == Mode::Rest; }
+    // The rest of a transfer that did not end is coming (or awaited, the line lost), up to the
+    // line end after its own end mark.
+    bool Continuing() const { return mode_ == Mode::Rest || (mode_ == Mode::AfterMark && afterKind_ == SpanKind::Rest); }
     // A transfer has not ended: a program is coming in, or the rest of one is.
-    bool InTransfer() const { return mode_ == Mode::Rest || (mode_ == Mode::Unit && !bad_ && tape_.HoldsAnything()); }
+    bool InTransfer() const { return Continuing() || (mode_ == Mode::Unit && !bad_ && tape_.HoldsAnything()); }
 
     // A pause this long inside a line of a program, then at once an end mark or a header (line
     // ends before them at most): the program was broken off there and the next one begins.
@@ -242,8 +244,8 @@ private:
     std::optional<std::uint64_t> restData_;
     // The rest waits for the line lost under it: no quiet passes.
     bool suspended_ = false;
-    // A rest that ended at a tape's mark at a line's start: whether the mark was its own end or
-    // opened the next program is decided by what follows, so its span waits until then.
+    // A rest that ended at a tape's mark before anything of it came: whether the mark was its
+    // own end or opened the next program is decided by what follows, so its span waits until then.
     struct HeldRest {
         std::uint64_t begin, markAt, markEnd, unit, tag;
         bool data;
@@ -252,7 +254,6 @@ private:
     };
     std::optional<HeldRest> heldRest_;
     bool midLine_ = false;           // the last character put was inside a line
-    std::uint64_t lineBegun_ = 0;    // the first character of the current line that is no blank
     // Blanks, tape control and dropped characters put last on the current line, in a row.
     std::uint64_t leaderRun_ = 0;
     // After a pause inside a line of a program: where the bytes after it begin, the line ends

@@ -1,7 +1,7 @@
 // What a control sends, as the background receive files it: the front end's serial side turned
 // on a simulated COM1 and the test's clock, its filer writing the job folder, every file there
 // compared byte for byte with what the control sent. A header the suite's send writes names its
-// program; a header's line begins a program wherever it comes.
+// program; a header's line begins a program wherever it comes; a rest keeps its own end mark.
 #include <map>
 #include <string>
 #include <vector>
@@ -131,6 +131,28 @@ TEST(BackgroundFramingTest, EveryHeaderTheSendWritesIsReadBackUnderItsName) {
                                    {"CUT.rcv", cut.substr(0, at)}, {"CUT Rest.rcv", "5.5 T2\r\nN50\r\n"}, {c.file, body}}))
             << run.Told();
     }
+}
+
+// A rest that ended at its own end mark keeps it with its line end; what follows, a program with
+// neither an opening mark nor a header, or junk, is its own.
+TEST(BackgroundFramingTest, ARestKeepsItsOwnEndMark) {
+    const std::string cut = Program("PUNCH1", "CUT", 6);
+    const std::size_t at = cut.find("N40 X") + 5;
+    const std::string rest = cut.substr(at);
+    const std::string next = "(PROGRAM X)\r\nN1 X1\r\nM30\r\n%\r\n";
+    for (const std::int64_t pause : {0, 1000, 3000}) {
+        SCOPED_TRACE("the next " + std::to_string(pause) + " ms after the rest");
+        Road run;
+        run.Send({{0, cut.substr(0, at)}, {6000, rest}, {pause, next}});
+        EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{
+                                   {"CUT.rcv", cut.substr(0, at)}, {"CUT Rest.rcv", rest}, {"New Program 1.prg", next}}))
+            << run.Told();
+    }
+    Road run;
+    run.Send({{0, cut.substr(0, at)}, {6000, rest}, {500, "HELO 12\r\n"}});
+    EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{
+                               {"CUT.rcv", cut.substr(0, at)}, {"CUT Rest.rcv", rest}, {"Received.rcv", "HELO 12\r\n"}}))
+        << run.Told();
 }
 
 }  // namespace
