@@ -130,11 +130,33 @@ void ReadColours(const Suite& suite, Generator& generator) {
 
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     const WorkFiles work(suite.ProgramDirectory);
-    // The job dialog settled the job's note; one that stands again is settled before anything of
-    // the job folder is read. One that cannot be stops this job only.
-    if (SettleRoadsJob(generator, ui, generator.JobStem) == JobNoteSettled::Stopped) {
-        generator.Cancel = generator.Aborted = true;
-        return Status::Success();
+    // The job's files are read under the job folder's lock, held until they are copied: no step
+    // of another program comes between them. The job dialog settled the job's note; one that
+    // stands again is settled, and told, before anything of the job folder is read (so with the
+    // lock let go), and the folder is taken again until it holds nothing more to settle. One
+    // that cannot be settled stops this job only; so does a wait the user cancelled.
+    FolderLock held;
+    for (;;) {
+        if (SettleRoadsJob(generator, ui, generator.JobStem) == JobNoteSettled::Stopped) {
+            generator.Cancel = generator.Aborted = true;
+            return Status::Success();
+        }
+        switch (held.Take({ParentPath(generator.JobStem)}, "Tarniprg: Job " + generator.ProgramName, ui)) {
+            case FolderLock::Outcome::Taken: break;
+            case FolderLock::Outcome::GaveUp:
+                generator.Cancel = generator.Aborted = true;
+                return Status::Success();
+            default: return held.Failure();
+        }
+        JobSettlement again;
+        const Status settled = SettleJobCopy(generator.JobStem, &again);
+        const std::string completed = CutOffRoadText(again);
+        if (settled && completed.empty()) break;
+        held.Release();
+        if (!completed.empty()) {
+            Tell(ui, completed);
+            generator.PutCutOffInPlace = true;
+        }
     }
     ProgramPaths paths{generator.JobStem, generator.ProgramName, suite.JobDirectoryName,
                        TrimSpace(suite.MachineDescription)};
@@ -153,6 +175,7 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         if (!check.Open(drawingPath, DrawingFile::Mode::Read) || !check.ReadHeader(header)) {
             // The system's own refusal (no right to read it) is no damage.
             if (!check.Failure().SystemCause.empty()) return check.Failure();
+            held.Release();
             Tell(ui, "Drawing \"" + generator.ProgramName + "\" Is Damaged." + "\n\n" + check.Failure().Text() + "\n\n" +
                          "No program is made from it.",
                  true);
@@ -175,6 +198,7 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         if (Status s = CopyFileBytes(source, work.Main(extension)); !s) return s;
         if (Status s = CopyFileBytes(source, work.Split(extension)); !s) return s;
     }
+    held.Release();
 
     // A bent drawing is unfolded in place, its bend lines left out.
     const std::string mainStem = work.In(kMainStem);

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 #include <filesystem>
 #include <functional>
 
 #include "common/last_file.h"
 #include "fixtures/cut_off_restore.h"
+#include "fixtures/forked_child.h"
 #include "generator_fixture.h"
 #include "drawing/entity_helpers.h"
 #include "material/bend_table.h"
 #include "material/material_load.h"
 #include "program/generator/bend_data.h"
+#include "platform/atomic_file.h"
+#include "platform/step_journal.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -90,6 +95,80 @@ TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
     expected.push_back("Lastfile.lst");
     std::sort(expected.begin(), expected.end(), LessIgnoreCase);
     EXPECT_EQ(ProgramFiles(), expected);
+}
+
+// Killed once its note stands, before any file is replaced.
+void KillOnceTheNoteStands(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && IsStepNote(BaseName(target))) std::raise(SIGKILL);
+}
+
+// The job's files are read under the job folder's lock. Here the road, settling the job once
+// the drawing was picked, completes a copy of the part's notes that a kill cut off and says so;
+// meanwhile (as that message is up) the front end starts a step in the job folder. The road used
+// to copy the drawing and its side files in the middle of that step. Now it waits for it,
+// naming it, and copies them once it is done; Cancel stops the job with nothing copied.
+TEST_F(GeneratorTest, TheJobsFilesAreCopiedUnderTheJobFoldersLockWaitingForAnotherProgramsStep) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "the wait cancelled" : "waited for");
+        SaveDrawing("Part");
+        dir.Write("jobs/PUNCH1/Tarnivex/Part.txt", "old notes");
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        generator.Cancel = generator.Aborted = false;
+        ui.messages.clear();
+        ui.longestPause = 0;  // the other program decides, not the clock
+        StandInDialogs dialogs;
+        dialogs.steps = {[&](Suite& s, Generator& g, Ui& u) {
+            StandInDialogs::Accept("Part")(s, g, u);
+            test::ForkedChild killed([&] {
+                SetCommitObserver(KillOnceTheNoteStands);
+                FileStep step("Copy File As Part");
+                step.Replace(Job("Part.txt"), "new notes");
+                return step.Commit() ? 0 : 1;
+            });
+            EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+        }};
+        std::unique_ptr<test::ForkedChild> other;
+        bool copiedWhileHeld = false;
+        ui.onMessage = [&](const Message& m) {
+            if (m.text.rfind("A step that was cut off", 0) == 0) {
+                other = std::make_unique<test::ForkedChild>([&] {
+                    FolderLock lock;
+                    if (lock.TryTake({Job("")}, "Tarnivex32: Copy File As Part") != FolderLock::Outcome::Taken) return 2;
+                    test::ForkedChild::Pause();
+                    return 0;
+                });
+                EXPECT_TRUE(other->WaitPaused());
+            } else if (m.text.rfind("Waiting For", 0) == 0) {
+                copiedWhileHeld = PathExists(Program("Progmain.drw"));
+                if (!cancel) {
+                    other->Resume();
+                    EXPECT_EQ(other->Wait(), ProcessEnd{});
+                }
+            }
+        };
+        ui.Answer(MessageAnswer::Ok);
+        ui.Answer(cancel ? MessageAnswer::Cancel : MessageAnswer::Retry);
+        std::string notes = "<not copied>";
+        const Status status = RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+            notes = Bytes(Program("Progmain.txt"));
+            return Status::Success();
+        });
+        ui.onMessage = nullptr;
+        ASSERT_TRUE(status) << status.Text();
+        ASSERT_EQ(ui.Texts().size(), 2u);
+        EXPECT_NE(ui.Texts()[0].find(Job("Part.txt")), std::string::npos) << ui.Texts()[0];
+        ASSERT_TRUE(other);
+        EXPECT_NE(ui.Texts()[1].find("Tarnivex32: Copy File As Part (process " + std::to_string(other->Pid()) + ")"),
+                  std::string::npos)
+            << ui.Texts()[1];
+        EXPECT_FALSE(copiedWhileHeld);
+        EXPECT_EQ(notes, cancel ? "<not copied>" : "new notes");
+        EXPECT_EQ(generator.Aborted, cancel);
+        if (cancel) {
+            other->Resume();
+            EXPECT_EQ(other->Wait(), ProcessEnd{});
+        }
+    }
 }
 
 TEST_F(GeneratorTest, WorkFilesGoAtTheStartAndAtTheEndOfEveryPass) {
