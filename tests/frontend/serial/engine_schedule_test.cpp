@@ -15,7 +15,9 @@
 // dialog or send is open the windows may select another machine or save the background's
 // settings (at another rate or the same), and the front end may die between two reads of its
 // port and be started again later, or only at the end: what it had read is then on disk, and
-// its next start files it.
+// its next start files it. While a receive dialog's own program comes in, the front end may be
+// killed (the dialog's code, on a thread of its own, never goes on; the next start keeps what
+// came under the name typed and its rest beside it), the dialog aborted, or the front end closed.
 //
 // Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
 // n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
@@ -141,7 +143,12 @@ bool Takes(const GoAheadRule& rule, char c) {
 
 // ---- The schedule ---------------------------------------------------------------------------
 
-enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, SetMode, SelectMachine, SaveSettings, Kill, Restart };
+enum class Act {
+    Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, SetMode, SelectMachine, SaveSettings, Kill, Restart,
+    // While a receive dialog's own program comes in (once it is coming): the front end killed,
+    // the dialog's Abort, File > Exit.
+    KillInDialog, AbortInDialog, CloseInDialog
+};
 
 const char* ActName(Act a) {
     switch (a) {
@@ -158,9 +165,16 @@ const char* ActName(Act a) {
         case Act::SaveSettings: return "save settings at";
         case Act::Kill: return "kill";
         case Act::Restart: return "restart";
+        case Act::KillInDialog: return "kill in dialog";
+        case Act::AbortInDialog: return "abort in dialog";
+        case Act::CloseInDialog: return "close in dialog";
     }
     return "?";
 }
+
+// A claim with an even number is the receive dialog's: the shipped receive, its waits turning
+// the port through the waiter.
+bool IsDialog(int claim) { return claim % 2 == 0; }
 
 struct Action {
     std::int64_t ms = 0;
@@ -228,7 +242,7 @@ struct Schedule {
 
 class Planner {
 public:
-    Planner(std::uint64_t seed, SimLine& line, Schedule& s) : rng_(seed), line_(line), s_(s) {
+    Planner(std::uint64_t seed, SimLine& line, Schedule& s) : rng_(seed), added_(seed * 0x9E3779B97F4A7C15ULL + 17), line_(line), s_(s) {
         s_.timeOutMs = Uniform(700, 1200);
     }
 
@@ -661,6 +675,35 @@ private:
                 if (plan.takes >= 0) s_.expects[static_cast<std::size_t>(plan.takes)].claim = 0;
             }
         }
+        // A receive dialog's own program cut while it comes in: the front end killed (and started
+        // again later), the dialog aborted, or the front end closed.
+        for (std::size_t c = 0; c < s_.claims.size(); ++c) {
+            const Added added(*this);
+            const int id = static_cast<int>(c) + 1;
+            const ClaimPlan& plan = s_.claims[c];
+            if (!IsDialog(id) || plan.takes < 0) continue;
+            Expect& e = s_.expects[static_cast<std::size_t>(plan.takes)];
+            if (e.kind != SpanKind::Program || e.claim != id || !Chance(0.3)) continue;
+            const std::int64_t at = e.startMs + Uniform(0, static_cast<int>(std::max<std::int64_t>(0, e.settleMs - e.startMs - 2)));
+            switch (Pick({40, 30, 30})) {
+                case 0: {
+                    const std::int64_t back = at + Uniform(0, 3000);
+                    s_.actions.push_back({at, Act::KillInDialog, id, 0, false});
+                    s_.actions.push_back({back, Act::Restart, 0, 0, false});
+                    spoiled.emplace_back(at, QuietEnd(back + kMargin));
+                    break;
+                }
+                case 1:
+                    s_.actions.push_back({at, Act::AbortInDialog, id, 0, false});
+                    spoiled.emplace_back(at, QuietEnd(at));
+                    break;
+                default:
+                    s_.actions.push_back({at, Act::CloseInDialog, id, 0, false});
+                    spoiled.emplace_back(at, kNever);
+                    break;
+            }
+            e.claim = 0;
+        }
         const int ending = Pick({40, 15, 45});
         if (ending == 0) {
             const std::int64_t at = anyTime();
@@ -696,7 +739,21 @@ private:
         }
     }
 
+    // What was added to the schedules later draws from a generator of its own, so that every
+    // seed keeps the schedule it had, a seed that once found a fault included.
+    class Added {
+    public:
+        explicit Added(Planner& p) : p_(p) { std::swap(p_.rng_, p_.added_); }
+        ~Added() { std::swap(p_.rng_, p_.added_); }
+        Added(const Added&) = delete;
+        Added& operator=(const Added&) = delete;
+
+    private:
+        Planner& p_;
+    };
+
     std::mt19937_64 rng_;
+    std::mt19937_64 added_;
     SimLine& line_;
     Schedule& s_;
     std::int64_t t_ = 0;
@@ -770,9 +827,6 @@ struct ClaimRun {
     std::size_t readAtClaim = 0;  // bytes read from the line when it was made
 };
 
-// A claim with an even number is the receive dialog's: the shipped receive, its waits turning
-// the port through the waiter.
-bool IsDialog(int claim) { return claim % 2 == 0; }
 
 // The receive dialog's window as the schedule's operator works it: Abort is all it presses.
 class DialogView : public TransferView {
@@ -1031,6 +1085,8 @@ private:
         }
         SeeSend();
         PollClaim(false);
+        InDialog();
+        if (closed_) return;
         if (lingerLater_ != 0 && !SendBusy()) {
             Do({0, Act::Linger, 0, 0, lingerLater_ == 2});
             lingerLater_ = 0;
@@ -1039,6 +1095,46 @@ private:
             const Action a = s_.actions[next_++];
             Do(a);
             if (closed_) return;
+        }
+    }
+
+    // A disturbance planned while a dialog's own program comes in: done at the first turn that
+    // finds it coming (nothing of the claim's before it), dropped once that dialog is over.
+    void InDialog() {
+        if (!inDialog_) return;
+        const Action a = *inDialog_;
+        const ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
+        if (dialogId_ != a.id) {
+            if (c.dialog && !c.active) {
+                Log(std::string(ActName(a.act)) + " " + std::to_string(a.id) + " not done: the dialog is over");
+                inDialog_.reset();
+            }
+            return;
+        }
+        PortEngine* engine = fe_.Owner().Engine();
+        if (!engine) return;
+        const ClaimStatus st = engine->Progress(engine->OpenClaim());
+        if (st.stage == ClaimStatus::Stage::Done) {
+            Log(std::string(ActName(a.act)) + " " + std::to_string(a.id) + " not done: its program has come");
+            inDialog_.reset();
+            return;
+        }
+        if (st.stage != ClaimStatus::Stage::Receiving || !st.Units.empty()) return;
+        inDialog_.reset();
+        Log(std::string(ActName(a.act)) + " " + std::to_string(a.id));
+        switch (a.act) {
+            case Act::KillInDialog:
+                Count("dialog killed while its program came in");
+                fe_.DieNow();
+                break;
+            case Act::AbortInDialog:
+                Count("dialog aborted while its program came in");
+                dialogView_->abort = true;
+                break;
+            default:
+                Count("front end closed while a dialog's program came in");
+                CloseNow(false);
+                break;
         }
     }
 
@@ -1204,6 +1300,12 @@ private:
                 }
                 break;
             case Act::Restart: break;  // running already
+            case Act::KillInDialog:
+            case Act::AbortInDialog:
+            case Act::CloseInDialog:
+                // Done once the dialog's program is coming in (InDialog).
+                inDialog_ = a;
+                break;
             case Act::Kill:
             case Act::SelectMachine:
             case Act::SaveSettings:
@@ -1270,6 +1372,12 @@ private:
         if (SendBusy() || std::any_of(claims_.begin(), claims_.end(), [](const ClaimRun& c) { return c.active; })) return;
         const bool busy = fe_.Engine().Busy() || fe_.Engine().Collecting();
         Count(busy ? "kill while data came" : "kill");
+        Die("");
+    }
+
+    // The death itself; `typed`: the name typed in the receive dialog that was receiving the
+    // transfer it cut ("" for none).
+    void Die(const std::string& typed) {
         for (std::size_t i = 0; i < line_.Script().size(); ++i)
             if (line_.Script()[i].fate == Fate::Waiting) diedUnread_.insert(i);
         // (A send's go-ahead and what it read while it ran belong to no transfer.)
@@ -1294,6 +1402,7 @@ private:
             h.unit.span.Finish = to;
             h.unit.span.Kind = SpanKind::Incomplete;
             h.unit.span.End = SpanEnd::Closed;
+            h.unit.name = typed;
             h.content = line_.ReadBytes().substr(from, to - from);
             h.roomUnlimited = room_ < 0;
             h.epoch = epoch_;
@@ -1368,27 +1477,11 @@ private:
     void RunDialog(int id) {
         ClaimRun& c = claims_[static_cast<std::size_t>(id)];
         const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(id) - 1];
-        DialogView view;
-        ReceiveSession session(fe_.Owner(), view, clock_);
-        LoadReceiveSettings(session, fe_.suite);
-        CommsSettings settings;
-        settings.Port = 1;
-        settings.LineSettings = kLine;
-        settings.Handshake = kNoHandshake;
-        settings.EndOfBlock = "\r\n";
-        settings.EndOfProgram = "%";
-        settings.DropOnReceive = "\x7f";
-        settings.TimeOutMs = plan.timeOutMs >= 0 ? plan.timeOutMs : s_.timeOutMs;
-        session.Settings = settings;
         const std::string keep = dir_ / ("dialog " + std::to_string(id) + "/");
         MakeDirectories(keep);
-        session.KeepDirectory = keep;
         c.dialog = true;
         c.active = true;
-        c.workFile = session.CommsTempPath;
         dialogId_ = id;
-        dialogView_ = &view;
-        if (c.abort) view.abort = true;
         fe_.Engine().SetClaimEndObserver([this, id](std::uint64_t tag, const ClaimStatus& st) {
             ClaimRun& run = claims_[static_cast<std::size_t>(id)];
             if (dialogId_ != id || run.recorded) return;
@@ -1397,16 +1490,51 @@ private:
         });
         c.readAtClaim = line_.ReadBytes().size();
         Log("dialog " + std::to_string(id) + " read " + std::to_string(c.readAtClaim));
-        TextReceive receive(session, dialogUi_);
-        const Status received = receive.ReceiveProgram("Claim " + std::to_string(id), "");
-        if (fe_.Running()) fe_.Engine().SetClaimEndObserver(nullptr);
+        // The dialog's code, on a thread the front end may die in: what it leaves is copied out
+        // as it returns.
+        Status received;
+        bool aborted = false;
+        std::string workFile;
+        const bool returned = fe_.RunMortal([&, this] {
+            DialogView view;
+            ReceiveSession session(fe_.Owner(), view, clock_);
+            LoadReceiveSettings(session, fe_.suite);
+            CommsSettings settings;
+            settings.Port = 1;
+            settings.LineSettings = kLine;
+            settings.Handshake = kNoHandshake;
+            settings.EndOfBlock = "\r\n";
+            settings.EndOfProgram = "%";
+            settings.DropOnReceive = "\x7f";
+            settings.TimeOutMs = plan.timeOutMs >= 0 ? plan.timeOutMs : s_.timeOutMs;
+            session.Settings = settings;
+            session.KeepDirectory = keep;
+            c.workFile = session.CommsTempPath;
+            dialogView_ = &view;
+            if (c.abort) view.abort = true;
+            TextReceive receive(session, dialogUi_);
+            received = receive.ReceiveProgram("Claim " + std::to_string(id), "");
+            aborted = session.Aborted;
+            workFile = session.CommsTempPath;
+        });
         dialogView_ = nullptr;
         dialogId_ = 0;
         c.active = false;
+        if (!returned) {
+            // The front end died while its program came in: what the port had read of it is on
+            // disk with the name typed, for the next start.
+            c.outcome = "died";
+            Log("dialog " + std::to_string(id) + " died");
+            Die("Claim " + std::to_string(id));
+            std::error_code ec;
+            std::filesystem::remove_all(keep, ec);
+            return;
+        }
+        if (fe_.Running()) fe_.Engine().SetClaimEndObserver(nullptr);
         std::string why = received.Text();
         for (const std::string& root : {dir_.Path(), fe_.dir.Path()})
             for (std::size_t at; (at = why.find(root)) != std::string::npos;) why.erase(at, root.size());
-        c.outcome = received ? (session.Aborted ? "nothing" : "program") : "failed: " + why;
+        c.outcome = received ? (aborted ? "nothing" : "program") : "failed: " + why;
         Log("dialog " + std::to_string(id) + " " + c.outcome);
         // A program waits in the work file for the dialog to store it; what is no program was
         // kept aside in the dialog's job folder, byte for byte, and told.
@@ -1414,7 +1542,7 @@ private:
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(keep, ec))
             kept[entry.path().filename().string()] = ReadFileBytes(entry.path().string()).value_or("<unreadable>");
-        const auto program = ReadFileBytes(session.CommsTempPath);
+        const auto program = ReadFileBytes(workFile);
         for (const Handed& h : handed_) {
             if (h.claim != id || h.unit.file.empty() || !h.fileThere) continue;
             const auto keptAt = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.second == h.content; });
@@ -1424,7 +1552,7 @@ private:
                 continue;
             }
             if (h.unit.span.Kind == SpanKind::Program) {
-                if (!received || session.Aborted) Fail("dialog " + std::to_string(id) + " got a program and stored nothing: " + received.Text());
+                if (!received || aborted) Fail("dialog " + std::to_string(id) + " got a program and stored nothing: " + received.Text());
                 else if (!program || *program != h.content) Fail("dialog " + std::to_string(id) + ": its work file does not hold the program that came");
                 else Count("dialog got its program");
                 continue;
@@ -1439,7 +1567,7 @@ private:
         }
         for (const auto& [name, bytes] : kept) Fail("dialog " + std::to_string(id) + " kept " + name + " \"" + Visible(bytes) + "\", which came to it as no unit");
         std::filesystem::remove_all(keep, ec);
-        (void)RemoveFile(session.CommsTempPath);
+        (void)RemoveFile(workFile);
     }
 
     // At each turn of the send's job: when it first saw its go-ahead, and when it writes.
@@ -1480,6 +1608,7 @@ private:
     DialogView* dialogView_ = nullptr;
     test::ScriptedUi dialogUi_;
     std::vector<Action> pendingChanges_;  // menus' commands and deaths, run once the turn is over
+    std::optional<Action> inDialog_;      // done once a dialog's own program comes in
     int machine_ = 1;   // the machine selected
     int epoch_ = 0;     // kills so far
     std::uint64_t sendEndRead_ = 0;  // bytes read when the last send ended
@@ -1816,9 +1945,10 @@ void ScheduleRun::CheckDisk() {
         const PortUnit& u = h.unit;
         if (h.died) {
             // What the port of a front end that died had read of its transfer: kept aside at the
-            // next start under its header's name or "Received", the rest of it after that beside.
+            // next start under the name typed in the dialog receiving it, else its header's name
+            // or "Received", the rest of it after that beside.
             if (StripLeader(h.content).empty()) continue;
-            const std::string own = KeptBaseOf(h.content);
+            const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content);
             const auto keptAs = [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); };
             if (!h.roomUnlimited && !found(Folders{jobFolders.back()}, keptAs, h.content, true)) {
                 // Read while the disk was full: kept as far as the disk took it, the rest of it
