@@ -305,7 +305,14 @@ void BackgroundReceive::ArmTimer() {
 }
 
 PortEngine* BackgroundReceive::HeldEngine(int port) {
-    return Holds(port) && engine_.IsOpen() ? &engine_ : nullptr;
+    if (!Holds(port)) return nullptr;
+    // A transfer asks for a port whose line is lost: it is tried again now, so that the transfer
+    // has the engine that knows what the loss cut (what the control sends first is its rest).
+    if (retrying_ && !lent_ && !engine_.IsOpen()) {
+        retryAt_ = clock_.Now();
+        Retry(clock_.Now());
+    }
+    return engine_.IsOpen() ? &engine_ : nullptr;
 }
 
 void BackgroundReceive::Lent(int port, bool lent) {

@@ -34,8 +34,8 @@ Status PortOwner::Take(int port, const std::string& device, const SerialOptions&
             return Status::Success();
         }
     }
-    // A holder whose line is down (lost, tried again later) lends the port all the same: the
-    // transfer opens it for itself meanwhile.
+    // A holder whose line is down and could not be opened again just now lends the port all the
+    // same: the transfer opens it for itself meanwhile.
     const bool holders = holder_ && holder_->Holds(port);
     if (holders) holder_->Lent(port, true);
     if (lingering_ && lingering_->Port() == port && lingering_->Device() == device && lingering_->KeepOpen()) {
@@ -48,7 +48,7 @@ Status PortOwner::Take(int port, const std::string& device, const SerialOptions&
         return Status::Success();
     }
     CloseLingering();
-    own_ = std::make_unique<PortEngine>(spare_, clock, holder_ ? holder_->Sink() : nullptr);
+    own_ = std::make_unique<PortEngine>(spare_, clock, holder_ ? holder_->Sink() : nullptr, threading_);
     const std::string spool =
         holder_ ? holder_->SpoolFor(port) : JoinPath(folder, "Receive COM" + std::to_string(port) + ".tmp");
     const Status opened = own_->Open(port, device, options, framing, spool, raw);

@@ -23,7 +23,8 @@ public:
     virtual ~PortHolder() = default;
     // The port is the holder's (its device), whether its line is open now or not.
     virtual bool Holds(int port) const = 0;
-    // The holder's engine, open, when it holds the port; null otherwise.
+    // The holder's engine, open, when it holds the port (a line it lost is tried again for the
+    // asking); null otherwise.
     virtual PortEngine* HeldEngine(int port) = 0;
     // A transfer takes the holder's port (true) or gives it back (false).
     virtual void Lent(int port, bool lent) = 0;
@@ -38,8 +39,10 @@ public:
 
 class PortOwner {
 public:
-    // `spare`: the line of a transfer on a port that no holder holds.
-    explicit PortOwner(SerialLine& spare, PortHolder* holder = nullptr) : spare_(spare), holder_(holder) {}
+    // `spare`: the line of a transfer on a port that no holder holds; `threading`: how the
+    // engines of such ports are turned (stepped: by a test, as the holder's is).
+    explicit PortOwner(SerialLine& spare, PortHolder* holder = nullptr, PortThreading threading = PortThreading::Own)
+        : spare_(spare), holder_(holder), threading_(threading) {}
     ~PortOwner();
     PortOwner(const PortOwner&) = delete;
     PortOwner& operator=(const PortOwner&) = delete;
@@ -77,6 +80,7 @@ private:
 
     SerialLine& spare_;
     PortHolder* holder_ = nullptr;
+    PortThreading threading_;
     std::unique_ptr<PortEngine> own_;
     std::unique_ptr<PortEngine> lingering_;  // an own port given back while the control sent
     PortEngine* taken_ = nullptr;

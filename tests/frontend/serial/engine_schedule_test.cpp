@@ -18,6 +18,8 @@
 // its next start files it. While a receive dialog's own program comes in, the front end may be
 // killed (the dialog's code, on a thread of its own, never goes on; the next start keeps what
 // came under the name typed and its rest beside it), the dialog aborted, or the front end closed.
+// A dialog may open while the background's line is lost and not yet back (the line is a device
+// of handles, SimPort, so that a port of the dialog's own would be one too).
 //
 // Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
 // n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
@@ -172,10 +174,6 @@ const char* ActName(Act a) {
     return "?";
 }
 
-// A claim with an even number is the receive dialog's: the shipped receive, its waits turning
-// the port through the waiter.
-bool IsDialog(int claim) { return claim % 2 == 0; }
-
 struct Action {
     std::int64_t ms = 0;
     Act act = Act::Close;
@@ -226,6 +224,9 @@ struct ClaimPlan {
     bool midProgram = false;
     int takes = -1;        // the Expect it takes
     int timeOutMs = -1;    // the machine's time-out the dialog frames with (-1: the port's)
+    // The receive dialog's (the shipped receive, its waits turning the port through the waiter):
+    // a claim with an even number, and those planned as dialogs.
+    bool dialog = false;
 };
 
 struct Schedule {
@@ -236,6 +237,12 @@ struct Schedule {
     std::vector<SendPlan> sends;
     std::vector<ClaimPlan> claims;
     std::vector<std::int64_t> chunkTimes;
+    // The programs the control sends whole: the script indices of each one's first byte, of
+    // its first byte that is no leader and of its last byte.
+    struct Whole {
+        std::size_t start = 0, first = 0, last = 0;
+    };
+    std::vector<Whole> programs;
     std::int64_t endMs = 0;
     std::string listing;
 };
@@ -368,8 +375,14 @@ private:
         return p + Body(lines) + "%";
     }
 
-    void AddClaim(std::int64_t ms, bool mid) {
-        s_.claims.push_back({ms, mid, -1});
+    void WholeProgram(std::size_t first, const std::string& p) {
+        std::size_t at = 0;
+        while (at < p.size() && IsLeaderByte(p[at])) ++at;
+        s_.programs.push_back({first, first + at, first + p.size() - 1});
+    }
+
+    void AddClaim(std::int64_t ms, bool mid, bool dialog = false) {
+        s_.claims.push_back({ms, mid, -1, -1, dialog || (s_.claims.size() + 1) % 2 == 0});
         s_.actions.push_back({ms, Act::Claim, static_cast<int>(s_.claims.size()), 0, false});
     }
 
@@ -412,6 +425,7 @@ private:
         } else {
             first = Bytes(p, pauses);
         }
+        WholeProgram(first, p);
         Expect e;
         e.from = first;
         e.to = first + p.size();
@@ -445,6 +459,7 @@ private:
         (void)Bytes(p.substr(cut) + "\r\n");
         Expect a{first, first + cut, SpanKind::Incomplete, SpanEnd::Quiet, 0, false, start, lastPrefix + T, "stalled program", true};
         Expect b{first + cut, first + p.size() + 2, SpanKind::Rest, SpanEnd::Mark, 0, false, start, t_ + T, "its rest after the time-out", true};
+        WholeProgram(first, p);
         s_.expects.push_back(a);
         s_.expects.push_back(b);
         settled_ = t_ + T;
@@ -471,6 +486,7 @@ private:
         (void)Bytes("\r\n");
         s_.expects.push_back({first, first + cut, SpanKind::Incomplete, header ? SpanEnd::Header : SpanEnd::Broken, 0,
                               false, start, startB, "program broken off", true});
+        WholeProgram(firstB, b);
         s_.expects.push_back({firstB, firstB + b.size(), SpanKind::Program, SpanEnd::Mark, 0, false, startB, t_,
                               "program after the break", true});
         settled_ = t_;
@@ -619,6 +635,7 @@ private:
     void Disturb() {
         const std::int64_t end = s_.endMs;
         std::vector<std::pair<std::int64_t, std::int64_t>> spoiled;
+        std::int64_t lossDialog = -1;
         const auto anyTime = [&] { return static_cast<std::int64_t>(Uniform(10, static_cast<int>(end))); };
         for (int full = Chance(0.35) ? Uniform(1, 3) : 0; full > 0; --full) {
             const std::int64_t from = anyTime();
@@ -681,7 +698,7 @@ private:
             const Added added(*this);
             const int id = static_cast<int>(c) + 1;
             const ClaimPlan& plan = s_.claims[c];
-            if (!IsDialog(id) || plan.takes < 0) continue;
+            if (!plan.dialog || plan.takes < 0) continue;
             Expect& e = s_.expects[static_cast<std::size_t>(plan.takes)];
             if (e.kind != SpanKind::Program || e.claim != id || !Chance(0.3)) continue;
             const std::int64_t at = e.startMs + Uniform(0, static_cast<int>(std::max<std::int64_t>(0, e.settleMs - e.startMs - 2)));
@@ -724,6 +741,14 @@ private:
             // the loss on its next turn.
             const std::int64_t back = at + BackgroundReceive::kRetryMs + 2 * kMaxStepMs;
             spoiled.emplace_back(at, QuietEnd(back));
+            // A receive dialog opened before it is back: it opens the port itself (planned last).
+            const Added added(*this);
+            if (Chance(0.5)) {
+                lossDialog = at + Uniform(2 * kMaxStepMs, BackgroundReceive::kRetryMs - kMaxStepMs);
+                // Its port keeps the background's away for as long as it runs and lingers: what
+                // comes after is not predicted.
+                spoiled.emplace_back(at, kNever);
+            }
         }
         for (Expect& e : s_.expects) {
             for (const auto& [from, to] : spoiled)
@@ -737,6 +762,7 @@ private:
             for (const auto& [from, to] : spoiled)
                 if (c.ms <= to && c.ms >= from && c.takes >= 0) s_.expects[static_cast<std::size_t>(c.takes)].claim = 0;
         }
+        if (lossDialog >= 0) AddClaim(lossDialog, false, true);
     }
 
     // What was added to the schedules later draws from a generator of its own, so that every
@@ -811,6 +837,7 @@ struct Handed {
     std::size_t suite = 0;  // the front end's suite when it came (the machine selected then)
     int epoch = 0;          // the front end's life it came in (a kill ends one)
     bool died = false;      // read by a front end that died in its transfer, handed on to none
+    bool spare = false;     // handed on by a dialog's own port, not the background's
 };
 
 struct ClaimRun {
@@ -989,16 +1016,33 @@ private:
     // What the engine hands to the background receive is looked at before its filer has it.
     void Watch() {
         BackgroundReceive::HandOverObserver o;
-        o.Taken = [this](const PortUnit& unit) { Hand(unit, 0); };
+        o.Taken = [this](const PortUnit& unit) { Hand(unit, 0, true, fe_.HandingSpare()); };
         o.LineFailed = [this](int, const std::string& cause, bool transfer) {
             lineFailed_.push_back(cause);
             Count(transfer ? "line lost under a transfer" : "line lost");
             Log("line failed: " + cause + (transfer ? " (transfer)" : ""));
         };
         fe_.Background().SetHandOverObserver(std::move(o));
+        // A dialog's own port: its stream begins with what its handle reads from now on, and
+        // the dialog's claim is looked at as it ends there.
+        fe_.ownEngine = [this](PortEngine& engine, bool open) {
+            if (!open) return;
+            spareBase_ = fe_.SparePort().ReadCount();
+            Log("own port opened");
+            Count("a dialog's own port opened");
+            // (Kept open after a dialog, it may be the next one's too.)
+            engine.SetClaimEndObserver([this](std::uint64_t tag, const ClaimStatus& st) {
+                const int id = dialogId_;
+                if (id == 0 || claims_[static_cast<std::size_t>(id)].recorded) return;
+                claims_[static_cast<std::size_t>(id)].tag = tag;
+                Record(id, st, true);
+            });
+        };
     }
 
-    void Hand(PortUnit unit, int claim, bool remove = true) {
+    // `spare`: handed on by a dialog's own port (the background's line down), not by the
+    // background's.
+    void Hand(PortUnit unit, int claim, bool remove = true, bool spare = false) {
         Handed h;
         h.claim = claim;
         h.roomUnlimited = room_ < 0;
@@ -1006,9 +1050,17 @@ private:
         h.ms = static_cast<std::int64_t>(clock_.Ms());
         h.suite = suites_.empty() ? 0 : suites_.size() - 1;
         h.epoch = epoch_;
-        // The port's stream is counted from its last opening.
-        unit.span.Begin += base_;
-        unit.span.Finish += base_;
+        h.spare = spare;
+        // An engine's stream is what its handle read from its opening on: where that lies among
+        // the line's bytes.
+        const test::SimPort& port = spare ? fe_.SparePort() : fe_.BackgroundPort();
+        const std::uint64_t base = spare ? spareBase_ : base_;
+        const std::uint64_t size = unit.span.Size();
+        const std::uint64_t begin = port.DeviceIndex(base + unit.span.Begin);
+        if (size > 0 && port.DeviceIndex(base + unit.span.Finish - 1) != begin + size - 1)
+            Fail("a unit of " + std::to_string(size) + " bytes from " + std::to_string(begin) + " holds bytes another port read among its own");
+        unit.span.Begin = begin;
+        unit.span.Finish = begin + size;
         if (!unit.file.empty()) {
             const auto bytes = ReadFileBytes(unit.file);
             h.fileThere = bytes.has_value();
@@ -1043,11 +1095,15 @@ private:
                 sends_[i].runningAtClose = true;
                 Count(sends_[i].writing ? "close while a send writes" : "close while a send waits for its go-ahead");
             }
-        for (std::size_t i = 1; i < claims_.size(); ++i)
-            if (claims_[i].active && engine.Progress(claims_[i].dialog ? engine.OpenClaim() : claims_[i].tag).stage != ClaimStatus::Stage::Done)
+        for (std::size_t i = 1; i < claims_.size(); ++i) {
+            PortEngine& its = claims_[i].dialog && fe_.Owner().Taken() ? *fe_.Owner().Engine() : engine;
+            if (claims_[i].active && its.Progress(claims_[i].dialog ? its.OpenClaim() : claims_[i].tag).stage != ClaimStatus::Stage::Done)
                 claims_[i].waitingAtClose = true;
+        }
         closed_ = true;
         Log("close");
+        // As File > Exit: a dialog's own port is closed under it, then the background's.
+        fe_.Owner().CloseForEnd();
         fe_.Background().CloseBackgroundReceive();
     }
 
@@ -1063,13 +1119,13 @@ private:
         }
     }
 
-    void Record(int id, const ClaimStatus& st) {
+    void Record(int id, const ClaimStatus& st, bool spare = false) {
         ClaimRun& c = claims_[static_cast<std::size_t>(id)];
         c.status = st;
         c.recorded = true;
         Log("claim " + std::to_string(id) + " done: units " + std::to_string(st.Units.size()) + " aborted " +
             std::to_string(st.Aborted) + " timed out " + std::to_string(st.TimedOut) + " failure '" + st.LineFailure + "'");
-        for (const PortUnit& u : st.Units) Hand(u, id, !c.dialog);
+        for (const PortUnit& u : st.Units) Hand(u, id, !c.dialog, spare);
     }
 
     void Hook() {
@@ -1176,11 +1232,10 @@ private:
         PortEngine& engine = fe_.Engine();
         switch (a.act) {
             case Act::Claim: {
-                if (IsDialog(a.id)) {
-                    // The dialog is modal: none opens while a transfer runs. (A port lost and not
-                    // yet back is opened by the dialog itself on a line of its own, which this run
-                    // does not simulate.)
-                    if (SendBusy() || !engine.IsOpen()) {
+                if (s_.claims[static_cast<std::size_t>(a.id) - 1].dialog) {
+                    // The dialog is modal: none opens while a transfer runs. A port whose line is
+                    // lost and not yet back the dialog opens itself, on a handle of its own.
+                    if (SendBusy()) {
                         Log("dialog " + std::to_string(a.id) + " not opened: a transfer runs");
                         if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
                             s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
@@ -1193,6 +1248,11 @@ private:
                             engine.EndClaim(claims_[i].tag);
                             claims_[i].active = false;
                         }
+                    if (!engine.IsOpen()) {
+                        Count("dialog opened while the background's line is lost");
+                        if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
+                            s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
+                    }
                     pendingDialog_ = a.id;
                     break;
                 }
@@ -1236,7 +1296,7 @@ private:
             }
             case Act::AbortClaim: {
                 ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
-                if (IsDialog(a.id)) {
+                if (s_.claims[static_cast<std::size_t>(a.id) - 1].dialog) {
                     c.abort = true;
                     if (dialogView_ && dialogId_ == a.id) {
                         Log("abort dialog " + std::to_string(a.id));
@@ -1340,7 +1400,7 @@ private:
             fe_.Start(machine_);
             Watch();
             if (room_ >= 0) fe_.Engine().SetDiskRoom(room_);
-            base_ = line_.ReadBytes().size();
+            base_ = fe_.BackgroundPort().ReadCount();
             suites_.push_back(fe_.suite);
             restarts_.push_back(suites_.size() - 1);
             return;
@@ -1362,7 +1422,7 @@ private:
             fe_.SaveBackgroundSettings(cms);
         }
         // The port opened again (another machine; the same port stays open): its stream begins afresh.
-        if (line_.Opens() != opens) base_ = line_.ReadBytes().size();
+        if (line_.Opens() != opens) base_ = fe_.BackgroundPort().ReadCount();
         suites_.push_back(fe_.suite);
     }
 
@@ -1381,19 +1441,23 @@ private:
         for (std::size_t i = 0; i < line_.Script().size(); ++i)
             if (line_.Script()[i].fate == Fate::Waiting) diedUnread_.insert(i);
         // (A send's go-ahead and what it read while it ran belong to no transfer.)
-        std::uint64_t from = std::max<std::uint64_t>(base_, sendEndRead_);
+        std::uint64_t from = std::max<std::uint64_t>(fe_.BackgroundPort().DeviceIndex(base_), sendEndRead_);
         for (const Handed& h : handed_)
             if (h.epoch == epoch_) from = std::max(from, h.unit.span.Finish);
         const std::uint64_t to = line_.ReadBytes().size();
         // What the framer had already taken out of the spool's front as leader (line ends, the
         // lone "%"s after a program) is no part of the transfer it was in.
-        if (const auto spool = ReadFileBytes(fe_.tree.ProgramDirectory() + kReceiveTempFile);
+        const std::string spoolFile = fe_.SparePort().Mine() ? fe_.Background().SpoolFor(1) : fe_.tree.ProgramDirectory() + kReceiveTempFile;
+        if (const auto spool = ReadFileBytes(spoolFile);
             spool && room_ < 0 && spool->size() < to - from && line_.ReadBytes().compare(to - spool->size(), spool->size(), *spool) == 0) {
             const std::string before = line_.ReadBytes().substr(from, to - spool->size() - from);
             if (std::all_of(before.begin(), before.end(), [](char c) { return IsLeaderByte(c) || c == '%'; }))
                 from = to - spool->size();
         }
         Log("kill: read [" + std::to_string(from) + "," + std::to_string(to) + ") in no unit");
+        // On a full disk what it read may die with it.
+        if (room_ >= 0)
+            for (std::uint64_t i = from; i < to; ++i) lostAtDeath_.insert(line_.ReadOrigin()[i]);
         fe_.Kill();
         if (to > from) {
             Handed h;
@@ -1614,8 +1678,10 @@ private:
     std::uint64_t sendEndRead_ = 0;  // bytes read when the last send ended
     std::vector<std::size_t> restarts_;  // for each death, the suite of the start after it
     std::set<std::size_t> diedUnread_;  // script bytes the port held unread at a kill
+    std::set<std::size_t> lostAtDeath_;  // script bytes read by a front end that died on a full disk
     std::vector<Suite> suites_;  // the front end's suite at its start and after each change
-    std::uint64_t base_ = 0;     // bytes read before the port's last opening
+    std::uint64_t base_ = 0;       // bytes the background's handle read before its engine's last opening
+    std::uint64_t spareBase_ = 0;  // and a dialog's own port's
     std::size_t next_ = 0;
     std::vector<ClaimRun> claims_;
     std::vector<SendRun> sends_;
@@ -1886,8 +1952,10 @@ void ScheduleRun::CheckDisk() {
         Fail(what + ": not filed in " + folders.front() + (folders.size() > 1 ? " or " + folders.back() : "") + " as it came; there:" + near);
         return std::string();
     };
-    std::string keptBase;    // the name the last program that did not end was kept under
-    std::string keptFolder;  // and where
+    // The name the last program that did not end was kept under, and where: for the
+    // background's port and for a dialog's own port, each of which frames its own transfers.
+    std::array<std::string, 2> keptBases;
+    std::array<std::string, 2> keptFolders;
     const auto value = [](const TransferValue& v) { return AcceptableReceivedName(v.Value) ? v.Value : std::string(); };
     // The folders a program may be filed in, by the machines selected in `of`.
     const auto programFolders = [&](const ReceivedProgram& p, const std::vector<const Suite*>& of) {
@@ -1931,6 +1999,10 @@ void ScheduleRun::CheckDisk() {
     };
     for (std::size_t index = 0; index < handed_.size(); ++index) {
         const Handed& h = handed_[index];
+        // A death ends both; what the next start keeps, the background's port continues.
+        if (h.died) keptBases[1].clear(), keptFolders[1].clear();
+        std::string& keptBase = keptBases[h.spare ? 1 : 0];
+        std::string& keptFolder = keptFolders[h.spare ? 1 : 0];
         if (h.claim != 0) {
             // A claim's transfer is its owner's to keep: a rest after it is the background's,
             // under the claim's name, in the folders of the machine selected when it comes.

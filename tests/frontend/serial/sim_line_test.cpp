@@ -148,5 +148,33 @@ TEST(SimLineTest, AHandlerMayCloseOrSetTheLineUnderThePump) {
     EXPECT_EQ(line.Script()[2].fate, SimLine::Fate::Unheard);
 }
 
+// Two handles on one device, as the background's port and a dialog's own: one has it at a time,
+// the other is refused it and sees a closed line, and each knows which of the device's bytes it
+// read.
+TEST(SimLineTest, HandlesOnOneDeviceHaveItOneAtATime) {
+    SimClock clock;
+    SimLine line(clock);
+    line.SendAt(10, "AB");
+    line.SendAt(100, "CD");
+    SimPort first(line);
+    SimPort second(line);
+    ASSERT_TRUE(first.Open("sim", Options()));
+    const Status refused = second.Open("sim", Options());
+    EXPECT_EQ(refused.Text(), "sim: is in use by another program");
+    second.Pump(50);  // time passes on the device whichever handle waits
+    EXPECT_EQ(second.InBufferCount(), 0);
+    EXPECT_EQ(second.ReadAll(), "");
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(first.ReadAll(), "AB");
+    first.Close();
+    ASSERT_TRUE(second.Open("sim", Options()));
+    second.Pump(100);
+    EXPECT_EQ(second.ReadAll(), "CD");
+    EXPECT_EQ(first.ReadCount(), 2u);
+    EXPECT_EQ(second.DeviceIndex(0), 2u);
+    EXPECT_EQ(second.DeviceIndex(1), 3u);
+    EXPECT_EQ(line.ReadBytes(), "ABCD");
+}
+
 }  // namespace
 }  // namespace tarnivex::test
