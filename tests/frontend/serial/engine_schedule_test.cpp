@@ -19,7 +19,9 @@
 // killed (the dialog's code, on a thread of its own, never goes on; the next start keeps what
 // came under the name typed and its rest beside it), the dialog aborted, or the front end closed.
 // A dialog may open while the background's line is lost and not yet back (the line is a device
-// of handles, SimPort, so that a port of the dialog's own would be one too).
+// of handles, SimPort, so that a port of the dialog's own would be one too). Headers come in the
+// forms the send writes (three lines, or two without the machine's), after cuts and rests and
+// after a program given up past the time-out; a program sent whole reads back by its header.
 //
 // Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
 // n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
@@ -241,6 +243,7 @@ struct Schedule {
     // its first byte that is no leader and of its last byte.
     struct Whole {
         std::size_t start = 0, first = 0, last = 0;
+        std::string machine, directory, name;  // its header's values ("": no such line)
     };
     std::vector<Whole> programs;
     std::int64_t endMs = 0;
@@ -363,12 +366,27 @@ private:
     // A program: header or not, opening "%" or not; `bodyAt` where its first block begins.
     std::string Program(int lines, std::size_t& bodyAt, bool forceOpening = false) {
         std::string p;
+        header_ = {};
         if (Chance(0.4)) {
             // A machine of the list or one it does not hold; a folder that is there or not;
             // each program a name of its own.
             static const char* const kMachines[] = {"PUNCH1", "COMBI1", "PUNCH7"};
             static const char* const kFolders[] = {"JOB", "Tarnivex"};
-            p += HeaderLines(kMachines[Uniform(0, 2)], kFolders[Uniform(0, 1)], "P" + std::to_string(++names_), "\r\n");
+            std::string header = HeaderLines(kMachines[Uniform(0, 2)], kFolders[Uniform(0, 1)], "P" + std::to_string(++names_), "\r\n");
+            std::vector<std::string> lines;
+            for (std::size_t at = 0; at < header.size();) {
+                const std::size_t end = header.find("\r\n", at);
+                lines.push_back(header.substr(at + 1, end - at - 1));
+                at = end + 2;
+            }
+            header_ = {0, 0, 0, lines[0], lines[1], lines[2]};
+            // The two-line header of the modes that name no machine, as the send writes it.
+            const Added added(*this);
+            if (Chance(0.35)) {
+                header_.machine.clear();
+                header = HeaderLines("", header_.directory, header_.name, "\r\n");
+            }
+            p += header;
         }
         if (forceOpening || Chance(0.5)) p += "%\r\n";
         bodyAt = p.size();
@@ -378,7 +396,11 @@ private:
     void WholeProgram(std::size_t first, const std::string& p) {
         std::size_t at = 0;
         while (at < p.size() && IsLeaderByte(p[at])) ++at;
-        s_.programs.push_back({first, first + at, first + p.size() - 1});
+        Schedule::Whole whole = header_;
+        whole.start = first;
+        whole.first = first + at;
+        whole.last = first + p.size() - 1;
+        s_.programs.push_back(whole);
     }
 
     void AddClaim(std::int64_t ms, bool mid, bool dialog = false) {
@@ -477,18 +499,30 @@ private:
         const std::size_t cut = places[static_cast<std::size_t>(Uniform(0, static_cast<int>(places.size()) - 1))];
         std::size_t bodyB = 0;
         const std::string b = Program(Uniform(1, 4), bodyB, true);
-        const bool header = b[0] == kHeaderMachineCode;
+        const bool header = IsHeaderCode(b[0]);
         const std::int64_t start = t_;
         const std::size_t first = Bytes(a.substr(0, cut));
+        const std::int64_t lastPrefix = t_;
         t_ += Uniform(Framer::kBrokenLinePauseMs, T - 1);
+        // Or the control gives up past the time-out and begins the next with its header: the
+        // first ends quiet, and the header begins a program, no rest of it.
+        bool quiet = false;
+        if (header) {
+            const Added added(*this);
+            if (Chance(0.3)) {
+                quiet = true;
+                t_ = lastPrefix + T + Uniform(1, 150);
+            }
+        }
         const std::int64_t startB = t_;
         const std::size_t firstB = Bytes(b);
         (void)Bytes("\r\n");
-        s_.expects.push_back({first, first + cut, SpanKind::Incomplete, header ? SpanEnd::Header : SpanEnd::Broken, 0,
-                              false, start, startB, "program broken off", true});
+        s_.expects.push_back({first, first + cut, SpanKind::Incomplete, quiet ? SpanEnd::Quiet : header ? SpanEnd::Header : SpanEnd::Broken,
+                              0, false, start, quiet ? lastPrefix + T : startB,
+                              quiet ? "program given up past the time-out" : "program broken off", true});
         WholeProgram(firstB, b);
         s_.expects.push_back({firstB, firstB + b.size(), SpanKind::Program, SpanEnd::Mark, 0, false, startB, t_,
-                              "program after the break", true});
+                              quiet ? "program with a header after one given up" : "program after the break", true});
         settled_ = t_;
         t_ += Chance(0.5) ? 0 : Uniform(0, 300);
     }
@@ -769,8 +803,12 @@ private:
     // seed keeps the schedule it had, a seed that once found a fault included.
     class Added {
     public:
-        explicit Added(Planner& p) : p_(p) { std::swap(p_.rng_, p_.added_); }
-        ~Added() { std::swap(p_.rng_, p_.added_); }
+        explicit Added(Planner& p) : p_(p) {
+            if (p_.addedDepth_++ == 0) std::swap(p_.rng_, p_.added_);
+        }
+        ~Added() {
+            if (--p_.addedDepth_ == 0) std::swap(p_.rng_, p_.added_);
+        }
         Added(const Added&) = delete;
         Added& operator=(const Added&) = delete;
 
@@ -780,6 +818,8 @@ private:
 
     std::mt19937_64 rng_;
     std::mt19937_64 added_;
+    int addedDepth_ = 0;
+    Schedule::Whole header_;  // of the program made last
     SimLine& line_;
     Schedule& s_;
     std::int64_t t_ = 0;
@@ -1651,6 +1691,19 @@ private:
     // ---- The oracle ----
     void Check();
     void CheckDisk();
+    // The program the control sent whole that a span holds exactly (leader aside), else null.
+    const Schedule::Whole* PlannedWhole(const Span& span) const {
+        const std::string& stream = line_.ReadBytes();
+        if (span.Finish > stream.size() || span.Finish <= span.Begin) return nullptr;
+        std::uint64_t at = span.Begin;
+        while (at < span.Finish && IsLeaderByte(stream[at])) ++at;
+        if (at == span.Finish) return nullptr;
+        const std::size_t first = line_.ReadOrigin()[at];
+        const std::size_t last = line_.ReadOrigin()[span.Finish - 1];
+        for (const Schedule::Whole& w : s_.programs)
+            if (w.first == first && w.last == last) return &w;
+        return nullptr;
+    }
 
     std::uint64_t seed_;
     test::SimFrontEnd fe_;
@@ -2066,6 +2119,15 @@ void ScheduleRun::CheckDisk() {
         if (u.span.Kind == SpanKind::Program && u.error.empty()) {
             if (CountReceived(h.content, framing_.Dropped) < 2) continue;
             const ReceivedProgram p = MakeReceivedProgram(h.content, u.span.End == SpanEnd::Mark, framing_.Dropped);
+            // A program the control sent whole is read back by the header it was sent with.
+            if (const Schedule::Whole* planned = PlannedWhole(u.span); planned && !planned->name.empty()) {
+                const std::string lines = planned->machine.empty() ? "two-line" : "three-line";
+                if (value(p.Name) != planned->name || value(p.Directory) != planned->directory || value(p.Machine) != planned->machine)
+                    Fail("program " + what + " sent with the " + lines + " header " + planned->machine + "/" + planned->directory + "/" +
+                         planned->name + " reads back as " + value(p.Machine) + "/" + value(p.Directory) + "/" + value(p.Name));
+                else
+                    Count("program read back by its " + lines + " header");
+            }
             const Folders folders = programFolders(p, suites);
             const std::string name = value(p.Name);
             const auto itsName = [&](const std::string& file) {
