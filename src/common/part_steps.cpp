@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/rewrite_turn.h"
 #include "platform/step_journal.h"
 #include "platform/ui.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 
@@ -59,6 +62,9 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
     for (const FolderSettlement& folder : found) {
         for (const NoteSettlement& note : folder.Notes) {
             if (note) continue;
+            // A step another program is making: without the lock, the lock waits for it (every
+            // copy of its note alike).
+            if (note.What == NoteSettlement::Outcome::UnderWay && !underLock) continue;
             const bool again = std::any_of(note.Notes.begin(), note.Notes.end(), [&](const std::string& copy) {
                 return std::find(asked.begin(), asked.end(), copy) != asked.end();
             });
@@ -68,10 +74,8 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
                 clear = false;
                 continue;
             }
-            // A step another program is making: without the lock, the lock waits for it; under
-            // the lock, it is one that takes none.
+            // Under the lock, a step another program is making is one that takes none.
             if (note.What == NoteSettlement::Outcome::UnderWay) {
-                if (!underLock) continue;
                 clear = false;
                 Tell(ui, SettlementText(note) + "\n\nTry Again Once It Is Done !", true);
                 continue;
@@ -103,6 +107,11 @@ bool Quiet(const std::vector<FolderSettlement>& found, const std::vector<std::st
 
 std::string Holder(const std::string& what) { return ProcessName(CurrentProcess()) + ": " + what; }
 
+// Quiet looks before the user is told of a step under way, and the pause between two looks
+// (milliseconds), as for a folder's lock.
+constexpr int kQuietLooks = 5;
+constexpr int kLookPause = 100;
+
 }  // namespace
 
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
@@ -123,58 +132,161 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
     return TellSettlements(ui, found, older, false);
 }
 
-PartStepEnd MakePartStep(Ui& ui, const PartStep& step) {
+void HeldFolders::Release() {
+    turns_.clear();
+    lock_.Release();
+}
+
+PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
+                              const std::vector<std::string>& turns) {
+    Release();
     PartStepEnd end;
-    std::vector<std::string> paths;
-    for (const PartStep::NewFile& f : step.Files) paths.push_back(f.Path);
-    paths.insert(paths.end(), step.Drops.begin(), step.Drops.end());
-    for (const PartStep::NewFolder& f : step.Folders) paths.push_back(f.Folder);
-    if (paths.empty()) return end;
-    const std::vector<std::string> folders = FoldersOf(paths);
-    // A folder that is not there takes no step.
-    for (const std::string& folder : folders) {
-        if (!DirectoryExists(folder)) {
-            end.Failure = Status::SystemFailure(folder, "cannot be written", ENOENT);
-            return end;
-        }
+    // Each folder once, as found on disk; one this process cannot write is only read, and no
+    // step can change it meanwhile.
+    std::vector<std::string> held;
+    for (const std::string& given : folders) {
+        if (given.empty() || !DirectoryExists(given)) continue;
+        const std::string folder = ResolvedOrGiven(given);
+        if (std::any_of(held.begin(), held.end(), [&](const std::string& f) { return SameFolder(f, folder); })) continue;
+        if (::access(folder.c_str(), W_OK) != 0) continue;
+        held.push_back(folder);
     }
-    // What the settlement finds is told once the lock is let go, and the folders are settled
-    // again under it: a note that another program left meanwhile is found too.
-    for (int round = 0;; ++round) {
-        FolderLock lock;
-        const FolderLock::Outcome taken = lock.Take(folders, Holder(step.What), ui);
+    WaitWindow* waiting = nullptr;  // showing the wait for a step under way
+    const auto stopWaiting = [&] {
+        if (waiting) waiting->HideWaiting();
+        waiting = nullptr;
+    };
+    int quietLooks = 0;
+    for (int round = 0;;) {
+        const FolderLock::Outcome taken = lock_.Take(held, Holder(what), ui);
+        if (taken != FolderLock::Outcome::Taken) stopWaiting();
         if (taken == FolderLock::Outcome::GaveUp) {
             end.Told = true;
             return end;
         }
         if (taken != FolderLock::Outcome::Taken) {
-            end.Failure = lock.Failure().Ok ? Status::Failure(lock.HeldFolder(), "is locked by another program") : lock.Failure();
+            end.Failure = lock_.Failure().Ok ? Status::Failure(lock_.HeldFolder(), "is locked by another program") : lock_.Failure();
             return end;
         }
-        std::vector<FolderSettlement> found;
-        std::vector<std::string> older;
-        for (const std::string& folder : folders) {
-            found.push_back(SettleFolder(folder));
-            const std::vector<std::string> notes = OlderNotes(folder);
-            older.insert(older.end(), notes.begin(), notes.end());
+        // The turns without waiting: one that another program holds is waited for with nothing
+        // held, and then everything is taken again.
+        std::string busy;
+        for (const std::string& path : turns) {
+            auto turn = std::make_unique<RewriteLock>();
+            const RewriteLock::Attempt attempt = turn->TryLock(path);
+            if (attempt == RewriteLock::Attempt::Held) {
+                busy = path;
+                break;
+            }
+            if (attempt == RewriteLock::Attempt::Taken) turns_.push_back(std::move(turn));
         }
-        if (!Quiet(found, older)) {
-            lock.Release();
-            if (!TellSettlements(ui, found, older, true) || round > 0) {
+        if (!busy.empty()) {
+            Release();
+            stopWaiting();
+            RewriteLock wait;
+            if (TakeRewriteTurn(wait, busy, ui) == RewriteTurn::GaveUp) {
                 end.Told = true;
                 return end;
             }
             continue;
         }
-        FileStep made(step.What);
-        for (const PartStep::NewFolder& f : step.Folders) made.NewFolder(f.Folder, f.Sources);
-        for (const PartStep::NewFile& f : step.Files) made.Replace(f.Path, f.Bytes);
-        for (const std::string& drop : step.Drops) made.Delete(drop);
-        const StepOutcome outcome = made.Commit();
-        end.Failure = outcome.Failure;
-        end.LeftReplaced = outcome.LeftReplaced;
+        std::vector<FolderSettlement> found;
+        std::vector<std::string> older;
+        for (const std::string& folder : held) {
+            found.push_back(SettleFolder(folder));
+            const std::vector<std::string> notes = OlderNotes(folder);
+            older.insert(older.end(), notes.begin(), notes.end());
+        }
+        if (Quiet(found, older)) {
+            stopWaiting();
+            return end;
+        }
+        // Told with nothing held; the folders are settled again once they are taken again.
+        Release();
+        // A step that another program is making there without these locks (on its files' turns):
+        // what was completed is told, and the step waited for, its maker named.
+        const NoteSettlement* underWay = nullptr;
+        for (const FolderSettlement& folder : found)
+            for (const NoteSettlement& note : folder.Notes)
+                if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = &note;
+        if (underWay && older.empty()) {
+            std::vector<FolderSettlement> completed = found;
+            for (FolderSettlement& folder : completed)
+                std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
+            (void)TellSettlements(ui, completed, {}, true);
+            const std::string text =
+                FolderWaitText(LockOwner{underWay->Process, underWay->Started, underWay->Step}, ParentPath(underWay->Note));
+            if (quietLooks < kQuietLooks) {
+                ++quietLooks;
+                ui.WaitForEvents(kLookPause);
+                continue;
+            }
+            if (WaitWindow* const window = WaitWindowOf(ui)) {
+                if (!waiting) window->ShowWaiting(text);
+                waiting = window;
+                ui.WaitForEvents(kLookPause);
+                if (window->WaitCancelled()) {
+                    stopWaiting();
+                    end.Told = true;
+                    return end;
+                }
+                continue;
+            }
+            // Nobody may be there to watch a window: the question's default gives up.
+            Message question;
+            question.text = text + " ?\n\nRetry When It Has Finished ?";
+            question.buttons = MessageButtons::RetryCancel;
+            question.defaultButton = MessageAnswer::Cancel;
+            if (ui.ShowMessage(question) != MessageAnswer::Retry) {
+                end.Told = true;
+                return end;
+            }
+            continue;
+        }
+        stopWaiting();
+        if (!TellSettlements(ui, found, older, true) || round++ > 0) {
+            end.Told = true;
+            return end;
+        }
+    }
+}
+
+PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
+                         const PartStepBuilder& build) {
+    HeldFolders held;
+    PartStepEnd end = held.Take(ui, what, folders);
+    if (!end) return end;
+    Result<PartStep> built = build();
+    if (!built) {
+        end.Failure = built.Failure();
         return end;
     }
+    const PartStep& step = *built;
+    if (step.Empty()) return end;
+    std::vector<std::string> paths;
+    for (const PartStep::NewFile& f : step.Files) paths.push_back(f.Path);
+    paths.insert(paths.end(), step.Drops.begin(), step.Drops.end());
+    for (const PartStep::NewFolder& f : step.Folders) paths.push_back(f.Folder);
+    // A step changes only folders it holds: one that is not there, or that it may not write,
+    // takes no step.
+    for (const std::string& folder : FoldersOf(paths)) {
+        if (!DirectoryExists(folder)) {
+            end.Failure = Status::SystemFailure(folder, "cannot be written", ENOENT);
+            return end;
+        }
+        if (!HoldsFolderLock(folder)) {
+            end.Failure = Status::SystemFailure(folder, "cannot be written", EACCES);
+            return end;
+        }
+    }
+    FileStep made(what);
+    for (const PartStep::NewFolder& f : step.Folders) made.NewFolder(f.Folder, f.Sources);
+    for (const PartStep::NewFile& f : step.Files) made.Replace(f.Path, f.Bytes);
+    for (const std::string& drop : step.Drops) made.Delete(drop);
+    const StepOutcome outcome = made.Commit();
+    end.Failure = outcome.Failure;
+    end.LeftReplaced = outcome.LeftReplaced;
+    return end;
 }
 
 }  // namespace tarnivex

@@ -228,52 +228,52 @@ std::vector<Status> StartupReadFaults(const Suite& suite, const std::set<std::st
 
 std::vector<Status> RestoreDefaultFiles(const Suite& suite, Ui& ui) {
     std::vector<Status> failures;
-    PartStep step;
-    step.What = "Restore Defaults Of " + suite.MachineStem;
-    std::set<std::string> restored;  // the extensions (or "Tarnivex.cms") whose default is taken
-    for (const DefaultCopy& copy : DefaultRestoreList(suite)) {
-        if (FileExists(copy.From)) {
-            auto bytes = ReadFileBytes(ResolveExisting(copy.From));
-            if (!bytes) {
-                failures.push_back(bytes.Failure());
-                continue;
-            }
-            const std::string from = ResolveExisting(copy.From);
-            const bool machineFile = copy.To.rfind(suite.DataPrefix, 0) == 0;
-            const std::string name = machineFile ? copy.To.substr(suite.DataPrefix.size()) : "Tarnivex.cms";
-            std::string fault = DefaultBytesFault(*bytes);
-            if (fault.empty()) fault = DefaultFormatFault(name, *bytes, from);
-            if (!fault.empty()) {
-                failures.push_back(Status::Failure(from, fault));
-                continue;
-            }
-            const std::string live = ResolveExisting(copy.To);
-            step.Files.push_back({live.empty() ? copy.To : live, std::move(*bytes)});
-            restored.insert(name);
-        } else if (PathExists(copy.From)) {
-            failures.push_back(Status::Failure(copy.From, "Is Not A File"));
-        } else if (PathExists(copy.To)) {
-            // The user's version stays: said, so that nobody takes it for the factory one.
-            failures.push_back(Status::Failure(ResolveExisting(copy.To), "Kept, Its Default Is Missing : " + copy.From));
-        }
-    }
-    // A damaged default replaces nothing: the user's files all stay as they are.
-    bool damaged = !failures.empty() && std::any_of(failures.begin(), failures.end(), [](const Status& s) {
-        return s.Cause.rfind("Kept, ", 0) != 0;
-    });
-    if (!damaged) {
-        for (Status& fault : StartupReadFaults(suite, restored)) failures.push_back(std::move(fault));
-        damaged = std::any_of(failures.begin(), failures.end(),
-                              [](const Status& s) { return s.Cause.rfind("Kept, ", 0) != 0; });
-    }
-    if (damaged) return failures;
+    // The defaults are read and checked, and the live files looked at, once the defaults' folder,
+    // the data folder and the program folder are held: never beside another program's step there.
     // Every file, the program folder's one too, is written out before the first is replaced,
     // as one step: a process that dies on the way leaves its note, which the next start settles.
-    if (!step.Files.empty()) {
-        const PartStepEnd end = MakePartStep(ui, step);
-        if (end.Told) failures.push_back(Status::Failure(suite.DataPrefix, "Not Restored").MarkShown());
-        else if (!end) failures.push_back(end.Failure);
-    }
+    std::vector<std::string> folders = {DefaultFolder(suite)};
+    for (const DefaultCopy& copy : DefaultRestoreList(suite)) folders.push_back(ParentPath(copy.To));
+    const PartStepEnd end = MakePartStep(ui, "Restore Defaults Of " + suite.MachineStem, folders, [&]() -> Result<PartStep> {
+        PartStep step;
+        std::set<std::string> restored;  // the extensions (or "Tarnivex.cms") whose default is taken
+        for (const DefaultCopy& copy : DefaultRestoreList(suite)) {
+            if (FileExists(copy.From)) {
+                auto bytes = ReadFileBytes(ResolveExisting(copy.From));
+                if (!bytes) {
+                    failures.push_back(bytes.Failure());
+                    continue;
+                }
+                const std::string from = ResolveExisting(copy.From);
+                const bool machineFile = copy.To.rfind(suite.DataPrefix, 0) == 0;
+                const std::string name = machineFile ? copy.To.substr(suite.DataPrefix.size()) : "Tarnivex.cms";
+                std::string fault = DefaultBytesFault(*bytes);
+                if (fault.empty()) fault = DefaultFormatFault(name, *bytes, from);
+                if (!fault.empty()) {
+                    failures.push_back(Status::Failure(from, fault));
+                    continue;
+                }
+                const std::string live = ResolveExisting(copy.To);
+                step.Files.push_back({live.empty() ? copy.To : live, std::move(*bytes)});
+                restored.insert(name);
+            } else if (PathExists(copy.From)) {
+                failures.push_back(Status::Failure(copy.From, "Is Not A File"));
+            } else if (PathExists(copy.To)) {
+                // The user's version stays: said, so that nobody takes it for the factory one.
+                failures.push_back(Status::Failure(ResolveExisting(copy.To), "Kept, Its Default Is Missing : " + copy.From));
+            }
+        }
+        // A damaged default replaces nothing: the user's files all stay as they are.
+        const auto damaged = [&] {
+            return std::any_of(failures.begin(), failures.end(), [](const Status& s) { return s.Cause.rfind("Kept, ", 0) != 0; });
+        };
+        if (!damaged())
+            for (Status& fault : StartupReadFaults(suite, restored)) failures.push_back(std::move(fault));
+        if (damaged()) return PartStep{};
+        return step;
+    });
+    if (end.Told) failures.push_back(Status::Failure(suite.DataPrefix, "Not Restored").MarkShown());
+    else if (!end) failures.push_back(end.Failure);
     return failures;
 }
 

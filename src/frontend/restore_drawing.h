@@ -13,7 +13,12 @@ namespace tarnivex {
 // "Auto-Reposition", which the generator's work files use (compared letter case included).
 bool ValidRestoreName(const std::string& name);
 
-enum class RestoreOutcome { Restored, NoUndoDrawing, Failed };
+enum class RestoreOutcome {
+    Restored,
+    NoUndoDrawing,
+    Failed,
+    Exists,  // a drawing of that name is there, and the user did not agree to replace it
+};
 
 struct RestoreResult {
     RestoreOutcome Outcome = RestoreOutcome::Failed;
@@ -24,10 +29,14 @@ struct RestoreResult {
 // which keeps its spelling) and each undo file whose extension starts with "b" (letter case
 // aside) to name "." its extension. The files are replaced together or not at all: a failure
 // (or a kill) on the way leaves the old drawing and its bend files as they were, and says why.
-// The undo copy is never changed. A step that cannot be made yet (a note of a dead process
-// that stands, a wait given up) has been told: its failure is marked shown.
+// The undo copy is never changed. The files are read, and the target looked at, once the undo
+// folder and the target folder are held (part_steps.h): never beside another program's step
+// there. A drawing of that name is replaced only where `replaceAgreed`. A step that cannot be
+// made yet (a note of a dead process that stands, a wait given up) has been told: its failure is
+// marked shown.
 class Ui;
-RestoreResult RestoreUndoDrawing(const Suite& suite, Ui& ui, const std::string& targetFolder, const std::string& name);
+RestoreResult RestoreUndoDrawing(const Suite& suite, Ui& ui, const std::string& targetFolder, const std::string& name,
+                                 bool replaceAgreed = true);
 
 // ---- The restore dialog's Ok ---------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <system_error>
 
@@ -91,84 +92,115 @@ std::string StoredName(Ui& ui, const std::string& file) {
     return stored;
 }
 
-// The copies and deletions of one import, with the name the overwrite question shows and
-// whether its target is there already.
+// The copies and deletions of one import, as found once its folders are held.
 struct ImportPlan {
-    std::string asked;
-    bool exists = false;
     std::vector<FileCopy> copies;
     std::vector<std::string> obsolete;
+    bool askAgain = false;  // a file of that name came since the question: asked about first
 };
 
 // The copies' new contents, read whole; a drawing among them is checked first, so that a
-// damaged one is never taken in as good. The failure is shown.
-std::optional<std::vector<PartStep::NewFile>> ReadCopies(Ui& ui, const std::vector<FileCopy>& copies) {
+// damaged one is never taken in as good. `told` is the message for a failure.
+Result<std::vector<PartStep::NewFile>> ReadCopies(const std::vector<FileCopy>& copies, std::string& told) {
     std::vector<PartStep::NewFile> files;
     for (const FileCopy& copy : copies) {
         if (EqualsIgnoreCase(FileExtension(copy.source), "drw")) {
             if (Status fault = DrawingFault(copy.source); !fault) {
-                Tell(ui, Quoted(copy.source) + " Is Damaged And Was Not Imported !\n\n" + fault.Text(), true);
-                return std::nullopt;
+                told = Quoted(copy.source) + " Is Damaged And Was Not Imported !\n\n" + fault.Text();
+                return fault;
             }
         }
         auto bytes = ReadFileBytes(copy.source);
         if (!bytes) {
-            Tell(ui, "Unable To Copy " + Quoted(copy.source) + " To " + Quoted(copy.target) + " !\n\n" +
-                         bytes.Failure().Text(),
-                 true);
-            return std::nullopt;
+            told = "Unable To Copy " + Quoted(copy.source) + " To " + Quoted(copy.target) + " !\n\n" + bytes.Failure().Text();
+            return bytes.Failure();
         }
         files.push_back({Existing(copy.target), std::move(*bytes)});
     }
     return files;
 }
 
-std::int16_t Carry(Ui& ui, ImportPlan plan) {
+// Imports from `from` into `into` what `plan` finds there once both folders are held and
+// settled (their files listed and read under the locks): asked first where `exists`, and again
+// where a file of that name came since the question.
+std::int16_t Carry(Ui& ui, const std::string& from, const std::string& into, const std::string& source,
+                   const std::string& tested, const std::string& asked, const std::function<ImportPlan(bool agreed)>& plan) {
     // An import from the destination itself: the file is already where it would go.
-    for (const FileCopy& copy : plan.copies)
-        if (SameFile(copy.source, copy.target)) return 0;
-    if (plan.copies.empty()) return 0;
+    if (SameFile(source, tested)) return 0;
     // What a dead process left where the files go is settled, and told, before the question.
-    if (!SettleFoldersAndTell(ui, {ParentPath(plan.copies.front().target)})) return 0;
-    auto files = ReadCopies(ui, plan.copies);
-    if (!files) return 0;
-    if (plan.exists && !AskOverwrite(ui, plan.asked)) return 0;
-    // Never delete what is about to be copied.
-    std::erase_if(plan.obsolete, [&](const std::string& old) {
-        return std::any_of(plan.copies.begin(), plan.copies.end(),
-                           [&](const FileCopy& copy) { return SameFile(copy.source, old) || SameFile(copy.target, old); });
-    });
-    // The new files arrive together with the old part's files that none of them replaces
-    // going: one step, which a kill never leaves half made.
-    PartStep step;
-    step.What = "Import " + plan.asked + " From " + ParentPath(plan.copies.front().source);
-    step.Files = std::move(*files);
-    step.Drops = plan.obsolete;
-    const PartStepEnd end = MakePartStep(ui, step);
-    if (end) return 1;
-    if (end.Told) return 0;
-    const Status& failed = end.Failure;
-    // What the user has now: the old files of that name, or none.
-    const std::string kept = !end.LeftReplaced.empty() ? Quoted(plan.asked) + " Is Completed When Its Folder Is Next Opened !"
-                             : plan.exists          ? Quoted(plan.asked) + " Is Kept As It Was !"
-                                                    : Quoted(plan.asked) + " Has Not Been Imported !";
-    if (std::find(step.Drops.begin(), step.Drops.end(), failed.File) != step.Drops.end()) {
-        Tell(ui, "Unable To Delete " + Quoted(failed.File) + " !\n\n" + failed.FullCause() + "\n\n" + kept, true);
+    if (!SettleFoldersAndTell(ui, {into})) return 0;
+    // A damaged drawing is told before anything is asked (and checked again once it is held).
+    if (EqualsIgnoreCase(FileExtension(source), "drw"))
+        if (Status fault = DrawingFault(source); !fault) {
+            Tell(ui, Quoted(source) + " Is Damaged And Was Not Imported !\n\n" + fault.Text(), true);
+            return 0;
+        }
+    const bool exists = FileExists(tested);
+    if (exists && !AskOverwrite(ui, asked)) return 0;
+    bool agreed = exists;
+    for (;;) {
+        ImportPlan planned;
+        bool nothing = false;  // an import from the destination itself: the file is there already
+        std::string told;
+        const PartStepEnd end = MakePartStep(ui, "Import " + asked + " From " + from, {from, into}, [&]() -> Result<PartStep> {
+            planned = plan(agreed);
+            if (planned.askAgain) return Status::Failure(asked, "came meanwhile");
+            for (const FileCopy& copy : planned.copies)
+                nothing = nothing || SameFile(copy.source, copy.target);
+            if (nothing || planned.copies.empty()) {
+                nothing = true;
+                return PartStep{};
+            }
+            // Never delete what is about to be copied.
+            std::erase_if(planned.obsolete, [&](const std::string& old) {
+                return std::any_of(planned.copies.begin(), planned.copies.end(), [&](const FileCopy& copy) {
+                    return SameFile(copy.source, old) || SameFile(copy.target, old);
+                });
+            });
+            auto files = ReadCopies(planned.copies, told);
+            if (!files) return files.Failure();
+            // The new files arrive together with the old part's files that none of them replaces
+            // going: one step, which a kill never leaves half made.
+            PartStep step;
+            step.Files = std::move(*files);
+            step.Drops = planned.obsolete;
+            return step;
+        });
+        if (planned.askAgain) {
+            if (!AskOverwrite(ui, asked)) return 0;
+            agreed = true;
+            continue;
+        }
+        if (nothing) return 0;
+        if (!told.empty()) {
+            Tell(ui, told, true);
+            return 0;
+        }
+        if (end) return 1;
+        if (end.Told) return 0;
+        const Status& failed = end.Failure;
+        // What the user has now: the old files of that name, or none.
+        const std::string kept = !end.LeftReplaced.empty() ? Quoted(asked) + " Is Completed When Its Folder Is Next Opened !"
+                                 : exists                 ? Quoted(asked) + " Is Kept As It Was !"
+                                                          : Quoted(asked) + " Has Not Been Imported !";
+        if (std::find(planned.obsolete.begin(), planned.obsolete.end(), failed.File) != planned.obsolete.end()) {
+            Tell(ui, "Unable To Delete " + Quoted(failed.File) + " !\n\n" + failed.FullCause() + "\n\n" + kept, true);
+            return 0;
+        }
+        // The copy whose target the failure names; the chosen file itself where it names none of
+        // them (the step's own note).
+        const FileCopy* copy = &planned.copies.front();
+        for (const FileCopy& c : planned.copies)
+            if (EqualsIgnoreCase(BaseName(Existing(c.target)), BaseName(failed.File)) ||
+                failed.File.rfind(Existing(c.target) + ".", 0) == 0)
+                copy = &c;
+        // Every new file was written; putting one in place was refused.
+        const bool refused = failed.Cause == "cannot be replaced";
+        const std::string what = refused ? "Unable To Replace " + Quoted(copy->target) + " !"
+                                         : "Unable To Copy " + Quoted(copy->source) + " To " + Quoted(copy->target) + " !";
+        Tell(ui, what + "\n\n" + failed.FullCause() + "\n\n" + kept, true);
         return 0;
     }
-    // The copy whose target the failure names; the chosen file itself where it names none of
-    // them (the step's own note).
-    const FileCopy* copy = &plan.copies.front();
-    for (const FileCopy& c : plan.copies)
-        if (EqualsIgnoreCase(BaseName(Existing(c.target)), BaseName(failed.File)) ||
-            failed.File.rfind(Existing(c.target) + ".", 0) == 0)
-            copy = &c;
-    // Every new file was written; putting one in place was refused.
-    const bool refused = failed.Cause == "cannot be replaced";
-    const std::string what = refused ? "Unable To Replace " + Quoted(copy->target) + " !"
-                                     : "Unable To Copy " + Quoted(copy->source) + " To " + Quoted(copy->target) + " !";
-    Tell(ui, what + "\n\n" + failed.FullCause() + "\n\n" + kept, true);
-    return 0;
 }
 
 }  // namespace
@@ -206,64 +238,84 @@ std::int16_t ImportJobFile(Ui& ui, const std::string& sourceDirectory, const std
     const std::string stored = StoredName(ui, file);
     const std::string ext = ToLowerAscii(FileExtension(stored));
 
-    ImportPlan plan;
+    // The file whose being there the question is about, and what the import lists once the
+    // folders are held.
+    std::string asked, tested;
+    std::function<void(ImportPlan&)> list;
     if (ext == "drw" || ext == "prg") {
         const std::string sourceName = StripExtension(file);
         const std::string name = StripExtension(stored);
-        if (!SourceThere(ui, source, JoinPath(job, name + "." + ext))) return 0;
-        plan.asked = name;
-        plan.exists = FileExists(JoinPath(job, name + "." + ext));
+        asked = name;
+        tested = JoinPath(job, name + "." + ext);
         if (ext == "drw") {
-            plan.obsolete = OldFiles(job, name, 1);
-            // The exclusion compares the extension as listed: "PART.PRG" travels with the drawing.
-            for (const std::string& listed : FilesOfName(from, sourceName)) {
-                const std::string x = FileExtension(listed);
-                if (x.empty() || IsOneOf(x, {"prg", "inf", "rpt", "stp"})) continue;
-                const FileCopy copy{JoinPath(from, listed), JoinPath(job, name + "." + x)};
-                // Two spellings of one file: the chosen one goes, else the first listed.
-                const auto twin = std::find_if(plan.copies.begin(), plan.copies.end(), [&](const FileCopy& c) {
-                    return EqualsIgnoreCase(c.target, copy.target);
-                });
-                if (twin == plan.copies.end()) plan.copies.push_back(copy);
-                else if (listed == file) *twin = copy;
-            }
+            list = [=](ImportPlan& plan) {
+                plan.obsolete = OldFiles(job, name, 1);
+                // The exclusion compares the extension as listed: "PART.PRG" travels with the drawing.
+                for (const std::string& listed : FilesOfName(from, sourceName)) {
+                    const std::string x = FileExtension(listed);
+                    if (x.empty() || IsOneOf(x, {"prg", "inf", "rpt", "stp"})) continue;
+                    const FileCopy copy{JoinPath(from, listed), JoinPath(job, name + "." + x)};
+                    // Two spellings of one file: the chosen one goes, else the first listed.
+                    const auto twin = std::find_if(plan.copies.begin(), plan.copies.end(), [&](const FileCopy& c) {
+                        return EqualsIgnoreCase(c.target, copy.target);
+                    });
+                    if (twin == plan.copies.end()) plan.copies.push_back(copy);
+                    else if (listed == file) *twin = copy;
+                }
+                // The chosen file itself, gone meanwhile, is told as a copy that failed.
+                if (plan.copies.empty()) plan.copies.push_back({source, tested});
+            };
         } else {
-            plan.obsolete = OldFiles(job, name, 2);
-            for (const char* half : {".prg", ".inf", ".rpt", ".stp"}) {
-                const std::string companion = std::string(half) == ".prg" ? source : JoinPath(from, sourceName + half);
-                if (FileExists(companion)) plan.copies.push_back({Existing(companion), JoinPath(job, name + half)});
-            }
+            list = [=](ImportPlan& plan) {
+                plan.obsolete = OldFiles(job, name, 2);
+                for (const char* half : {".prg", ".inf", ".rpt", ".stp"}) {
+                    const bool chosen = std::string(half) == ".prg";
+                    const std::string companion = chosen ? source : JoinPath(from, sourceName + half);
+                    if (chosen || FileExists(companion)) plan.copies.push_back({Existing(companion), JoinPath(job, name + half)});
+                }
+            };
         }
     } else if (IsOneOf(ext, {"drg", "dxf", "usr", "seq", "inf", "rpt", "stp"})) {
-        if (!SourceThere(ui, source, JoinPath(job, stored))) return 0;
-        plan.asked = stored;
-        plan.exists = FileExists(JoinPath(job, stored));
-        AddIfPresent(plan.obsolete, JoinPath(job, stored));
-        plan.copies.push_back({Existing(source), JoinPath(job, stored)});
+        asked = stored;
+        tested = JoinPath(job, stored);
+        list = [=](ImportPlan& plan) {
+            AddIfPresent(plan.obsolete, tested);
+            plan.copies.push_back({Existing(source), tested});
+        };
     } else {
         // A program from elsewhere: its whole name, extension and all, becomes the job's name.
-        if (!SourceThere(ui, source, JoinPath(job, stored + ".prg"))) return 0;
-        plan.asked = stored;
-        plan.exists = FileExists(JoinPath(job, stored + ".prg"));
-        plan.obsolete = OldFiles(job, stored, 2);
-        plan.copies.push_back({Existing(source), JoinPath(job, stored + ".prg")});
+        asked = stored;
+        tested = JoinPath(job, stored + ".prg");
+        list = [=](ImportPlan& plan) {
+            plan.obsolete = OldFiles(job, stored, 2);
+            plan.copies.push_back({Existing(source), tested});
+        };
     }
-    return Carry(ui, std::move(plan));
+    if (!SourceThere(ui, source, tested)) return 0;
+    return Carry(ui, from, job, source, tested, asked, [&](bool agreed) {
+        ImportPlan plan;
+        if (!agreed && FileExists(tested)) plan.askAgain = true;
+        else list(plan);
+        return plan;
+    });
 }
 
 std::int16_t ImportSubRoutine(Ui& ui, const std::string& sourceDirectory, const std::string& libraryFolder,
                               const std::string& fileName) {
     const std::string file = TrimBlanks(fileName);
     if (file.empty()) return 0;
-    const std::string source = JoinPath(Existing(WithTrailingSlash(sourceDirectory)), file);
+    const std::string from = Existing(WithTrailingSlash(sourceDirectory));
+    const std::string source = JoinPath(from, file);
     const std::string stored = StoredName(ui, file);
-    const std::string target = JoinPath(Existing(WithTrailingSlash(libraryFolder)), stored);
+    const std::string library = Existing(WithTrailingSlash(libraryFolder));
+    const std::string target = JoinPath(library, stored);
     if (!SourceThere(ui, source, target)) return 0;
-    ImportPlan plan;
-    plan.asked = stored;
-    plan.exists = FileExists(target);
-    plan.copies.push_back({Existing(source), target});
-    return Carry(ui, std::move(plan));
+    return Carry(ui, from, library, source, target, stored, [&](bool agreed) {
+        ImportPlan plan;
+        if (!agreed && FileExists(target)) plan.askAgain = true;
+        else plan.copies.push_back({Existing(source), target});
+        return plan;
+    });
 }
 
 namespace {

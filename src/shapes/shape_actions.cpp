@@ -45,8 +45,11 @@ ShapeActs ActOnShapes(const Suite& suite, Ui& ui, ShapeAction action, const std:
                 acts.Failures.push_back(copied.Text());
         }
     } else {
-        for (const std::string& name : names)
-            if (DeleteShape(suite, suite.MachineStem, "Custom", "", name)) ++acts.Done;
+        for (const std::string& name : names) {
+            const Result<bool> deleted = DeleteShape(suite, ui, suite.MachineStem, "Custom", "", name);
+            if (deleted.Ok() && *deleted) ++acts.Done;
+            else if (!deleted.Ok() && !deleted.Failure().AlreadyShown) acts.Failures.push_back(deleted.Failure().Text());
+        }
     }
     return acts;
 }

@@ -37,12 +37,12 @@ ShapeChoice CheckToolingChoice(ShapeAction action, std::size_t checked, bool des
 
 struct ShapeActs {
     int Done = 0;                       // shapes deleted or copied
-    std::vector<std::string> Failures;  // why each copy that was not made failed, in order
+    std::vector<std::string> Failures;  // why each copy or delete that was not made failed, in order
 };
 
 // Deletes the checked custom shapes of the current machine, or copies them to the machine of
-// that number; a shape that is missing, or already there, is not counted, and a copy that
-// fails says why while the others go on.
+// that number; a shape that is missing, or already there, is not counted, and a copy or delete
+// that fails says why while the others go on.
 ShapeActs ActOnShapes(const Suite& suite, Ui& ui, ShapeAction action, const std::vector<std::string>& names,
                       std::int16_t destinationMachine);
 // "1 Shape Deleted !", "3 Shapes Copied !", "0 Shapes Deleted !".

@@ -249,13 +249,55 @@ void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state) {
     }
 }
 
-bool DeleteShape(const Suite& suite, const std::string& stem, const std::string& type,
-                 const std::string& compensation, const std::string& size) {
+namespace {
+
+// The folder and every folder below it, links not followed.
+void FoldersBelow(const std::string& folder, std::vector<std::string>& out) {
+    out.push_back(folder);
+    for (const DirEntry& e : ListDirectory(folder)) {
+        const std::string path = JoinPath(folder, e.name);
+        std::error_code ec;
+        if (e.isDirectory && !fs::is_symlink(fs::symlink_status(path, ec))) FoldersBelow(path, out);
+    }
+}
+
+}  // namespace
+
+Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
+                         const std::string& compensation, const std::string& size) {
     // An empty size would name the type folder itself.
     if (TrimBlanks(size).empty()) return false;
     const std::string folder = ShapeFolderPath(suite, stem, type, compensation, size);
-    if (folder.empty() || !DirectoryExists(folder)) return false;
-    return DeleteDirectory(folder, MachineShapesDirectory(suite.DataDirectory, stem));
+    if (folder.empty()) return false;
+    const std::string root = MachineShapesDirectory(suite.DataDirectory, stem);
+    // The folder the shape lies in, the shape folder and every tooling folder in it (whose steps
+    // hold their own) are held, and what a dead process left in them settled, before the shape is
+    // looked at: never a step of another program half made beside it, nor a note that stands
+    // deleted unsaid.
+    const auto held = [&] {
+        std::vector<std::string> folders = {ParentPath(folder)};
+        if (DirectoryExists(folder)) FoldersBelow(folder, folders);
+        return folders;
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::vector<std::string> folders = held();
+        if (!SettleFoldersAndTell(ui, folders)) return Status::Failure(folder, "not deleted").MarkShown();
+        HeldFolders hold;
+        if (const PartStepEnd taken = hold.Take(ui, "Delete Shape " + folder, folders); !taken)
+            return taken.Told ? Status::Failure(folder, "not deleted").MarkShown() : taken.Failure;
+        // A folder made below it since it was listed is held too before anything goes.
+        if (held() != folders) continue;
+        if (!DirectoryExists(folder)) return false;
+        // Out of the library in one rename; what a kill leaves under that name goes at the next
+        // start (SweepShapeLibrary).
+        const std::string staged = JoinPath(ParentPath(folder), StagedFolderName());
+        RemoveStagedFolder(staged);
+        if (!RenameFile(folder, staged)) return Status::SystemFailure(folder, "cannot be deleted", errno);
+        SyncFolderOf(folder);
+        (void)DeleteDirectory(staged, root);
+        return true;
+    }
+    return Status::Failure(folder, "keeps changing: not deleted");
 }
 
 Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
@@ -282,7 +324,6 @@ Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, c
     if (!DirectoryExists(source)) return Status::Failure(source, "not found");
     const std::string sourceDrawing = Child(source + "/", kBaseDrawingName);
     if (!FileExists(sourceDrawing)) return Status::Failure(sourceDrawing, "not found");
-
     // A damaged drawing is refused, naming it, before anything is made.
     if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
 
@@ -290,31 +331,37 @@ Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, c
     const std::string parent = target;
     target = Child(target + "/", names.back());
     if (!SettleFoldersAndTell(ui, {parent, target})) return Status::Failure(target, "not copied").MarkShown();
-    const std::string sourcePreview = Child(source + "/", kBasePreviewName);
-    const bool picture = FileExists(sourcePreview);
-    // The drawing and its preview arrive together or not at all: a full disk leaves neither,
-    // and the copy can be tried again.
-    PartStep step;
-    step.What = "Copy Shape " + source + " To " + target;
-    if (!DirectoryExists(target)) {
-        // A folder not there yet appears whole or not at all.
-        step.Folders.push_back({target, picture ? std::vector<std::string>{sourceDrawing, sourcePreview}
-                                                : std::vector<std::string>{sourceDrawing}});
-    } else {
-        target += "/";
-        // Nothing is overwritten at the destination.
-        if (const std::string existing = Child(target, kBaseDrawingName); PathExists(existing))
-            return Status::Failure(existing, "is there already");
-        auto drawing = ReadFileBytes(sourceDrawing);
-        if (!drawing) return drawing.Failure();
-        step.Files.push_back({target + kBaseDrawingName, std::move(*drawing)});
-        if (picture) {
-            auto preview = ReadFileBytes(sourcePreview);
-            if (!preview) return preview.Failure();
-            step.Files.push_back({Child(target, kBasePreviewName), std::move(*preview)});
+    // The shape is read, and the destination looked at, once the source, the destination and the
+    // folder it goes into are held. The drawing and its preview arrive together or not at all: a
+    // full disk leaves neither, and the copy can be tried again.
+    const PartStepEnd end = MakePartStep(ui, "Copy Shape " + source + " To " + target, {source, parent, target},
+                                         [&]() -> Result<PartStep> {
+        const std::string drawingPath = Child(source + "/", kBaseDrawingName);
+        if (!FileExists(drawingPath)) return Status::Failure(drawingPath, "not found");
+        if (Status fault = DrawingFault(drawingPath); !fault) return fault;
+        const std::string previewPath = Child(source + "/", kBasePreviewName);
+        const bool picture = FileExists(previewPath);
+        PartStep step;
+        if (!DirectoryExists(target)) {
+            // A folder not there yet appears whole or not at all.
+            step.Folders.push_back({target, picture ? std::vector<std::string>{drawingPath, previewPath}
+                                                    : std::vector<std::string>{drawingPath}});
+            return step;
         }
-    }
-    const PartStepEnd end = MakePartStep(ui, step);
+        const std::string into = target + "/";
+        // Nothing is overwritten at the destination.
+        if (const std::string existing = Child(into, kBaseDrawingName); PathExists(existing))
+            return Status::Failure(existing, "is there already");
+        auto drawing = ReadFileBytes(drawingPath);
+        if (!drawing) return drawing.Failure();
+        step.Files.push_back({into + kBaseDrawingName, std::move(*drawing)});
+        if (picture) {
+            auto preview = ReadFileBytes(previewPath);
+            if (!preview) return preview.Failure();
+            step.Files.push_back({Child(into, kBasePreviewName), std::move(*preview)});
+        }
+        return step;
+    });
     if (end.Told) return Status::Failure(target, "not copied").MarkShown();
     return end.Failure;
 }

@@ -74,10 +74,12 @@ ListFill FillDirectoryCombo(const Suite& suite, Ui& ui, const ShapeLibraryState&
 // directories. A drawing that cannot be opened or is damaged gives what could be read.
 void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state);
 
-// Deletes the shape folder; false when there was nothing to delete, the size is empty or the
-// folder could not be removed whole.
-bool DeleteShape(const Suite& suite, const std::string& stem, const std::string& type,
-                 const std::string& compensation, const std::string& size);
+// Deletes the shape folder with its tooling folders, as one step: once it, every folder in it and
+// the folder it lies in are held and settled (part_steps.h), it leaves the library in one rename
+// and then goes. True when deleted; false when there was nothing to delete or the size is empty.
+// A note that stands there is told and nothing is deleted: the failure is marked shown.
+Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
+                         const std::string& compensation, const std::string& size);
 
 // Copies the shape's "0.drw" (and "0.bmp" when it has one) into the same folder of the
 // destination machine's library. The failure, copying nothing, when the source has no "0.drw",

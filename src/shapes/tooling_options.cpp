@@ -105,42 +105,46 @@ Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& 
     const std::string folder = ToolingFolderPath(suite, stem, type, compensation, size, material);
     if (folder.empty() || !DirectoryExists(folder)) return false;
     if (Status settled = Settled(ui, folder); !settled) return settled;
-    const std::string index = Child(folder, kToolingIndexName);
-    const bool hasIndex = FileExists(index);
-    // Read first: a damaged index stops the delete before anything is gone.
-    auto entries = ReadIndexIfAny(folder);
-    if (!entries) return entries.Failure();
-
-    // The option leaves the index and its files go as one step.
-    PartStep step;
-    step.What = "Delete Tooling Option " + IntegerText(number) + " Of " + folder;
-    bool listed = false;
-    if (hasIndex) {
-        std::vector<ToolingOption> kept;
-        for (ToolingOption& o : *entries)
-            if (o.Number != number) kept.push_back(o);
-        listed = kept.size() != entries->size();
-        auto bytes = ToolingIndexBytes(index, kept);
-        if (!bytes) return bytes.Failure();
-        step.Files.push_back({index, std::move(*bytes)});
-    }
-    // Listed, not matched by a pattern: option 1 never takes option 10's files with it.
-    const std::string prefix = IntegerText(number) + ".";
-    for (const DirEntry& e : ListDirectory(folder)) {
-        if (e.isDirectory || e.name.size() <= prefix.size() || e.name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        step.Drops.push_back(folder + e.name);
-    }
-    if (!listed && step.Drops.empty()) {
-        // Nothing of the option is there; the index is still written back normalised.
-        if (hasIndex)
-            if (Status written = WriteToolingIndex(index, *entries); !written) return written;
-        return false;
-    }
-    const PartStepEnd end = MakePartStep(ui, step);
+    // The index is read and the option's files listed once the folder is held: the option leaves
+    // the index and its files go as one step.
+    bool removed = false;
+    const PartStepEnd end = MakePartStep(ui, "Delete Tooling Option " + IntegerText(number) + " Of " + folder, {folder},
+                                         [&]() -> Result<PartStep> {
+        const std::string index = Child(folder, kToolingIndexName);
+        const bool hasIndex = FileExists(index);
+        // Read first: a damaged index stops the delete before anything is gone.
+        auto entries = ReadIndexIfAny(folder);
+        if (!entries) return entries.Failure();
+        PartStep step;
+        bool listed = false;
+        if (hasIndex) {
+            std::vector<ToolingOption> kept;
+            for (ToolingOption& o : *entries)
+                if (o.Number != number) kept.push_back(o);
+            listed = kept.size() != entries->size();
+            auto bytes = ToolingIndexBytes(index, kept);
+            if (!bytes) return bytes.Failure();
+            step.Files.push_back({index, std::move(*bytes)});
+        }
+        // Listed, not matched by a pattern: option 1 never takes option 10's files with it.
+        const std::string prefix = IntegerText(number) + ".";
+        for (const DirEntry& e : ListDirectory(folder)) {
+            if (e.isDirectory || e.name.size() <= prefix.size() || e.name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            step.Drops.push_back(folder + e.name);
+        }
+        if (!listed && step.Drops.empty()) {
+            // Nothing of the option is there; the index is still written back normalised.
+            if (hasIndex)
+                if (Status written = WriteToolingIndex(index, *entries); !written) return written;
+            return PartStep{};
+        }
+        removed = true;
+        return step;
+    });
     if (end.Told) return Status::Failure(folder, "not changed").MarkShown();
     if (!end) return end.Failure;
-    return true;
+    return removed;
 }
 
 Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
@@ -150,68 +154,80 @@ Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& st
     const std::string target = ToolingFolderPath(suite, stem, type, compensation, size, destination);
     if (source.empty() || target.empty()) return false;
     const std::string n = IntegerText(number);
-    const std::string sourceDrawing = Child(source, n + ".drw");
-    if (!FileExists(sourceDrawing)) return false;
-    if (Status settled = Settled(ui, target.substr(0, target.size() - 1)); !settled) return settled;
-
-    // Both indexes are read before anything is made, so a damaged one changes nothing.
-    auto sourceEntries = ReadIndexIfAny(source);
-    if (!sourceEntries) return sourceEntries.Failure();
-    auto targetEntries = ReadIndexIfAny(target);
-    if (!targetEntries) return targetEntries.Failure();
-    // The last entry of that number, in file order. Without one there is nothing to copy: an
-    // entry with an empty name would end the destination's list.
-    const ToolingOption* entry = nullptr;
-    for (const ToolingOption& o : *sourceEntries)
-        if (o.Number == number) entry = &o;
-    if (entry == nullptr) return false;
-    // A damaged drawing is refused, naming it, before anything is made.
-    if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
-
-    const std::string base = ParentPath(source) + "/";
+    if (!FileExists(Child(source, n + ".drw"))) return false;
     const std::string targetFolder = target.substr(0, target.size() - 1);
-    // A folder that is not there yet is made whole under a name of this process and only then
-    // put in place: a copy killed on the way never leaves an empty or half-filled folder, and
-    // what it left goes at the shape library's next start.
-    const bool newFolder = !DirectoryExists(targetFolder);
-    bool hasOne = false;
-    for (const ToolingOption& o : *targetEntries) hasOne = hasOne || o.Number == 1;
-    std::int16_t m = 1;
-    if (number != 1 || hasOne) {
-        m = NextOptionNumber(target);
-        if (m == 0) return Status::Failure(targetFolder, "has no free tooling option number");
-    }
-    const std::string mText = IntegerText(m);
+    if (Status settled = Settled(ui, targetFolder); !settled) return settled;
 
-    std::vector<PartStep::NewFile> files;
-    if (Status added = AddIfMissing(files, Child(base, kBaseDrawingName), target, kBaseDrawingName, true); !added)
-        return added;
-    if (Status added = AddIfMissing(files, Child(base, kBasePreviewName), target, kBasePreviewName, false); !added)
-        return added;
-    if (Status added = AddIfMissing(files, sourceDrawing, target, mText + ".drw", false); !added) return added;
-    if (Status added = AddIfMissing(files, Child(source, n + ".bmp"), target, mText + ".bmp", false); !added)
-        return added;
+    // Both folders and the shape folder (whose drawing and picture a new folder gets, and where
+    // it is made) are held while the option is read and copied.
+    const std::string base = ParentPath(source) + "/";
+    bool copied = false;
+    const PartStepEnd end = MakePartStep(
+        ui, "Copy Tooling Option " + n + " Of " + source + " To " + target, {source, targetFolder, base},
+        [&]() -> Result<PartStep> {
+            const std::string sourceDrawing = Child(source, n + ".drw");
+            if (!FileExists(sourceDrawing)) return PartStep{};
+            // Both indexes are read before anything is made, so a damaged one changes nothing.
+            auto sourceEntries = ReadIndexIfAny(source);
+            if (!sourceEntries) return sourceEntries.Failure();
+            auto targetEntries = ReadIndexIfAny(target);
+            if (!targetEntries) return targetEntries.Failure();
+            // The last entry of that number, in file order. Without one there is nothing to copy:
+            // an entry with an empty name would end the destination's list.
+            const ToolingOption* entry = nullptr;
+            for (const ToolingOption& o : *sourceEntries)
+                if (o.Number == number) entry = &o;
+            if (entry == nullptr) return PartStep{};
+            // A damaged drawing is refused, naming it, before anything is made.
+            if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
 
-    ToolingOption copy = *entry;
-    copy.Number = m;
-    targetEntries->push_back(std::move(copy));
-    const std::string index = Child(target, kToolingIndexName);
-    auto indexBytes = ToolingIndexBytes(index, *targetEntries);
-    if (!indexBytes) return indexBytes.Failure();
-    files.push_back({index, std::move(*indexBytes)});
-    if (newFolder) {
-        if (Status made = MakeWholeFolder(targetFolder, files); !made) return made;
-        return true;
-    }
-    // Every file is written out before the first is put in place, and none is left without
-    // the others.
-    PartStep step;
-    step.What = "Copy Tooling Option " + n + " Of " + source + " To " + target;
-    step.Files = std::move(files);
-    const PartStepEnd end = MakePartStep(ui, step);
+            // A folder that is not there yet is made whole under a name of this process and only
+            // then put in place: a copy killed on the way never leaves an empty or half-filled
+            // folder, and what it left goes at the shape library's next start.
+            const bool newFolder = !DirectoryExists(targetFolder);
+            bool hasOne = false;
+            for (const ToolingOption& o : *targetEntries) hasOne = hasOne || o.Number == 1;
+            std::int16_t m = 1;
+            if (number != 1 || hasOne) {
+                m = NextOptionNumber(target);
+                if (m == 0) return Status::Failure(targetFolder, "has no free tooling option number");
+            }
+            const std::string mText = IntegerText(m);
+
+            std::vector<PartStep::NewFile> files;
+            if (Status added = AddIfMissing(files, Child(base, kBaseDrawingName), target, kBaseDrawingName, true); !added)
+                return added;
+            if (Status added = AddIfMissing(files, Child(base, kBasePreviewName), target, kBasePreviewName, false); !added)
+                return added;
+            if (Status added = AddIfMissing(files, sourceDrawing, target, mText + ".drw", false); !added) return added;
+            if (Status added = AddIfMissing(files, Child(source, n + ".bmp"), target, mText + ".bmp", false); !added)
+                return added;
+
+            ToolingOption copy = *entry;
+            copy.Number = m;
+            targetEntries->push_back(std::move(copy));
+            const std::string index = Child(target, kToolingIndexName);
+            auto indexBytes = ToolingIndexBytes(index, *targetEntries);
+            if (!indexBytes) return indexBytes.Failure();
+            files.push_back({index, std::move(*indexBytes)});
+            copied = true;
+            // The new folder appears in one rename, under the shape folder's lock.
+            if (newFolder) {
+                if (Status made = MakeWholeFolder(targetFolder, files); !made) {
+                    copied = false;
+                    return made;
+                }
+                return PartStep{};
+            }
+            // Every file is written out before the first is put in place, and none is left
+            // without the others.
+            PartStep step;
+            step.Files = std::move(files);
+            return step;
+        });
     if (end.Told) return Status::Failure(targetFolder, "not changed").MarkShown();
     if (!end) return end.Failure;
-    return true;
+    return copied;
 }
 
 }  // namespace tarnivex

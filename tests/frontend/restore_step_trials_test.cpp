@@ -2,6 +2,7 @@
 // back over a part, and a machine's defaults over its data files.
 #include <gtest/gtest.h>
 
+#include "common/files/program_files.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/step_trials.h"
 #include "frontend/data_files.h"
@@ -27,23 +28,33 @@ Suite RestoreSuite(const std::string& root) {
     return suite;
 }
 
+void UndoAndBracket(const std::string& root) {
+    Put(root, "program/Undo/Restore.drw", "undo drawing");
+    Put(root, "program/Undo/Restore.b01", "undo bends");
+    Put(root, "job/Bracket.drw", "old drawing");
+    Put(root, "job/Bracket.b01", "old bends");
+    Put(root, "job/Bracket.bmp", "old preview");
+}
+
+bool RestoredOverBracket(const std::string& root) {
+    test::ScriptedUi ui;
+    ui.AllowUnexpected();
+    return RestoreUndoDrawing(RestoreSuite(root), ui, root + "job/", "Bracket").Outcome == RestoreOutcome::Restored;
+}
+
 TEST(RestoreStepTrials, TheLastModifiedDrawingRestoredOverAPartAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"the undo drawing and its bend files restored over Bracket",
-                         [](const std::string& root) {
-                             Put(root, "program/Undo/Restore.drw", "undo drawing");
-                             Put(root, "program/Undo/Restore.b01", "undo bends");
-                             Put(root, "job/Bracket.drw", "old drawing");
-                             Put(root, "job/Bracket.b01", "old bends");
-                             Put(root, "job/Bracket.bmp", "old preview");
-                         },
-                         [](const std::string& root) {
-                             test::ScriptedUi ui;
-                             ui.AllowUnexpected();
-                             return RestoreUndoDrawing(RestoreSuite(root), ui, root + "job/", "Bracket").Outcome ==
-                                    RestoreOutcome::Restored;
-                         },
-                         {"job"},
-                         {}});
+    test::RunStepTrials({"the undo drawing and its bend files restored over Bracket", UndoAndBracket, RestoredOverBracket,
+                         {"job"}, {}});
+}
+
+// Another front end copies the part while the drawing is restored over it: the copy is of the
+// restored drawing with its restored bend file, never of one beside the other's old one.
+TEST(RestoreTwoProgramTrials, ACopyOfThePartStartedWhileItsDrawingIsRestoredIsOfTheRestoredPart) {
+    test::RunTwoStepTrials({"the undo drawing restored over Bracket, then Copy File As B2", UndoAndBracket,
+                            RestoredOverBracket, [](const std::string& root, Ui& ui) {
+                                return CopyProgramFiles(ui, "PUNCH1", root + "job", "Bracket", root + "job", "B2",
+                                                        DrawingFiles) == 1;
+                            }});
 }
 
 // The communications settings of the machine and of the background receive, whole.

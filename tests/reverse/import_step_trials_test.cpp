@@ -1,6 +1,7 @@
 // Reverse engineering's import of a drawing over a part, as a row of the step journal's table.
 #include <gtest/gtest.h>
 
+#include "common/files/program_files.h"
 #include "drawing/entity.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/step_trials.h"
@@ -24,24 +25,38 @@ void Put(const std::string& root, const std::string& name, const std::string& by
     ASSERT_TRUE(ReplaceFile(root + name, bytes));
 }
 
+void KeyPlates(const std::string& root) {
+    Put(root, "src/KEYPLATE.drw", Drw("new"));
+    Put(root, "src/KEYPLATE.bmp", "new preview");
+    Put(root, "job/KEYPLATE.drw", Drw("old"));
+    Put(root, "job/KEYPLATE.bmp", "old preview");
+    Put(root, "job/KEYPLATE.dxf", "old dxf, which the new drawing does not bring");
+    Put(root, "job/KEYPLATE.prg", "the program half stays");
+}
+
+bool Imported(const std::string& root) {
+    test::ScriptedUi ui;
+    ui.AllowUnexpected();
+    ui.Answer(MessageAnswer::Yes);
+    return reverse::ImportJobFile(ui, root + "src", root + "job", "KEYPLATE.drw") == 1;
+}
+
 TEST(ImportStepTrials, AnImportOverAPartAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"an import of KEYPLATE's drawing over the job's KEYPLATE",
-                         [](const std::string& root) {
-                             Put(root, "src/KEYPLATE.drw", Drw("new"));
-                             Put(root, "src/KEYPLATE.bmp", "new preview");
-                             Put(root, "job/KEYPLATE.drw", Drw("old"));
-                             Put(root, "job/KEYPLATE.bmp", "old preview");
-                             Put(root, "job/KEYPLATE.dxf", "old dxf, which the new drawing does not bring");
-                             Put(root, "job/KEYPLATE.prg", "the program half stays");
-                         },
-                         [](const std::string& root) {
-                             test::ScriptedUi ui;
-                             ui.AllowUnexpected();
-                             ui.Answer(MessageAnswer::Yes);
-                             return reverse::ImportJobFile(ui, root + "src", root + "job", "KEYPLATE.drw") == 1;
-                         },
-                         {"job"},
-                         {}});
+    test::RunStepTrials({"an import of KEYPLATE's drawing over the job's KEYPLATE", KeyPlates, Imported, {"job"}, {}});
+}
+
+// The front end moves or copies the part while reverse engineering imports over it: the part
+// that arrives is the imported one, whole, and nothing imported is lost.
+TEST(ImportTwoProgramTrials, AMoveOrCopyOfThePartStartedDuringTheImportTakesTheImportedPart) {
+    for (const bool move : {true, false}) {
+        test::RunTwoStepTrials({move ? "an import of KEYPLATE, then Move KEYPLATE To K2"
+                                     : "an import of KEYPLATE, then Copy File As K2",
+                                KeyPlates, Imported, [move](const std::string& root, Ui& ui) {
+                                    return (move ? MoveProgramFiles : CopyProgramFiles)(ui, "PUNCH1", root + "job", "KEYPLATE",
+                                                                                        root + "job", "K2",
+                                                                                        DrawingAndProgramFiles) == 1;
+                                }});
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/step_trials.h"
 #include "platform/files.h"
 #include "shape_tree.h"
@@ -78,6 +79,59 @@ TEST(ShapeStepTrials, AShapeCopiedToAnotherMachineAtEverySeamUnderEveryFault) {
                          },
                          {"Shapes/COMBI1/Custom"},
                          {}});
+}
+
+// ---- Two programs at once ------------------------------------------------------------------
+
+bool Deleted(const std::string& root, Ui& ui, const char* stem, const char* type, const char* compensation,
+             const char* size) {
+    const Result<bool> deleted = DeleteShape(ShapeSuite(root), ui, stem, type, compensation, size);
+    return deleted.Ok() && *deleted;
+}
+
+TEST(ShapeTwoProgramTrials, AShapeDeletedWhileAnotherProgramCopiesOneOfItsToolingOptionsGoesAfterTheCopy) {
+    test::RunTwoStepTrials({"a tooling option copied, then its shape deleted", Options,
+                            [](const std::string& root) {
+                                test::ScriptedUi ui;
+                                ui.AllowUnexpected();
+                                const auto copied = CopyToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
+                                                                      "10", "Standard", 2, "Special");
+                                return copied.Ok() && *copied;
+                            },
+                            [](const std::string& root, Ui& ui) { return Deleted(root, ui, "PUNCH1", "Circle", "Outside", "10"); }});
+}
+
+TEST(ShapeTwoProgramTrials, AShapeDeletedWhileAnotherProgramCopiesItThereGoesAfterTheCopy) {
+    test::RunTwoStepTrials({"a custom shape copied to another machine, then deleted there",
+                            [](const std::string& root) {
+                                Put(root + "Shapes/PUNCH1/Custom/Hook/0.drw", test::DrawingBytes("hook"));
+                                Put(root + "Shapes/PUNCH1/Custom/Hook/0.bmp", "hook picture");
+                                Put(root + "Shapes/COMBI1/Custom/Other/0.drw", test::DrawingBytes("other"));
+                            },
+                            [](const std::string& root) {
+                                test::ScriptedUi ui;
+                                ui.AllowUnexpected();
+                                return CopyShapeToMachine(ShapeSuite(root), ui, "PUNCH1", "Custom", "", "Hook", "COMBI1").Ok;
+                            },
+                            [](const std::string& root, Ui& ui) { return Deleted(root, ui, "COMBI1", "Custom", "", "Hook"); }});
+}
+
+// A note in the shape folder that cannot be settled: the shape stays, note and all, and the
+// user is told which note and what to do.
+TEST(ShapeDeleteTest, ANoteThatStandsInTheShapeFolderIsNamedAndNothingIsDeleted) {
+    test::TempDir dir;
+    const std::string root = dir.Path();
+    Options(root);
+    Put(Shape(root) + "Standard/~Tooling.lkp.jnl", "a note cut short");
+    const test::Tree before = test::FilesBelow(root, true);
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::No);
+    const Result<bool> deleted = DeleteShape(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside", "10");
+    ASSERT_FALSE(deleted.Ok());
+    EXPECT_TRUE(deleted.Failure().AlreadyShown);
+    EXPECT_EQ(test::FilesBelow(root, true), before);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(Shape(root) + "Standard/~Tooling.lkp.jnl"), std::string::npos) << ui.messages[0].text;
 }
 
 }  // namespace

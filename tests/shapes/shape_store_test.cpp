@@ -385,7 +385,7 @@ TEST_F(ShapeStoreTest, DeleteDirectoryRemovesLinksAndNeverWhatTheyPointTo) {
     ASSERT_EQ(symlink((outside + "file.txt").c_str(), (root + "Custom/Hook/filelink").c_str()), 0);
     ASSERT_EQ(symlink(outside.c_str(), (root + "Custom/Linked").c_str()), 0);
 
-    EXPECT_TRUE(DeleteShape(suite, "PUNCH1", "Custom", "", "Hook"));
+    EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Hook"), true);
     EXPECT_FALSE(PathExists(root + "Custom/Hook"));
     // A shape that is itself a link: the link goes, its target stays.
     EXPECT_TRUE(DeleteDirectory(root + "Custom/Linked", root));
@@ -401,13 +401,13 @@ TEST_F(ShapeStoreTest, DeleteShapeRefusesAnEmptyNameThatWouldNameTheWholeTypeFol
     shapes.AddCustomShape("PUNCH1", "Hook", false);
     for (const char* size : {"", "   "}) {
         SCOPED_TRACE(size);
-        EXPECT_FALSE(DeleteShape(suite, "PUNCH1", "Custom", "", size));
-        EXPECT_FALSE(DeleteShape(suite, "PUNCH1", "Circle", "Inside", size));
+        EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "Custom", "", size), false);
+        EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "Circle", "Inside", size), false);
     }
     EXPECT_TRUE(FileExists(shapes.Shapes("PUNCH1") + "Custom/Hook/0.drw"));
     EXPECT_TRUE(DirectoryExists(shapes.Shapes("PUNCH1") + "Circle/Inside"));
-    EXPECT_FALSE(DeleteShape(suite, "PUNCH1", "Custom", "", "Nothing"));
-    EXPECT_TRUE(DeleteShape(suite, "PUNCH1", "custom", "", "HOOK"));
+    EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Nothing"), false);
+    EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "custom", "", "HOOK"), true);
     EXPECT_FALSE(PathExists(shapes.Shapes("PUNCH1") + "Custom/Hook"));
 }
 

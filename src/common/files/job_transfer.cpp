@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -106,48 +107,144 @@ bool SourceReadable(Ui& ui, const std::string& source, const std::string& target
     return false;
 }
 
+// The copies and deletions of one job's files, as found once their folders are held.
+struct JobFilesPlan {
+    std::vector<FileCopy> copies;
+    std::vector<std::string> obsolete;
+    std::vector<PartStep::NewFile> written;  // made here, not copied (a lookup index)
+    bool askAgain = false;                   // what the user was asked about has changed since
+    std::string refusal;                     // told instead, and nothing done
+};
+
+enum class JobStep { Done, NotDone, AskAgain };
+
+// Replaces a job's files as one step, `plan` listing the folders once their locks are held (the
+// sources' too) and they are settled, the files read there: nothing is copied or deleted from a
+// listing made before. A failure is told once the locks are let go.
+JobStep ReplacePlanned(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
+                        const std::function<JobFilesPlan()>& plan) {
+    JobFilesPlan planned;
+    std::vector<std::string> drops;
+    const PartStepEnd end = MakePartStep(ui, what, folders, [&]() -> Result<PartStep> {
+        planned = plan();
+        if (planned.askAgain || !planned.refusal.empty()) return Status::Failure("", "not made");
+        PartStep step;
+        step.Files = planned.written;
+        for (const FileCopy& copy : planned.copies) {
+            auto bytes = ReadFileBytes(copy.source);
+            if (!bytes) return bytes.Failure();
+            step.Files.push_back({Existing(copy.target), std::move(*bytes)});
+        }
+        for (const std::string& path : planned.obsolete) {
+            const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const PartStep::NewFile& f) {
+                return EqualsIgnoreCase(BaseName(f.Path), BaseName(path));
+            });
+            if (!replaced) step.Drops.push_back(path);
+        }
+        drops = step.Drops;
+        return step;
+    });
+    if (planned.askAgain) return JobStep::AskAgain;
+    if (!planned.refusal.empty()) {
+        Tell(ui, planned.refusal, true);
+        return JobStep::NotDone;
+    }
+    if (end) return JobStep::Done;
+    if (end.Told) return JobStep::NotDone;
+    if (std::find(drops.begin(), drops.end(), end.Failure.File) != drops.end()) {
+        Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
+        return JobStep::NotDone;
+    }
+    // The failure names a source or a target, or the step's own note.
+    const FileCopy* failed = planned.copies.empty() ? nullptr : &planned.copies.front();
+    for (const FileCopy& copy : planned.copies)
+        if (EqualsIgnoreCase(BaseName(copy.target), BaseName(end.Failure.File)) || end.Failure.File == copy.source)
+            failed = &copy;
+    for (const PartStep::NewFile& f : planned.written)
+        if (EqualsIgnoreCase(BaseName(f.Path), BaseName(end.Failure.File))) failed = nullptr;
+    if (failed)
+        ReportCopy(ui, failed->source, failed->target, end.Failure);
+    else
+        Tell(ui, "Unable To Write \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
+    return JobStep::NotDone;
+}
+
+// Asks before replacing, and again where what it asked about changed before the files were
+// held: 1 when replaced.
+int ReplaceAsked(Ui& ui, const std::string& what, const std::vector<std::string>& folders, bool exists,
+                 const std::string& asked, const std::function<JobFilesPlan(bool agreed)>& plan) {
+    if (exists && !AskOverwrite(ui, asked)) return 0;
+    bool agreed = exists;
+    for (;;) {
+        switch (ReplacePlanned(ui, what, folders, [&] { return plan(agreed); })) {
+            case JobStep::Done: return 1;
+            case JobStep::NotDone: return 0;
+            case JobStep::AskAgain:
+                if (!AskOverwrite(ui, asked)) return 0;
+                agreed = true;
+                break;
+        }
+    }
+}
+
+// The index's entry of a name: its number, 0 for none.
+std::int16_t IndexedNumber(const std::vector<LookupEntry>& entries, const std::string& name) {
+    for (const LookupEntry& entry : entries)
+        if (EqualsIgnoreCase(entry.Name, name) && entry.Number >= 1 && entry.Number <= kLargestFileNumber)
+            return static_cast<std::int16_t>(entry.Number);
+    return 0;
+}
+
+// The index's lines: "******" alone where there is none; the failure, told, where it cannot be read.
+std::optional<std::vector<std::string>> LookupLines(const std::string& index, std::string& refusal) {
+    if (!FileExists(index)) return std::vector<std::string>{"******"};
+    auto read = ReadTextLines(index);
+    if (read) return std::move(*read);
+    refusal = "Unable To Read \"" + index + "\" !\n\n" + read.Failure().Text();
+    return std::nullopt;
+}
+
 int ExportLookup(Ui& ui, const std::string& from, const std::string& to, const std::string& name,
                  const std::string& newName, bool intoMachineTree) {
     const std::string index = Existing(JoinPath(to, "Work.lkp"));
-    std::vector<std::string> lines = {"******"};
-    if (FileExists(index)) {
-        auto read = ReadTextLines(index);
-        if (!read) {
-            Tell(ui, "Unable To Read \"" + index + "\" !\n\n" + read.Failure().Text(), true);
-            return 0;
-        }
-        lines = std::move(*read);
-    }
-    const std::vector<LookupEntry> entries = ReadLookupIndex(lines);
-    std::int16_t n = 0;
-    for (const LookupEntry& entry : entries) {
-        if (EqualsIgnoreCase(entry.Name, newName) && entry.Number >= 1 && entry.Number <= kLargestFileNumber) {
-            n = static_cast<std::int16_t>(entry.Number);
-            break;
-        }
-    }
-    if (n == 0) {
-        n = UniqueFileName(ui, to);
-        if (n == 0) return 0;
-    } else if (!AskOverwrite(ui, newName)) {
+    std::string refusal;
+    const auto lines = LookupLines(index, refusal);
+    if (!lines) {
+        Tell(ui, refusal, true);
         return 0;
     }
-
-    const std::string number = IntegerText(n);
-    const std::string program = JoinPath(from, name + ".prg");
-    if (!SourceReadable(ui, program, JoinPath(to, number))) return 0;
-    std::vector<FileCopy> copies = {{program, JoinPath(to, number)}};
-    for (const char* ext : {"inf", "rpt", "stp"}) {
-        if (std::string(ext) == "stp" && !intoMachineTree) continue;
-        const std::string source = JoinPath(from, name + "." + ext);
-        if (FileExists(source)) copies.push_back({source, JoinPath(to, number + "." + ext)});
-    }
-    if (!ReplaceJobFiles(ui, copies, NumberFiles(to, n))) return 0;
-    if (const Status written = WriteTextLines(index, RewriteLookupIndex(entries, newName, n)); !written) {
-        Tell(ui, "Unable To Write \"" + index + "\" !\n\n" + written.Text(), true);
-        return 0;
-    }
-    return 1;
+    const bool exists = IndexedNumber(ReadLookupIndex(*lines), newName) != 0;
+    const std::string what = "Export " + name + " To " + JoinPath(to, newName);
+    return ReplaceAsked(ui, what, {from, to}, exists, newName, [&](bool agreed) {
+        JobFilesPlan plan;
+        const auto now = LookupLines(index, plan.refusal);
+        if (!now) return plan;
+        const std::vector<LookupEntry> entries = ReadLookupIndex(*now);
+        std::int16_t n = IndexedNumber(entries, newName);
+        if (n != 0 && !agreed) {
+            plan.askAgain = true;
+            return plan;
+        }
+        if (n == 0) {
+            const auto free = FirstFreeFileNumber([taken = TakenFileNumbers(to)](int k) { return taken.contains(k); });
+            if (!free) {
+                plan.refusal = "No Free Program Number In \"" + to + "\" !";
+                return plan;
+            }
+            n = static_cast<std::int16_t>(*free);
+        }
+        const std::string number = IntegerText(n);
+        plan.copies = {{JoinPath(from, name + ".prg"), JoinPath(to, number)}};
+        for (const char* ext : {"inf", "rpt", "stp"}) {
+            if (std::string(ext) == "stp" && !intoMachineTree) continue;
+            const std::string source = JoinPath(from, name + "." + ext);
+            if (FileExists(source)) plan.copies.push_back({source, JoinPath(to, number + "." + ext)});
+        }
+        plan.obsolete = NumberFiles(to, n);
+        // The index names the program in the same step: never a number without its program.
+        plan.written.push_back({index, JoinTextLines(RewriteLookupIndex(entries, newName, n))});
+        return plan;
+    });
 }
 
 // A field of a settings line as it is read field by field: up to a comma, blanks trimmed, a
@@ -167,40 +264,13 @@ std::int16_t WholeNumber(const std::string& text) { return ToInteger16(LeadingNu
 
 bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vector<std::string>& obsolete) {
     if (copies.empty() && obsolete.empty()) return true;
-    // Every target lies in one folder: the job's files there are replaced as one step.
-    PartStep step;
-    step.What = "Import " + (copies.empty() ? obsolete.front() : copies.front().target);
-    for (const FileCopy& copy : copies) {
-        auto bytes = ReadFileBytes(copy.source);
-        if (!bytes) {
-            ReportCopy(ui, copy.source, copy.target, bytes.Failure());
-            return false;
-        }
-        step.Files.push_back({Existing(copy.target), std::move(*bytes)});
-    }
-    for (const std::string& path : obsolete) {
-        const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const PartStep::NewFile& f) {
-            return EqualsIgnoreCase(BaseName(f.Path), BaseName(path));
-        });
-        if (!replaced) step.Drops.push_back(path);
-    }
-    const PartStepEnd end = MakePartStep(ui, step);
-    if (end) return true;
-    if (end.Told) return false;
-    if (std::find(step.Drops.begin(), step.Drops.end(), end.Failure.File) != step.Drops.end()) {
-        Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
-        return false;
-    }
-    // The failure names a target, or the step's own note.
-    const FileCopy* failed = copies.empty() ? nullptr : &copies.front();
-    for (const FileCopy& copy : copies)
-        if (EqualsIgnoreCase(BaseName(copy.target), BaseName(end.Failure.File)) || end.Failure.File == copy.source)
-            failed = &copy;
-    if (failed)
-        ReportCopy(ui, failed->source, failed->target, end.Failure);
-    else
-        Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
-    return false;
+    // Every target lies in one folder: the job's files there are replaced as one step, the
+    // sources read once their folders are held too.
+    const std::string target = copies.empty() ? obsolete.front() : copies.front().target;
+    std::vector<std::string> folders = {ParentPath(target)};
+    for (const FileCopy& copy : copies) folders.push_back(ParentPath(copy.source));
+    return ReplacePlanned(ui, "Import " + target, folders, [&] { return JobFilesPlan{copies, obsolete, {}, false, {}}; }) ==
+           JobStep::Done;
 }
 
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {
@@ -237,45 +307,55 @@ int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDi
     const std::string from = Existing(sourceFolder);
     const std::string job = Existing(jobDirectory);
 
-    std::string asked;
-    bool exists = false;
-    std::vector<FileCopy> copies;
-    std::vector<std::string> obsolete;
+    // What the import takes and replaces, and the file whose being there the question is about.
+    std::string asked, tested, target;
+    int replaces = 0;  // the half of the job of that name it replaces (FileKinds), 0: the one file
     if (ext == "drw" || ext == "prg") {
         if (!IsPlainName(base)) return 0;
-        if (!SourceReadable(ui, JoinPath(from, file), JoinPath(job, file))) return 0;
         asked = base;
-        exists = FileExists(JoinPath(job, base + "." + ext));
+        tested = target = JoinPath(job, file);
+        replaces = ext == "drw" ? 1 : 2;
+    } else if (IsOneOf(ext, {"drg", "dxf", "bmp", "jpg", "nst", "ndf", "dfn", "mdf", "ajb", "usr", "seq", "inf", "rpt",
+                             "stp"})) {
+        asked = file;
+        tested = target = JoinPath(job, file);
+    } else {
+        // Anything else is a program from elsewhere: its whole name becomes the job's name.
+        asked = file;
+        tested = target = JoinPath(job, file + ".prg");
+        replaces = 2;
+    }
+    if (!SourceReadable(ui, JoinPath(from, file), target)) return 0;
+    const auto plan = [&](bool agreed) {
+        JobFilesPlan p;
+        if (FileExists(tested) && !agreed) {
+            p.askAgain = true;
+            return p;
+        }
         if (ext == "drw") {
-            obsolete = Replaced(job, base, 1);
+            p.obsolete = Replaced(job, base, 1);
             // The drawing and what travels with it, never its program half.
             for (const JobFile& f : ListJob(from, base))
                 if (!f.lower.empty() && !ProgramHalf(f.lower))
-                    copies.push_back({JoinPath(from, f.fileName), JoinPath(job, f.fileName)});
-        } else {
-            obsolete = Replaced(job, base, 2);
+                    p.copies.push_back({JoinPath(from, f.fileName), JoinPath(job, f.fileName)});
+            // The chosen file itself, gone meanwhile, is told as a copy that failed.
+            if (p.copies.empty()) p.copies.push_back({JoinPath(from, file), target});
+        } else if (ext == "prg") {
+            p.obsolete = Replaced(job, base, 2);
             for (const char* half : {"prg", "inf", "rpt", "stp"}) {
                 const std::string source = JoinPath(from, base + "." + half);
-                if (FileExists(source)) copies.push_back({source, JoinPath(job, base + "." + half)});
+                if (half == std::string("prg") || FileExists(source)) p.copies.push_back({source, JoinPath(job, base + "." + half)});
             }
+        } else if (replaces == 2) {
+            p.obsolete = Replaced(job, file, 2);
+            p.copies.push_back({JoinPath(from, file), target});
+        } else {
+            AddIfPresent(p.obsolete, target);
+            p.copies.push_back({JoinPath(from, file), target});
         }
-    } else if (IsOneOf(ext, {"drg", "dxf", "bmp", "jpg", "nst", "ndf", "dfn", "mdf", "ajb", "usr", "seq", "inf", "rpt",
-                             "stp"})) {
-        if (!SourceReadable(ui, JoinPath(from, file), JoinPath(job, file))) return 0;
-        asked = file;
-        exists = FileExists(JoinPath(job, file));
-        AddIfPresent(obsolete, JoinPath(job, file));
-        copies.push_back({JoinPath(from, file), JoinPath(job, file)});
-    } else {
-        // Anything else is a program from elsewhere: its whole name becomes the job's name.
-        if (!SourceReadable(ui, JoinPath(from, file), JoinPath(job, file + ".prg"))) return 0;
-        asked = file;
-        exists = FileExists(JoinPath(job, file + ".prg"));
-        obsolete = Replaced(job, file, 2);
-        copies.push_back({JoinPath(from, file), JoinPath(job, file + ".prg")});
-    }
-    if (exists && !AskOverwrite(ui, asked)) return 0;
-    return ReplaceJobFiles(ui, copies, obsolete) ? 1 : 0;
+        return p;
+    };
+    return ReplaceAsked(ui, "Import " + asked + " From " + from, {from, job}, FileExists(tested), asked, plan);
 }
 
 int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDirectory, const std::string& jobName,
@@ -295,39 +375,50 @@ int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDir
 
     // An empty extension writes the program without one (and without a trailing dot).
     const std::string programName = extension.empty() ? newName : newName + "." + extension;
-    std::vector<FileCopy> copies;
-    std::vector<std::string> obsolete = Replaced(to, newName, fileKinds);
-    bool exists = false;
-    switch (fileKinds) {
-        case 1:
-            exists = FileExists(JoinPath(to, newName + ".drw"));
-            for (const JobFile& f : ListJob(from, name)) {
-                if (f.lower.empty() || ProgramHalf(f.lower)) continue;
-                if (MachineSpecific(f.lower) && !intoMachineTree) continue;
-                copies.push_back({JoinPath(from, f.fileName), JoinPath(to, newName + "." + f.ext)});
-            }
-            break;
-        case 2: {
-            exists = FileExists(JoinPath(to, programName));
-            AddIfPresent(obsolete, JoinPath(to, programName));
-            const std::string program = JoinPath(from, name + ".prg");
-            if (FileExists(program)) copies.push_back({program, JoinPath(to, programName)});
-            break;
+    const auto exists = [&] {
+        switch (fileKinds) {
+            case 1: return FileExists(JoinPath(to, newName + ".drw"));
+            case 2: return FileExists(JoinPath(to, programName));
+            default: return FileExists(JoinPath(to, newName + ".prg")) || FileExists(JoinPath(to, newName + ".drw"));
         }
-        default:
-            exists = FileExists(JoinPath(to, newName + ".prg")) || FileExists(JoinPath(to, newName + ".drw"));
-            AddIfPresent(obsolete, JoinPath(to, programName));
-            for (const JobFile& f : ListJob(from, name)) {
-                // A file of the job's bare name would meet a program written without extension.
-                if (f.lower.empty()) continue;
-                if (MachineSpecific(f.lower) && !intoMachineTree) continue;
-                const std::string target = f.lower == "prg" ? programName : newName + "." + f.ext;
-                copies.push_back({JoinPath(from, f.fileName), JoinPath(to, target)});
+    };
+    // The job's files are listed and read, and the target's listed, once both folders are held:
+    // never beside a step that another program makes on them.
+    const auto plan = [&](bool agreed) {
+        JobFilesPlan p;
+        if (exists() && !agreed) {
+            p.askAgain = true;
+            return p;
+        }
+        p.obsolete = Replaced(to, newName, fileKinds);
+        switch (fileKinds) {
+            case 1:
+                for (const JobFile& f : ListJob(from, name)) {
+                    if (f.lower.empty() || ProgramHalf(f.lower)) continue;
+                    if (MachineSpecific(f.lower) && !intoMachineTree) continue;
+                    p.copies.push_back({JoinPath(from, f.fileName), JoinPath(to, newName + "." + f.ext)});
+                }
+                break;
+            case 2: {
+                AddIfPresent(p.obsolete, JoinPath(to, programName));
+                const std::string program = JoinPath(from, name + ".prg");
+                if (FileExists(program)) p.copies.push_back({program, JoinPath(to, programName)});
+                break;
             }
-            break;
-    }
-    if (exists && !AskOverwrite(ui, newName)) return 0;
-    return ReplaceJobFiles(ui, copies, obsolete) ? 1 : 0;
+            default:
+                AddIfPresent(p.obsolete, JoinPath(to, programName));
+                for (const JobFile& f : ListJob(from, name)) {
+                    // A file of the job's bare name would meet a program written without extension.
+                    if (f.lower.empty()) continue;
+                    if (MachineSpecific(f.lower) && !intoMachineTree) continue;
+                    const std::string target = f.lower == "prg" ? programName : newName + "." + f.ext;
+                    p.copies.push_back({JoinPath(from, f.fileName), JoinPath(to, target)});
+                }
+                break;
+        }
+        return p;
+    };
+    return ReplaceAsked(ui, "Export " + name + " To " + JoinPath(to, newName), {from, to}, exists(), newName, plan);
 }
 
 std::vector<LookupEntry> ReadLookupIndex(const std::vector<std::string>& lines) {

@@ -99,71 +99,89 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
         return 0;
 
     // What a dead process left in either folder is settled, and told, before anything of them
-    // is asked about or read: the question is about the files as they stand.
+    // is asked about: the question is about the files as they stand.
     if (!SettleFoldersAndTell(ui, {sourceDirectory, destinationDirectory})) return 0;
     const std::string target = JoinPath(destinationDirectory, destinationName);
-    const bool exists = ((kind == DrawingFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".drw")) ||
-                        ((kind == ProgramFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".prg"));
-    if (exists && !AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
+    const auto destinationExists = [&] {
+        return ((kind == DrawingFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".drw")) ||
+               ((kind == ProgramFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".prg"));
+    };
+    bool agreed = false;  // the user said the destination part may be replaced
+    if (destinationExists()) {
+        if (!AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
+        agreed = true;
+    }
 
     const bool intoMachineTree = ToUpper(destinationDirectory).find(ToUpper(machineStem)) != std::string::npos;
     const std::string from = ResolvedOrGiven(sourceDirectory);
     const std::string to = ResolvedOrGiven(destinationDirectory);
-    std::vector<PartFile> files = ListPart(from, sourceName);
-    std::erase_if(files, [&](const PartFile& f) { return !CopyTakes(kind, f.ext, intoMachineTree); });
-    if (kind == ProgramFiles)
-        std::stable_sort(files.begin(), files.end(), [](const PartFile& a, const PartFile& b) {
-            return ProgramHalfOrder(a.ext) < ProgramHalfOrder(b.ext);
+    const std::string what = std::string(move ? "Move " : "Copy ") + sourceName + " To " + JoinPath(to, destinationName);
+    for (;;) {
+        // Listed and read under the locks of both folders: never beside a step of another program.
+        bool exists = false, askAgain = false;
+        std::vector<PartFile> files;
+        std::vector<std::string> drops;
+        const PartStepEnd end = MakePartStep(ui, what, {from, to}, [&]() -> Result<PartStep> {
+            exists = destinationExists();
+            // A destination part that another program made since the question: asked about first.
+            if (exists && !agreed) {
+                askAgain = true;
+                return Status::Failure(target, "was made meanwhile");
+            }
+            files = ListPart(from, sourceName);
+            std::erase_if(files, [&](const PartFile& f) { return !CopyTakes(kind, f.ext, intoMachineTree); });
+            if (kind == ProgramFiles)
+                std::stable_sort(files.begin(), files.end(), [](const PartFile& a, const PartFile& b) {
+                    return ProgramHalfOrder(a.ext) < ProgramHalfOrder(b.ext);
+                });
+            // The whole new part is read first: a source that cannot be read changes nothing.
+            PartStep step;
+            for (const auto& f : files) {
+                auto bytes = ReadFileBytes(JoinPath(from, f.fileName));
+                if (!bytes) return bytes.Failure();
+                step.Files.push_back({ResolvedOrGiven(JoinPath(to, destinationName + f.suffix)), std::move(*bytes)});
+            }
+            // The old part's files of that kind that no new file replaces go with the step, so
+            // that none of them is left beside the new part; for a move, the source's files go last.
+            for (const auto& old : ListPart(to, destinationName)) {
+                if (!DeleteTakes(kind, old.ext)) continue;
+                const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const PartStep::NewFile& f) {
+                    return EqualsIgnoreCase(BaseName(f.Path), old.fileName);
+                });
+                if (!replaced) step.Drops.push_back(JoinPath(to, old.fileName));
+            }
+            if (move)
+                for (const auto& f : files) step.Drops.push_back(JoinPath(from, f.fileName));
+            drops = step.Drops;
+            return step;
         });
-
-    // The whole new part is read first: a source that cannot be read changes nothing.
-    PartStep step;
-    step.What = std::string(move ? "Move " : "Copy ") + sourceName + " To " + JoinPath(to, destinationName);
-    for (const auto& f : files) {
-        const std::string source = JoinPath(from, f.fileName);
-        auto bytes = ReadFileBytes(source);
-        if (!bytes) {
-            Tell(ui, "Unable To Copy \"" + source + "\" To \"" + JoinPath(to, destinationName + f.suffix) + "\" !\n\n" +
-                         bytes.Failure().FullCause() + "\n\n" + KeptText({}, destinationName, exists, move),
-                 true);
+        if (askAgain) {
+            if (!AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
+            agreed = true;
+            continue;
+        }
+        if (end) return 1;
+        if (end.Told) return 0;
+        const Status& failure = end.Failure;
+        const std::string kept = KeptText(end, destinationName, exists, move);
+        if (std::find(drops.begin(), drops.end(), failure.File) != drops.end()) {
+            Tell(ui, "Unable To Delete \"" + failure.File + "\" !\n\n" + failure.FullCause() + "\n\n" + kept, true);
             return 0;
         }
-        step.Files.push_back({ResolvedOrGiven(JoinPath(to, destinationName + f.suffix)), std::move(*bytes)});
-    }
-    // The old part's files of that kind that no new file replaces go with the step, so that
-    // none of them is left beside the new part; for a move, the source's files go last.
-    for (const auto& old : ListPart(to, destinationName)) {
-        if (!DeleteTakes(kind, old.ext)) continue;
-        const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const PartStep::NewFile& f) {
-            return EqualsIgnoreCase(BaseName(f.Path), old.fileName);
-        });
-        if (!replaced) step.Drops.push_back(JoinPath(to, old.fileName));
-    }
-    if (move)
-        for (const auto& f : files) step.Drops.push_back(JoinPath(from, f.fileName));
-
-    const PartStepEnd end = MakePartStep(ui, step);
-    if (end) return 1;
-    if (end.Told) return 0;
-    const Status& failure = end.Failure;
-    const std::string kept = KeptText(end, destinationName, exists, move);
-    if (std::find(step.Drops.begin(), step.Drops.end(), failure.File) != step.Drops.end()) {
-        Tell(ui, "Unable To Delete \"" + failure.File + "\" !\n\n" + failure.FullCause() + "\n\n" + kept, true);
+        // The failure names a file of the new part; where it names none of them (the step's
+        // note, a folder), the first of them.
+        std::string source = files.empty() ? JoinPath(from, sourceName) : JoinPath(from, files.front().fileName);
+        std::string copy = JoinPath(to, destinationName + (files.empty() ? std::string() : files.front().suffix));
+        for (const auto& f : files) {
+            const std::string named = JoinPath(to, destinationName + f.suffix);
+            if (EqualsIgnoreCase(BaseName(failure.File), BaseName(named)) || failure.File == JoinPath(from, f.fileName)) {
+                source = JoinPath(from, f.fileName);
+                copy = named;
+            }
+        }
+        Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !\n\n" + failure.FullCause() + "\n\n" + kept, true);
         return 0;
     }
-    // The failure names a file of the new part; where it names none of them (the step's note,
-    // a folder), the first of them.
-    std::string source = files.empty() ? JoinPath(from, sourceName) : JoinPath(from, files.front().fileName);
-    std::string copy = JoinPath(to, destinationName + (files.empty() ? std::string() : files.front().suffix));
-    for (const auto& f : files) {
-        const std::string named = JoinPath(to, destinationName + f.suffix);
-        if (EqualsIgnoreCase(BaseName(failure.File), BaseName(named)) || failure.File == JoinPath(from, f.fileName)) {
-            source = JoinPath(from, f.fileName);
-            copy = named;
-        }
-    }
-    Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !\n\n" + failure.FullCause() + "\n\n" + kept, true);
-    return 0;
 }
 
 }  // namespace
@@ -196,12 +214,16 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
 bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind) {
     if (!IsPlainName(name)) return true;
     const std::string dir = ResolvedOrGiven(directory);
-    PartStep step;
-    step.What = "Delete " + JoinPath(dir, name);
-    for (const auto& f : ListPart(dir, name))
-        if (DeleteTakes(kind, f.ext)) step.Drops.push_back(JoinPath(dir, f.fileName));
-    if (step.Drops.empty()) return true;
-    const PartStepEnd end = MakePartStep(ui, step);
+    // Listed once the folder is held and settled: a step that another program left half made
+    // there is completed first, and its files go too.
+    std::vector<std::string> drops;
+    const PartStepEnd end = MakePartStep(ui, "Delete " + JoinPath(dir, name), {dir}, [&]() -> Result<PartStep> {
+        PartStep step;
+        for (const auto& f : ListPart(dir, name))
+            if (DeleteTakes(kind, f.ext)) step.Drops.push_back(JoinPath(dir, f.fileName));
+        drops = step.Drops;
+        return step;
+    });
     if (end) return true;
     if (!end.Told) {
         const std::string kept = end.LeftReplaced.empty() ? "\"" + name + "\" Is Kept As It Was !"

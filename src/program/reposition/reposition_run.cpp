@@ -428,12 +428,14 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
         AskYesNo(c.ui, SavedDrawingExistsQuestion(savedName + ".drw", run.JobFolder))) {
         // A step of the job folder as every other: under its lock, waited for while another
         // program makes a step there (the holder named), once what a cut-off step left is settled.
-        auto bytes = ReadFileBytes(files.MainDrawing());
-        if (!bytes) return bytes.Failure();
-        PartStep step;
-        step.What = "Save Repositioned Drawing " + savedName;
-        step.Files.push_back({saved, std::move(*bytes)});
-        const PartStepEnd end = MakePartStep(c.ui, step);
+        const PartStepEnd end =
+            MakePartStep(c.ui, "Save Repositioned Drawing " + savedName, {run.JobFolder}, [&]() -> Result<PartStep> {
+                auto bytes = ReadFileBytes(files.MainDrawing());
+                if (!bytes) return bytes.Failure();
+                PartStep step;
+                step.Files.push_back({saved, std::move(*bytes)});
+                return step;
+            });
         if (!end.Told && !end) return end.Failure;
         // Not remembered (a full disk), the copy is only asked about next time. A wait the user
         // cancelled leaves it unsaved.

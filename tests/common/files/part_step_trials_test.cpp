@@ -6,6 +6,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/step_trials.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -105,6 +106,148 @@ std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PartStepTrials, testing::Values(CopyFileAsRow, MoveRow, RenameRow, DeleteRow, ImportRow),
                          KindName);
+
+// ---- Two programs at once ------------------------------------------------------------------
+
+// The parts of "PUNCH1/A" and "PUNCH1/B" (Parts), and in "FLOPPY" a new KEYPLATE to import.
+void PartsAndFloppy(const std::string& root) {
+    Parts(root);
+    Put(root, "FLOPPY/KEYPLATE.drw", "imported keyplate drw");
+    Put(root, "FLOPPY/KEYPLATE.bmp", "imported keyplate bmp");
+    ASSERT_TRUE(MakeDirectories(root + "EXPORT"));
+}
+
+bool Import(const std::string& root) {
+    return Answered([&](Ui& ui) { return ImportFile(ui, root + "FLOPPY", root + "PUNCH1/A", "KEYPLATE.drw"); });
+}
+
+// The job road's post as it puts the job's new program and report in place: one step, under the
+// job folder's lock, once what a step cut off there is completed.
+bool Post(const std::string& root, Ui& ui) {
+    FolderLock lock;
+    if (lock.Take({root + "PUNCH1/A"}, "Brevlon: Program PLATE", ui) != FolderLock::Outcome::Taken) return false;
+    if (!SettleFolder(root + "PUNCH1/A")) return false;
+    FileStep step("Replace PLATE.prg PLATE.rpt");
+    step.Replace(root + "PUNCH1/A/PLATE.prg", "posted program");
+    step.Replace(root + "PUNCH1/A/PLATE.rpt", "posted report");
+    return static_cast<bool>(step.Commit());
+}
+
+bool Posted(const std::string& root) {
+    test::ScriptedUi ui;
+    return Post(root, ui);
+}
+
+bool CopyAsNewp(const std::string& root) {
+    return Answered([&](Ui& ui) {
+        return CopyProgramFiles(ui, "PUNCH1", root + "PUNCH1/A", "PLATE", root + "PUNCH1/A", "NEWP", DrawingAndProgramFiles);
+    });
+}
+
+using Second = std::function<bool(const std::string&, Ui&)>;
+
+Second Moved(const char* from, const char* name, const char* to, const char* as, int kind) {
+    return [=](const std::string& root, Ui& ui) {
+        return MoveProgramFiles(ui, "PUNCH1", root + from, name, root + to, as, kind) == 1;
+    };
+}
+Second Copied(const char* from, const char* name, const char* to, const char* as, int kind) {
+    return [=](const std::string& root, Ui& ui) {
+        return CopyProgramFiles(ui, "PUNCH1", root + from, name, root + to, as, kind) == 1;
+    };
+}
+Second Deleted(const char* folder, const char* name) {
+    return [=](const std::string& root, Ui& ui) { return DeleteProgramFiles(ui, root + folder, name, DrawingAndProgramFiles); };
+}
+Second Exported(const char* name, int kinds) {
+    return [=](const std::string& root, Ui& ui) {
+        return ExportFile(ui, "PUNCH1", root + "PUNCH1/A", name, root + "EXPORT", name, kinds, false, false, "prg") == 1;
+    };
+}
+
+test::TwoStepRow ImportThenMove() {
+    return {"an import of KEYPLATE, then Move KEYPLATE To K2", PartsAndFloppy, Import,
+            Moved("PUNCH1/A", "KEYPLATE", "PUNCH1/A", "K2", DrawingFiles)};
+}
+test::TwoStepRow ImportThenCopy() {
+    return {"an import of KEYPLATE, then Copy File As K2", PartsAndFloppy, Import,
+            Copied("PUNCH1/A", "KEYPLATE", "PUNCH1/A", "K2", DrawingFiles)};
+}
+test::TwoStepRow ImportThenExport() {
+    return {"an import of KEYPLATE, then Export File", PartsAndFloppy, Import, Exported("KEYPLATE", DrawingFiles)};
+}
+test::TwoStepRow PostThenMove() {
+    return {"the post of PLATE, then Move PLATE to another folder", PartsAndFloppy, Posted,
+            Moved("PUNCH1/A", "PLATE", "PUNCH1/B", "PLATE", DrawingAndProgramFiles)};
+}
+test::TwoStepRow PostThenRename() {
+    return {"the post of PLATE, then Rename PLATE As P2", PartsAndFloppy, Posted,
+            Moved("PUNCH1/A", "PLATE", "PUNCH1/A", "P2", DrawingAndProgramFiles)};
+}
+test::TwoStepRow PostThenCopy() {
+    return {"the post of PLATE, then Copy File As P2", PartsAndFloppy, Posted,
+            Copied("PUNCH1/A", "PLATE", "PUNCH1/A", "P2", ProgramFiles)};
+}
+test::TwoStepRow PostThenExport() {
+    return {"the post of PLATE, then Export File", PartsAndFloppy, Posted, Exported("PLATE", ProgramFiles)};
+}
+test::TwoStepRow PostThenLookupExport() {
+    return {"the post of PLATE, then Export File as a numbered program in Work.lkp", PartsAndFloppy, Posted,
+            [](const std::string& root, Ui& ui) {
+                return ExportFile(ui, "PUNCH1", root + "PUNCH1/A", "PLATE", root + "EXPORT", "PLATE", 0, true, false, "") == 1;
+            }};
+}
+// A copy that another program cut off is completed by the Delete's own settlement before it
+// lists what it drops: the whole new part goes.
+test::TwoStepRow CopyThenDelete() {
+    return {"Copy File As NEWP, then Delete NEWP", PartsAndFloppy, CopyAsNewp, Deleted("PUNCH1/A", "NEWP")};
+}
+test::TwoStepRow CopyElsewhereThenDelete() {
+    return {"a copy of PLATE into another folder as NEWP, then Delete NEWP there", PartsAndFloppy,
+            [](const std::string& root) {
+                return Answered([&](Ui& ui) {
+                    return CopyProgramFiles(ui, "PUNCH1", root + "PUNCH1/A", "PLATE", root + "PUNCH1/B", "NEWP", DrawingAndProgramFiles);
+                });
+            },
+            Deleted("PUNCH1/B", "NEWP")};
+}
+test::TwoStepRow RenameThenRename() {
+    return {"Rename PLATE As NEWP, then Rename NEWP As N2", PartsAndFloppy,
+            [](const std::string& root) {
+                return Answered([&](Ui& ui) {
+                    return MoveProgramFiles(ui, "PUNCH1", root + "PUNCH1/A", "PLATE", root + "PUNCH1/A", "NEWP", DrawingAndProgramFiles);
+                });
+            },
+            Moved("PUNCH1/A", "NEWP", "PUNCH1/A", "N2", DrawingAndProgramFiles)};
+}
+
+// The other way round: the post comes while the front end copies the part, and waits for it.
+test::TwoStepRow CopyThenPost() {
+    return {"Copy File As P2, then the post of PLATE", PartsAndFloppy,
+            [](const std::string& root) {
+                return Answered([&](Ui& ui) {
+                    return CopyProgramFiles(ui, "PUNCH1", root + "PUNCH1/A", "PLATE", root + "PUNCH1/A", "P2", ProgramFiles);
+                });
+            },
+            Post};
+}
+
+class TwoProgramTrials : public testing::TestWithParam<test::TwoStepRow (*)()> {};
+
+TEST_P(TwoProgramTrials, TheSecondStepStartedAtEverySeamOfTheFirstComesAfterIt) { test::RunTwoStepTrials(GetParam()()); }
+
+std::string PairName(const testing::TestParamInfo<test::TwoStepRow (*)()>& info) {
+    static const char* const names[] = {"ImportThenMove", "ImportThenCopy", "ImportThenExport", "PostThenMove",
+                                        "PostThenRename", "PostThenCopy",   "PostThenExport",   "PostThenLookupExport", "CopyThenDelete",
+                                        "CopyElsewhereThenDelete", "RenameThenRename", "CopyThenPost"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TwoProgramTrials,
+                         testing::Values(ImportThenMove, ImportThenCopy, ImportThenExport, PostThenMove, PostThenRename,
+                                         PostThenCopy, PostThenExport, PostThenLookupExport, CopyThenDelete, CopyElsewhereThenDelete,
+                                         RenameThenRename, CopyThenPost),
+                         PairName);
 
 }  // namespace
 }  // namespace tarnivex

@@ -1,4 +1,5 @@
 #include "common/files/program_files.h"
+#include "common/files/job_transfer.h"
 
 #include <csignal>
 #include <functional>
@@ -424,6 +425,63 @@ TEST(PartStepTest, AStepWaitsForAnotherProgramsStepInTheSameFolder) {
     expected["OTHER.drw"] = "other drawing";
     expected["COPY.drw"] = "other drawing";
     EXPECT_EQ(ContentsOf(part.job), expected);
+}
+
+// A part that another program makes where a copy, an export or an import goes, while the step
+// waits for the folder: the step looks at the destination only once it holds it, and asks before
+// it replaces what it did not see when it began.
+TEST(PartStepTest, ADestinationMadeWhileTheStepWaitedForTheFolderIsAskedAboutFirst) {
+    struct Case {
+        const char* name;
+        const char* made;  // what the other program makes, in the destination folder
+        std::function<int(Ui&, const std::string& job, const std::string& other)> step;
+    };
+    const Case cases[] = {
+        {"Copy File As", "NEWP.drw",
+         [](Ui& ui, const std::string& job, const std::string&) {
+             return CopyProgramFiles(ui, "PUNCH1", job, "PLATE", job, "NEWP", DrawingFiles);
+         }},
+        {"Export File", "NEWP.drw",
+         [](Ui& ui, const std::string& job, const std::string& other) {
+             return ExportFile(ui, "PUNCH1", job, "PLATE", other, "NEWP", DrawingFiles, false, false, "prg");
+         }},
+        {"Import", "PLATE.drw",
+         [](Ui& ui, const std::string& job, const std::string& other) { return ImportFile(ui, job, other, "PLATE.drw"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyPlate part;
+        const std::string other = part.dir / "OTHER/";
+        ASSERT_TRUE(MakeDirectories(other));
+        const bool sameFolder = std::string(c.name) == "Copy File As";
+        const std::string destination = sameFolder ? part.job : other;
+        // Another program holds the destination folder until the test lets it go.
+        test::ForkedChild holder([&] {
+            test::ScriptedUi quiet;
+            FolderLock lock;
+            if (lock.Take({destination}, "Tarnirvs: Import", quiet) != FolderLock::Outcome::Taken) return 1;
+            test::ForkedChild::Pause();
+            return 0;
+        });
+        ASSERT_TRUE(holder.WaitPaused());
+        test::ScriptedUi ui;
+        ui.longestPause = 0;
+        bool made = false;
+        ui.beforeWait = [&] {
+            if (made) return;
+            made = true;
+            ASSERT_TRUE(ReplaceFile(destination + c.made, "made meanwhile"));
+            holder.Resume();
+            EXPECT_EQ(holder.Wait(), ProcessEnd{});
+        };
+        ui.Answer(MessageAnswer::No);
+        EXPECT_EQ(c.step(ui, part.job, other), 0);
+        EXPECT_TRUE(made) << "the step waited for the folder";
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].text.find("Already Exists !"), std::string::npos) << ui.messages[0].text;
+        EXPECT_EQ(ReadFileBytes(destination + c.made).value_or(""), "made meanwhile");
+        if (sameFolder) EXPECT_FALSE(FileExists(part.job + "NEWP.bmp"));
+    }
 }
 
 TEST_F(ProgramFilesTest, APartThatCannotAllMoveStaysWholeAndIsNotCounted) {
