@@ -15,6 +15,7 @@
 #include "common/stations.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "common/files/program_files.h"
 #include "frontend/serial/comms_settings.h"
 #include "platform/atomic_file.h"
@@ -406,19 +407,60 @@ bool ExportLeavesOut(const std::string& name) {
     return false;
 }
 
-// The files of one library read together: a tool library's files under the turns its steps take
-// on each of them, in the order they take them (the shape letters, then the others), a standard
-// turret library's under the turn on its index; so that the export never holds a file of a step
-// beside one from before it.
-struct LibraryGroup {
-    std::vector<std::pair<std::string, std::string>> Copies;  // source, destination
-    std::vector<std::string> Turns;                          // in the order they are taken
-};
-
 // The order in which a tool library step takes its turns: the single shape letters (written in
 // capitals), then the other suffixes (written in small letters), whatever their case on disk.
 std::string TurnKey(const std::string& suffix) {
     return suffix.size() == 1 ? std::string(1, '\x01') + ToUpper(suffix) : std::string(1, '\x02') + ToLowerAscii(suffix);
+}
+
+// The plain files of a folder that match, but what steps leave beside them.
+std::vector<std::string> Matching(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : ListDirectory(folder))
+        if (!e.isDirectory && MatchesPattern(e.name, pattern) && !ExportLeavesOut(e.name)) names.push_back(e.name);
+    return names;
+}
+
+// The folders an export reads: the program folder, the machine's data and defaults, and its
+// material, tool and turret folders.
+struct ExportSources {
+    std::string Program, Data, Defaults, Material, Tools, Turrets;
+    std::vector<std::string> All() const { return {Program, Data, Defaults, Material, Tools, Turrets}; }
+};
+
+ExportSources ExportSourcesOf(const Suite& suite) {
+    const auto found = [](const std::string& folder) { return WithTrailingSlash(ResolvedOrGiven(folder)); };
+    return {found(suite.ProgramDirectory),
+            found(suite.DataDirectory + "Data"),
+            found(DefaultFolder(suite)),
+            found(suite.DataDirectory + "Material/" + suite.MachineStem),
+            found(ToolLibraryFolder(suite.DataDirectory, suite.MachineStem)),
+            found(TurretLibraryFolder(suite.DataDirectory, suite.MachineStem))};
+}
+
+// The turns the libraries' steps take, as the folders hold them now: the tools folder's (a
+// library made or deleted), each tool library's files in the order its steps take them, each
+// turret library's index.
+std::vector<std::string> LibraryTurns(const ExportSources& from) {
+    std::vector<std::string> turns = {from.Tools};
+    std::map<std::string, std::vector<std::string>> tools;  // by library, letter case aside
+    for (const std::string& name : Matching(from.Tools, "*")) {
+        const std::size_t dot = name.rfind('.');
+        tools[ToLowerAscii(dot == std::string::npos ? name : name.substr(0, dot))].push_back(name);
+    }
+    for (auto& [library, names] : tools) {
+        const auto suffix = [](const std::string& n) {
+            const std::size_t dot = n.rfind('.');
+            return dot == std::string::npos ? std::string() : n.substr(dot + 1);
+        };
+        std::sort(names.begin(), names.end(),
+                  [&](const std::string& a, const std::string& b) { return TurnKey(suffix(a)) < TurnKey(suffix(b)); });
+        for (const std::string& name : names) turns.push_back(from.Tools + name);
+    }
+    for (const std::string& name : Matching(from.Turrets, "*"))
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && EqualsIgnoreCase(name.substr(dot + 1), "lkp"))
+            turns.push_back(from.Turrets + name);
+    return turns;
 }
 
 }  // namespace
@@ -426,111 +468,71 @@ std::string TurnKey(const std::string& suffix) {
 Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) {
     const std::string root = WithTrailingSlash(floppy);
     if (Status finished = FinishExport(root); !finished) return finished;
-    // The data files are read once what a dead process left there is settled, under the lock
-    // of the steps there (a restore of the defaults), so that they are all from before a step
-    // or all from after it.
-    std::vector<std::string> dataFolders;
-    for (const std::string& folder : {suite.DataDirectory + "Data", DefaultFolder(suite)})
-        if (DirectoryExists(folder)) dataFolders.push_back(folder);
-    if (!SettleFoldersAndTell(ui, dataFolders)) return Status::Failure(dataFolders.front(), "Not Exported").MarkShown();
-    FolderLock dataLock;
-    if (!dataFolders.empty()) {
-        const FolderLock::Outcome taken = dataLock.Take(dataFolders, ProcessName(CurrentProcess()) + ": Export System Setup", ui);
-        if (taken == FolderLock::Outcome::GaveUp) return Status::Failure(dataFolders.front(), "Not Exported").MarkShown();
-        if (taken != FolderLock::Outcome::Taken) return dataLock.Failure();
-        for (const std::string& folder : dataFolders) {
-            // A step that died since the settlement above: nothing is read beside it.
-            if (const FolderSettlement found = SettleFolder(folder); !found || !found.PutInPlace().empty())
-                return Status::Failure(folder, "was changed by a step that was cut off: export again");
-        }
-    }
-    // Every file is copied whole into the staging folder first, under the name it will have;
-    // a folder or file in the way shows before anything of the floppy changes.
-    std::vector<LibraryGroup> groups(1);  // the first: files read alone
-    for (const char* name : {"Tarnivex.cfg", "Machine.lst", "Reverse.cfg", "Reverse.lst"}) {
-        const std::string from = ResolveExisting(suite.ProgramDirectory + name);
-        if (from.empty() || !FileExists(from)) continue;
-        groups[0].Copies.emplace_back(from, Entry(root, name));
-    }
     auto data = DestinationFolder(root, "Data");
     if (!data) return data.Failure();
     auto defaults = DestinationFolder(*data, "Default");
     if (!defaults) return defaults.Failure();
-    // The plain files of a folder that match, but what steps leave beside them.
-    const auto matching = [&](const std::string& from, const std::string& pattern) {
-        std::vector<std::string> names;
-        const std::string source = ResolveExisting(from);
-        if (source.empty()) return std::make_pair(source, names);
-        for (const DirEntry& e : ListDirectory(source))
-            if (!e.isDirectory && MatchesPattern(e.name, pattern) && !ExportLeavesOut(e.name)) names.push_back(e.name);
-        return std::make_pair(source, names);
-    };
-    const std::string pattern = suite.MachineStem + ".*";
-    for (const auto& [from, to] : {std::make_pair(suite.DataDirectory + "Data", *data), std::make_pair(DefaultFolder(suite), *defaults)}) {
-        const auto [source, names] = matching(from, pattern);
-        for (const std::string& name : names) groups[0].Copies.emplace_back(JoinPath(source, name), Entry(to, name));
-    }
+    std::map<std::string, std::string> kinds;  // "Material", "Tools", "Turrets": the machine's folder there
     for (const char* kind : {"Material", "Tools", "Turrets"}) {
         auto folder = DestinationFolder(root, kind);
         if (!folder) return folder.Failure();
         auto target = DestinationFolder(*folder, suite.MachineStem);
         if (!target) return target.Failure();
-        const auto [source, names] = matching(suite.DataDirectory + kind + "/" + suite.MachineStem, "*");
-        const bool tools = std::string(kind) == "Tools", turrets = std::string(kind) == "Turrets";
-        // A library is the files of one name, whatever follows its last point.
-        std::map<std::string, LibraryGroup> libraries;
-        for (const std::string& name : names) {
-            const std::size_t dot = name.rfind('.');
-            const std::string library = dot == std::string::npos ? name : name.substr(0, dot);
-            LibraryGroup& group = (tools || turrets) ? libraries[ToLowerAscii(library)] : groups[0];
-            group.Copies.emplace_back(JoinPath(source, name), Entry(*target, name));
-            const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-            if (tools || (turrets && EqualsIgnoreCase(suffix, "lkp"))) group.Turns.push_back(JoinPath(source, name));
-        }
-        for (auto& [library, group] : libraries) {
-            std::sort(group.Turns.begin(), group.Turns.end(), [](const std::string& a, const std::string& b) {
-                const auto suffix = [](const std::string& p) {
-                    const std::size_t dot = p.rfind('.');
-                    return dot == std::string::npos ? std::string() : p.substr(dot + 1);
-                };
-                return TurnKey(suffix(a)) < TurnKey(suffix(b));
-            });
-            groups.push_back(std::move(group));
-        }
+        kinds[kind] = *target;
     }
-    for (const LibraryGroup& group : groups)
-        for (const auto& [from, to] : group.Copies)
+    const ExportSources from = ExportSourcesOf(suite);
+    // What a dead process left in the folders read is settled, and told, before anything is held.
+    if (!SettleFoldersAndTell(ui, from.All())) return Status::Failure(from.Data, "Not Exported").MarkShown();
+    // Every folder is held, with the turns the libraries' steps take, from the listing to the last
+    // copy, and settled again once held: the export holds every set of files whole as a step left
+    // it, never a file of a step beside one from before it. The turns to take come from a listing
+    // before they are held; where a library was made or deleted meanwhile they are taken anew.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::vector<std::string> turns = LibraryTurns(from);
+        HeldFolders held;
+        if (const PartStepEnd taken = held.Take(ui, "Export System Setup", from.All(), turns); !taken)
+            return taken.Told ? Status::Failure(from.Data, "Not Exported").MarkShown() : taken.Failure;
+        if (LibraryTurns(from) != turns) continue;
+
+        // Every file is copied whole into the staging folder first, under the name it will have;
+        // a folder or file in the way shows before anything of the floppy changes.
+        std::vector<std::pair<std::string, std::string>> copies;  // source, destination
+        for (const char* name : {"Tarnivex.cfg", "Machine.lst", "Reverse.cfg", "Reverse.lst"}) {
+            const std::string source = ResolveExisting(from.Program + name);
+            if (source.empty() || !FileExists(source)) continue;
+            copies.emplace_back(source, Entry(root, name));
+        }
+        const std::string pattern = suite.MachineStem + ".*";
+        for (const auto& [folder, to] : {std::make_pair(from.Data, *data), std::make_pair(from.Defaults, *defaults)})
+            for (const std::string& name : Matching(folder, pattern)) copies.emplace_back(folder + name, Entry(to, name));
+        for (const auto& [folder, kind] : {std::make_pair(from.Material, "Material"), std::make_pair(from.Tools, "Tools"),
+                                           std::make_pair(from.Turrets, "Turrets")})
+            for (const std::string& name : Matching(folder, "*")) copies.emplace_back(folder + name, Entry(kinds[kind], name));
+        for (const auto& [source, to] : copies)
             if (PathExists(to) && !FileExists(to)) return Status::SystemFailure(to, "cannot be written", EISDIR);
 
-    const std::string staging = root + kExportStaging + "/";
-    RemoveTree(staging);
-    const auto fail = [&](Status failure) {
+        const std::string staging = root + kExportStaging + "/";
         RemoveTree(staging);
-        return failure;
-    };
-    for (const LibraryGroup& group : groups) {
-        std::vector<std::unique_ptr<RewriteLock>> turns;
-        for (const std::string& path : group.Turns) {
-            turns.push_back(std::make_unique<RewriteLock>());
-            (void)TakeRewriteTurn(*turns.back(), path);
-        }
-        for (const auto& [from, to] : group.Copies) {
+        const auto fail = [&](Status failure) {
+            RemoveTree(staging);
+            return failure;
+        };
+        for (const auto& [source, to] : copies) {
             const std::string staged = staging + to.substr(root.size());
             if (!MakeDirectories(ParentPath(staged))) return fail(Status::SystemFailure(ParentPath(staged), "cannot be created", errno));
-            // A file that a step removed while the export waited for its turn is no longer there.
-            if (!PathExists(from)) continue;
-            if (Status s = CopyFileBytes(from, staged); !s) return fail(s);
+            if (Status s = CopyFileBytes(source, staged); !s) return fail(s);
         }
+        held.Release();
+        if (Status ready = ReplaceFile(staging + kExportReady, ""); !ready) return fail(ready);
+        if (Status moved = MoveStaged(root, false); !moved) return moved;
+        // The folders of an export are there even where they hold nothing.
+        for (const std::string& folder : {*data, *defaults})
+            if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
+        for (const auto& [kind, folder] : kinds)
+            if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
+        return Status::Success();
     }
-    if (Status ready = ReplaceFile(staging + kExportReady, ""); !ready) return fail(ready);
-    if (Status moved = MoveStaged(root, false); !moved) return moved;
-    // The folders of an export are there even where they hold nothing.
-    for (const std::string& folder : {*data, *defaults})
-        if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
-    for (const char* kind : {"Material", "Tools", "Turrets"})
-        if (const std::string folder = Entry(WithTrailingSlash(Entry(root, kind)), suite.MachineStem); !MakeDirectories(folder))
-            return Status::SystemFailure(folder, "cannot be created", errno);
-    return Status::Success();
+    return Status::Failure(from.Tools, "Keeps Changing: Export Again");
 }
 
 std::string ExportFailureMessage(const Status& failure) {

@@ -67,14 +67,16 @@ bool ExportDriveReady(const Suite& suite, Ui& ui);
 
 // Copies the configuration and the current machine's data, defaults, materials, tools and
 // turrets into `floppy` (drive A's folder). Existing files are overwritten, nothing is deleted.
-// A library is read under the turns its steps take (a tool library's files, a turret library's
-// index), so that its files are all from before a step or all from after it; the temporaries,
-// journals and notes of steps are never exported.
+// Every folder it copies from is held (part_steps.h), with the turns the libraries' steps take
+// (the tools folder's, a tool library's files, a turret library's index), and settled, from its
+// listing to its last copy: every set of files is all from before a step or all from after it,
+// a step another program is making is waited for, and one that was cut off is completed first;
+// the temporaries, journals and notes of steps are never exported.
 // The export arrives whole or not at all: every file is first copied into a staging folder of
 // the floppy's, and only then moved into place; a file or folder that cannot be written, or a
 // move that fails, leaves the floppy as it was, and the failure says which.
-// What a dead process left in the data folders is settled first, and told; a failure already
-// told is marked shown.
+// What a dead process left in those folders is settled first, and told; a failure already told
+// (a note that stands, a wait given up) is marked shown.
 Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy);
 // Completes an export that a process which died while moving its files into place left, and
 // removes one that it left before it was whole. Each export does this first.

@@ -612,19 +612,21 @@ TEST_F(ExportTest, AnExportDuringALibraryStepTakesItsFilesFromBeforeOrAfterAndNo
                 return ReplaceGroup(library.base, "journal", files).Ok ? 0 : 4;
             });
             ASSERT_TRUE(step.WaitPaused());
+            // The step goes on, and ends, once the export waits for it.
+            bool resumed = false;
+            ui.beforeWait = [&] {
+                if (resumed) return;
+                resumed = true;
+                step.Resume();
+                (void)step.Wait();
+            };
             exportWaited = false;
             SetRewriteWaitObserver(&NoteTheWait);
-            std::atomic<bool> exported{false};
-            Status result;
-            std::thread exporter([&] {
-                result = ExportSystemFiles(suite, ui, Floppy());
-                exported = true;
-            });
-            // Until the export waits for the step's turn, or has ended without waiting.
-            while (!exportWaited && !exported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            step.Resume();
-            exporter.join();
+            const Status result = ExportSystemFiles(suite, ui, Floppy());
             SetRewriteWaitObserver(nullptr);
+            ui.beforeWait = nullptr;
+            EXPECT_TRUE(exportWaited) << "the export waits for the step's turn";
+            if (!resumed) step.Resume();
             EXPECT_EQ(step.Wait().Status, 0);
             ASSERT_TRUE(result.Ok) << result.Text();
         }
