@@ -202,6 +202,19 @@ test::TwoStepRow PostThenLookupExport() {
 test::TwoStepRow CopyThenDelete() {
     return {"Copy File As NEWP, then Delete NEWP", PartsAndFloppy, CopyAsNewp, Deleted("PUNCH1/A", "NEWP")};
 }
+// A part the job did not have, imported and deleted: none of its files stays.
+test::TwoStepRow ImportThenDelete() {
+    return {"an import of a new part GASKET, then Delete GASKET",
+            [](const std::string& root) {
+                PartsAndFloppy(root);
+                Put(root, "FLOPPY/GASKET.drw", "gasket drw");
+                Put(root, "FLOPPY/GASKET.bmp", "gasket bmp");
+            },
+            [](const std::string& root) {
+                return Answered([&](Ui& ui) { return ImportFile(ui, root + "FLOPPY", root + "PUNCH1/A", "GASKET.drw"); });
+            },
+            Deleted("PUNCH1/A", "GASKET")};
+}
 test::TwoStepRow CopyElsewhereThenDelete() {
     return {"a copy of PLATE into another folder as NEWP, then Delete NEWP there", PartsAndFloppy,
             [](const std::string& root) {
@@ -237,16 +250,18 @@ class TwoProgramTrials : public testing::TestWithParam<test::TwoStepRow (*)()> {
 TEST_P(TwoProgramTrials, TheSecondStepStartedAtEverySeamOfTheFirstComesAfterIt) { test::RunTwoStepTrials(GetParam()()); }
 
 std::string PairName(const testing::TestParamInfo<test::TwoStepRow (*)()>& info) {
-    static const char* const names[] = {"ImportThenMove", "ImportThenCopy", "ImportThenExport", "PostThenMove",
-                                        "PostThenRename", "PostThenCopy",   "PostThenExport",   "PostThenLookupExport", "CopyThenDelete",
-                                        "CopyElsewhereThenDelete", "RenameThenRename", "CopyThenPost"};
+    static const char* const names[] = {"ImportThenMove",   "ImportThenCopy",          "ImportThenExport",
+                                        "PostThenMove",     "PostThenRename",          "PostThenCopy",
+                                        "PostThenExport",   "PostThenLookupExport",    "CopyThenDelete",
+                                        "ImportThenDelete", "CopyElsewhereThenDelete", "RenameThenRename",
+                                        "CopyThenPost"};
     return names[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoProgramTrials,
                          testing::Values(ImportThenMove, ImportThenCopy, ImportThenExport, PostThenMove, PostThenRename,
-                                         PostThenCopy, PostThenExport, PostThenLookupExport, CopyThenDelete, CopyElsewhereThenDelete,
-                                         RenameThenRename, CopyThenPost),
+                                         PostThenCopy, PostThenExport, PostThenLookupExport, CopyThenDelete,
+                                         ImportThenDelete, CopyElsewhereThenDelete, RenameThenRename, CopyThenPost),
                          PairName);
 
 }  // namespace
