@@ -60,9 +60,12 @@ void SortIgnoringCase(std::vector<std::string>& names) {
     std::stable_sort(names.begin(), names.end(), LessIgnoreCase);
 }
 
+// The entries a list shows: never a folder a step is making or dropping, nor a step's note or
+// a folder's lock.
 std::vector<std::string> EntryNames(const std::string& folder) {
     std::vector<std::string> names;
-    for (const DirEntry& e : ListDirectory(folder)) names.push_back(e.name);
+    for (const DirEntry& e : ListDirectory(folder))
+        if (!IsStagedFolder(e.name) && !IsJournalFile(e.name)) names.push_back(e.name);
     return names;
 }
 

@@ -174,6 +174,13 @@ TEST_F(ShapeStoreTest, ListFillersGiveTheFolderEntriesSortedIgnoringCase) {
     shapes.AddCustomShape("PUNCH1", "Hook", false);
     shapes.AddCustomShape("PUNCH1", "bracket", false);
     EXPECT_EQ(FillSizeList(suite, "PUNCH1", "CUSTOM", "Outside"), (std::vector<std::string>{"bracket", "Hook"}));
+    // A shape a Delete is dropping (a kill left it under its staging name) and the folder's lock
+    // are no shapes.
+    ASSERT_TRUE(MakeDirectories(Data() + "Shapes/PUNCH1/Custom/" + StagedFolderName()));
+    ASSERT_TRUE(Succeeded(ReplaceFile(Data() + "Shapes/PUNCH1/Custom/~Folder.lck", "")));
+    EXPECT_EQ(FillSizeList(suite, "PUNCH1", "Custom", ""), (std::vector<std::string>{"bracket", "Hook"}));
+    EXPECT_EQ(FillDirectoryCombo(suite, ui, ShapeLibraryState{}, true, true, "").Items,
+              (std::vector<std::string>{"bracket", "Hook"}));
 
     const std::string size = outside + "b20x10/";
     for (const char* sub : {"Lib B", "Full Library", "lib a"}) ASSERT_TRUE(MakeDirectories(size + sub));
