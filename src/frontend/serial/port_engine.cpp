@@ -179,6 +179,12 @@ void PortEngine::RunLeftJob() {
 }
 
 void PortEngine::Shut(bool drain) {
+    // What a job reading the line itself had not read yet came after it: framed with the rest,
+    // never dropped with the line.
+    if (holdReading_ && line_.IsOpen()) {
+        std::string rest = line_.ReadAll();
+        if (!rest.empty()) chunks_.push_back({std::move(rest), clock_.Now()});
+    }
     Deliver();
     cutUnit_ = framer_.InTransfer() ? framer_.OpenUnit() : 0;
     framer_.Close(SpanEnd::Closed);

@@ -1,10 +1,12 @@
 // Faults the seeded schedules found on the stepped engine, each in its smallest schedule.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/sim_line.h"
 #include "frontend/serial/port_engine.h"
+#include "platform/files.h"
 
 namespace tarnivex {
 namespace {
@@ -35,6 +37,46 @@ TEST(EngineCloseTest, AJobPostedJustBeforeTheCloseIsDone) {
     EXPECT_TRUE(acted);
     EXPECT_TRUE(engine.JobDone()) << "a window waiting for the job waits for good";
     EXPECT_EQ(failure, kClosedUnderTransfer) << "the job learns the port was closed under it";
+}
+
+// The front end closed under a job that reads the line itself (an interactive transfer): what
+// the control sent that the job had not read yet is handed on as what came, never dropped with
+// the line.
+TEST(EngineCloseTest, WhatARawJobHadNotReadIsHandedOnAtTheClose) {
+    struct Sink : ReceiveSink {
+        void Take(PortUnit unit) override {
+            units.push_back(ReadFileBytes(unit.file).value_or("<no file>"));
+            RemoveFile(unit.file);
+        }
+        void LineFailed(int, const std::string&, bool) override {}
+        std::vector<std::string> units;
+    } sink;
+    test::SimClock clock;
+    test::SimLine line(clock);
+    PortEngine engine(line, clock, &sink, PortThreading::Stepped);
+    SerialOptions options;
+    options.lineSettings = "9600,E,7,2";
+    FramerSettings framing;
+    framing.EndMark = "%";
+    framing.TimeOutMs = 1000;
+    ASSERT_TRUE(engine.Open(1, "sim1", options, framing, ::testing::TempDir() + "engine_raw_close_test.tmp"));
+    line.SendAt(50, "\x14X\r");
+    line.MarkAt(100);
+    // The job waits on the line and reads nothing yet.
+    engine.Run([&](SerialLine& jobLine) {
+        while (jobLine.Failure().empty()) jobLine.Pump(10);
+    }, true);
+    bool closed = false;
+    engine.SetTurnHook([&] {
+        if (closed || clock.Now() < clock.At(100)) return;
+        closed = true;
+        engine.Close();
+    });
+    for (int i = 0; i < 100 && !(closed && engine.JobDone()); ++i) engine.Step(10);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(engine.JobDone());
+    EXPECT_EQ(sink.units, std::vector<std::string>{"\x14X\r"});
+    for (const test::SimLine::Sent& sent : line.Script()) EXPECT_EQ(sent.fate, test::SimLine::Fate::Read);
 }
 
 // The port's mode at another rate, set once a tape's opening "%" has come and before its first
