@@ -22,6 +22,9 @@
 // of handles, SimPort, so that a port of the dialog's own would be one too). Headers come in the
 // forms the send writes (three lines, or two without the machine's), after cuts and rests and
 // after a program given up past the time-out; a program sent whole reads back by its header.
+// Westinghouse jobs (a send or the receive dialog's receive, of a program or an executive) run on
+// a settled line, the control playing its side as the job answers (SimConversation); what the
+// job reads is its own, and what it sends the control checks byte for byte.
 //
 // Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
 // n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
@@ -86,13 +89,16 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
 #include "fixtures/sim_front_end.h"
 #include "fixtures/sim_line.h"
 #include "fixtures/span_names.h"
 #include "frontend/background_receive.h"
 #include "frontend/receive_session.h"
 #include "frontend/receive_text.h"
+#include "frontend/receive_westinghouse.h"
 #include "frontend/send_program.h"
+#include "frontend/send_westinghouse.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/transfer_header.h"
@@ -208,8 +214,32 @@ std::string OnTheWire(const std::string& program) {
     return out;
 }
 
+// A Westinghouse job: the control drives it, one step after the other (SimConversation).
+enum class West { None, Program, Executive };
+
+std::vector<test::SimConversation::Step> Conversation(const std::vector<test::ControlScript::Step>& steps) {
+    std::vector<test::SimConversation::Step> out;
+    for (const auto& step : steps) out.push_back({step.send, step.expect, step.pauseMs});
+    return out;
+}
+
+// A program's data stream as a Westinghouse control must receive it, in blocks of 256: the data
+// mark, each character encoded, the end mark and the fill.
+std::string WestinghouseStream(const std::string& program) {
+    std::string s("\xAA\0", 2);
+    for (const char c : program) {
+        const WestinghouseBytes e = EncodeWestinghouse(static_cast<unsigned char>(c));
+        for (int i = 0; i < e.count; ++i) s += static_cast<char>(e.bytes[static_cast<std::size_t>(i)]);
+    }
+    s += '\xA5';
+    while (s.size() % 256 != 0) s += '\xA0';
+    return s;
+}
+
 struct SendPlan {
     GoAheadRule rule;
+    West west = West::None;
+    std::vector<test::SimConversation::Step> control;  // a Westinghouse send: the control's side
     std::string program;  // the file sent
     std::string wire;     // what the send puts on the line
     std::int64_t startMs = 0;
@@ -229,6 +259,12 @@ struct ClaimPlan {
     // The receive dialog's (the shipped receive, its waits turning the port through the waiter):
     // a claim with an even number, and those planned as dialogs.
     bool dialog = false;
+    // A Westinghouse receive: the control's side, and the work file it leaves when whole.
+    West west = West::None;
+    std::vector<test::SimConversation::Step> control;
+    std::string stored;
+    bool predicted = false;  // its result is predicted (no disturbance reaches it)
+    std::int64_t doneMs = 0;
 };
 
 struct Schedule {
@@ -267,6 +303,10 @@ public:
                 Chaos();
                 continue;
             }
+            if (!needUnit) {
+                const Added added(*this);
+                if (Chance(0.08)) Westinghouse();
+            }
             int kind = Pick({35, 10, 10, 9, 7, needUnit ? 0 : 15});
             bool claimBefore = false;
             if (!needUnit && kind != 5 && Chance(0.3)) claimBefore = true;
@@ -301,7 +341,10 @@ public:
             }
             for (SendPlan& p : s_.sends) p.expectSent = false;
             // Dialogs for machines with other time-outs.
-            for (ClaimPlan& c : s_.claims) c.timeOutMs = std::array<int, 4>{0, T / 2, T, 2 * T}[static_cast<std::size_t>(Uniform(0, 3))];
+            for (ClaimPlan& c : s_.claims) {
+                c.timeOutMs = std::array<int, 4>{0, T / 2, T, 2 * T}[static_cast<std::size_t>(Uniform(0, 3))];
+                c.predicted = false;
+            }
         }
         std::stable_sort(s_.actions.begin(), s_.actions.end(), [](const Action& a, const Action& b) { return a.ms < b.ms; });
         for (const Action& a : s_.actions) {
@@ -575,6 +618,96 @@ private:
         t_ += 2 * T + kMargin;
     }
 
+    // A Westinghouse job on a settled line: a send of a program or an executive, or the receive
+    // dialog's receive of one; the control plays its side as the job answers. Nothing else comes
+    // from the control until it is over.
+    void Westinghouse() {
+        const West west = Chance(0.5) ? West::Program : West::Executive;
+        const bool send = Chance(0.5);
+        const std::int64_t start = std::max(t_, settled_) + Uniform(5, 50);
+        std::size_t bytes = 0;
+        std::vector<test::SimConversation::Step> control;
+        std::string file, stored;
+        if (send && west == West::Program) {
+            std::size_t bodyAt = 0;
+            file = Body(Uniform(1, 40));
+            const std::string stream = WestinghouseStream(file);
+            test::WestinghouseSendScript w(false, stream);
+            w.Dc4().Cr();
+            while (w.Left() > 0) w.Request();
+            w.Esc();
+            control = Conversation(w.Steps());
+            bytes = stream.size();
+            (void)bodyAt;
+        } else if (send) {
+            // The header of 256 bytes stays behind; a BEL goes out twice.
+            file = std::string(256, 'H');
+            for (int n = Uniform(1, 700); n > 0; --n) file += static_cast<char>(Chance(0.05) ? '\a' : Uniform(0, 255));
+            std::string stream;
+            for (std::size_t i = 256; i < file.size(); ++i) stream += file[i] == '\a' ? std::string("\a\a") : std::string(1, file[i]);
+            test::WestinghouseSendScript w(true, stream);
+            w.Request();
+            while (w.Left() > 0) w.Request();
+            w.Sub().Cr().Esc();
+            control = Conversation(w.Steps());
+            bytes = stream.size();
+        } else if (west == West::Program) {
+            // Two characters the receive does not store, the text, the end mark; CR is dropped
+            // and LF a line end.
+            std::string text = Body(Uniform(1, 30));
+            std::string data = "AB";
+            for (const char c : text)
+                if (c != '\r' && c != '\x7f') data += c;
+            for (const char c : data.substr(2)) stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            data += '\xA5';
+            test::WestinghouseScript w(false);
+            w.Transfer(data, 'P');
+            control = Conversation(w.Steps());
+            bytes = data.size();
+        } else {
+            std::string data;
+            const int blocks = Uniform(1, 3);
+            for (int n = 256 * blocks; n > 0; --n) data += static_cast<char>(Chance(0.02) ? '\x1b' : Uniform(0, 255));
+            test::WestinghouseScript w(true);
+            w.Dc4('X').Cr();
+            for (int b = 0; b < blocks; ++b) w.Etb().Cr().Data(data.substr(static_cast<std::size_t>(b) * 256, 256), 16);
+            w.Sub().Cr();
+            control = Conversation(w.Steps());
+            stored = std::to_string(blocks) + std::string(255, '\0') + data;
+            bytes = data.size();
+        }
+        // Every byte goes both ways, at about 1.15 ms a byte, and the job's turns between.
+        const std::int64_t done = start + kMaxStepMs + static_cast<std::int64_t>(bytes) * 4 + 400;
+        if (send) {
+            SendPlan plan;
+            plan.west = west;
+            plan.program = file;
+            plan.control = control;
+            plan.startMs = start;
+            plan.doneMs = done;
+            plan.expectSent = true;
+            const int id = static_cast<int>(s_.sends.size()) + 1;
+            s_.actions.push_back({start, Act::StartSend, id, 0, false});
+            s_.actions.push_back({done + 60, Act::AbortSend, id, 0, false});
+            Note(start, std::string("Westinghouse send of ") + (west == West::Program ? "a program" : "an executive"));
+            s_.sends.push_back(plan);
+        } else {
+            // Its claim is made once the schedule is planned, so that the others keep theirs.
+            ClaimPlan plan;
+            plan.ms = start;
+            plan.dialog = true;
+            plan.west = west;
+            plan.control = control;
+            plan.stored = stored;
+            plan.predicted = true;
+            plan.doneMs = done;
+            westClaims_.push_back(plan);
+            Note(start, std::string("Westinghouse receive of ") + (west == West::Program ? "a program" : "an executive"));
+        }
+        t_ = done + kMargin;
+        settled_ = t_;
+    }
+
     void Send() {
         SendPlan plan;
         std::size_t bodyAt = 0;
@@ -797,6 +930,15 @@ private:
                 if (c.ms <= to && c.ms >= from && c.takes >= 0) s_.expects[static_cast<std::size_t>(c.takes)].claim = 0;
         }
         if (lossDialog >= 0) AddClaim(lossDialog, false, true);
+        for (ClaimPlan plan : westClaims_) {
+            for (const auto& [from, to] : spoiled)
+                if (plan.ms <= to && plan.doneMs + kMargin >= from) plan.predicted = false;
+            s_.claims.push_back(plan);
+            const int id = static_cast<int>(s_.claims.size());
+            s_.actions.push_back({plan.ms, Act::Claim, id, 0, false});
+            // The operator gives up on a receive that has not ended by when it would have.
+            s_.actions.push_back({plan.doneMs + 60, Act::AbortClaim, id, 0, false});
+        }
     }
 
     // What was added to the schedules later draws from a generator of its own, so that every
@@ -819,6 +961,7 @@ private:
     std::mt19937_64 rng_;
     std::mt19937_64 added_;
     int addedDepth_ = 0;
+    std::vector<ClaimPlan> westClaims_;  // Westinghouse receives, their claims made last
     Schedule::Whole header_;  // of the program made last
     SimLine& line_;
     Schedule& s_;
@@ -878,6 +1021,9 @@ struct Handed {
     int epoch = 0;          // the front end's life it came in (a kill ends one)
     bool died = false;      // read by a front end that died in its transfer, handed on to none
     bool spare = false;     // handed on by a dialog's own port, not the background's
+    std::size_t leaderBefore = 0;  // its file's first bytes: leader framed before a job on the port
+    std::uint64_t base = 0;        // what its port's handle had read when its engine opened
+    bool unmapped = false;         // its span still counts in its engine's stream
 };
 
 struct ClaimRun {
@@ -892,6 +1038,9 @@ struct ClaimRun {
     bool abort = false;    // Abort pressed in the dialog
     std::string outcome;   // the dialog's
     std::size_t readAtClaim = 0;  // bytes read from the line when it was made
+    bool westFinished = false;     // a Westinghouse receive: the control's side played through
+    std::string westMismatch;
+    std::optional<std::string> held;  // what it left in its work file
 };
 
 
@@ -916,6 +1065,8 @@ struct SendRun {
     bool writing = false;  // its go-ahead came: it writes its program
     std::string outcome;
     std::size_t outFrom = 0, outTo = 0;
+    bool westFinished = false;  // a Westinghouse send: the control's side played through as it expects
+    std::string westMismatch;
 };
 
 // "Tarnivex.cms" of the background receive on COM1 with the schedule's time-out: "%" ends a
@@ -1091,16 +1242,7 @@ private:
         h.suite = suites_.empty() ? 0 : suites_.size() - 1;
         h.epoch = epoch_;
         h.spare = spare;
-        // An engine's stream is what its handle read from its opening on: where that lies among
-        // the line's bytes.
-        const test::SimPort& port = spare ? fe_.SparePort() : fe_.BackgroundPort();
-        const std::uint64_t base = spare ? spareBase_ : base_;
-        const std::uint64_t size = unit.span.Size();
-        const std::uint64_t begin = port.DeviceIndex(base + unit.span.Begin);
-        if (size > 0 && port.DeviceIndex(base + unit.span.Finish - 1) != begin + size - 1)
-            Fail("a unit of " + std::to_string(size) + " bytes from " + std::to_string(begin) + " holds bytes another port read among its own");
-        unit.span.Begin = begin;
-        unit.span.Finish = begin + size;
+        h.base = spare ? spareBase_ : base_;
         if (!unit.file.empty()) {
             const auto bytes = ReadFileBytes(unit.file);
             h.fileThere = bytes.has_value();
@@ -1113,10 +1255,41 @@ private:
             for (std::size_t at; (at = error.find(root)) != std::string::npos;) error.erase(at, root.size());
         Log(std::string(claim ? "claim " + std::to_string(claim) : "sink") + " " + KindName(unit.span.Kind) + "/" +
             EndName(unit.span.End) + " [" + std::to_string(unit.span.Begin) + "," + std::to_string(unit.span.Finish) +
-            ") tag " + std::to_string(unit.span.Tag) + " name '" + unit.name + "' file '" + Local(unit.file) +
+            ") of its port's tag " + std::to_string(unit.span.Tag) + " name '" + unit.name + "' file '" + Local(unit.file) +
             "' error '" + error + "' cause '" + unit.cause + "' " + Visible(h.content));
         h.unit = std::move(unit);
+        // Where it lies among the line's bytes is known once a Westinghouse job running now is over.
+        h.unmapped = true;
         handed_.push_back(std::move(h));
+        if (!conversation_) MapHanded();
+    }
+
+    // An engine's stream is what its handle read from its opening on, but for what a
+    // Westinghouse job read: where each unit handed on lies among the line's bytes. They are one
+    // run of them, but for leader before such a job that came in between (what the port framed
+    // before the job and after it).
+    void MapHanded() {
+        for (Handed& h : handed_) {
+            if (!h.unmapped) continue;
+            h.unmapped = false;
+            Span& span = h.unit.span;
+            std::uint64_t size = span.Size();
+            std::uint64_t skipped = 0;
+            std::uint64_t begin = Framed(h.spare, h.base, span.Begin);
+            for (std::uint64_t k = 1; k < size; ++k) {
+                const std::uint64_t at = Framed(h.spare, h.base, span.Begin + k);
+                if (at == begin + k - skipped) continue;
+                const std::string before = line_.ReadBytes().substr(begin, k - skipped);
+                if (!std::all_of(before.begin(), before.end(), IsLeaderByte))
+                    Fail("a unit of " + std::to_string(size) + " bytes from " + std::to_string(begin) + " joins what came before a job on the port and after it");
+                skipped = k;
+                begin = at;
+            }
+            size -= skipped;
+            span.Begin = begin;
+            span.Finish = begin + size;
+            h.leaderBefore = h.unit.file.empty() ? 0 : skipped;
+        }
     }
 
     // The front end ends (File > Exit): the background receive closes its port; the run is over.
@@ -1180,6 +1353,12 @@ private:
             return;
         }
         SeeSend();
+        // The control plays its side of a Westinghouse job once the job has the port.
+        if (conversation_ && !conversation_->Started() && fe_.Owner().Taken()) {
+            Log("the control begins");
+            jobDeviceStart_ = line_.ReadBytes().size();
+            conversation_->Start();
+        }
         PollClaim(false);
         InDialog();
         if (closed_) return;
@@ -1277,6 +1456,7 @@ private:
                     // lost and not yet back the dialog opens itself, on a handle of its own.
                     if (SendBusy()) {
                         Log("dialog " + std::to_string(a.id) + " not opened: a transfer runs");
+                        s_.claims[static_cast<std::size_t>(a.id) - 1].predicted = false;
                         if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
                             s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
                         break;
@@ -1475,6 +1655,22 @@ private:
         Die("");
     }
 
+    // Where the byte at `offset` of an engine's stream lies among the line's bytes: the engine
+    // frames what its handle read from its opening on, but for what a Westinghouse job read.
+    std::uint64_t Framed(bool spare, std::uint64_t base, std::uint64_t offset) const {
+        const test::SimPort& port = spare ? fe_.SparePort() : fe_.BackgroundPort();
+        const auto job = [&](std::size_t device) {
+            return std::any_of(jobReads_.begin(), jobReads_.end(), [&](const auto& r) { return device >= r.first && device < r.second; });
+        };
+        std::uint64_t seen = 0;
+        for (std::size_t nth = base; nth < port.ReadCount(); ++nth) {
+            const std::size_t device = port.DeviceIndex(nth);
+            if (job(device)) continue;
+            if (seen++ == offset) return device;
+        }
+        return port.DeviceIndex(port.ReadCount()) + (offset - seen);
+    }
+
     // The death itself; `typed`: the name typed in the receive dialog that was receiving the
     // transfer it cut ("" for none).
     void Die(const std::string& typed) {
@@ -1484,6 +1680,8 @@ private:
         std::uint64_t from = std::max<std::uint64_t>(fe_.BackgroundPort().DeviceIndex(base_), sendEndRead_);
         for (const Handed& h : handed_)
             if (h.epoch == epoch_) from = std::max(from, h.unit.span.Finish);
+        // (What a Westinghouse job read was its own.)
+        for (const auto& r : jobReads_) from = std::max<std::uint64_t>(from, r.second);
         const std::uint64_t to = line_.ReadBytes().size();
         // What the framer had already taken out of the spool's front as leader (line ends, the
         // lone "%"s after a program) is no part of the transfer it was in.
@@ -1533,6 +1731,38 @@ private:
         return c;
     }
 
+    // A Westinghouse machine's settings: the line's, no pauses.
+    CommsSettings WestinghouseSettings() const {
+        CommsSettings c;
+        c.Port = 1;
+        c.LineSettings = kLine;
+        return c;
+    }
+
+    // The Westinghouse job is over: the control plays no more; what it sent and the job read
+    // while it ran is the job's.
+    // The job read the line itself from the control's first byte on; what the port framed in
+    // the while (before the job had the port, and what the job left unread) is not its.
+    void EndConversation() {
+        for (const std::size_t i : conversation_->Sent()) conversationBytes_.insert(i);
+        if (conversation_->Started() && fe_.Running()) {
+            const std::size_t end = line_.ReadBytes().size();
+            const std::uint64_t framed = fe_.Engine().BytesRead() - jobFramedFrom_;
+            const std::uint64_t before = jobDeviceStart_ - jobDeviceFrom_;
+            const std::uint64_t left = framed > before ? framed - before : 0;
+            jobReads_.emplace_back(jobDeviceStart_, end - left);
+        }
+        conversation_.reset();
+        MapHanded();
+    }
+    // A Westinghouse job begins: where the line and the port's stream stand.
+    void BeginConversation(const std::vector<test::SimConversation::Step>& steps) {
+        conversation_ = std::make_unique<test::SimConversation>(line_, steps);
+        jobDeviceFrom_ = line_.ReadBytes().size();
+        jobDeviceStart_ = jobDeviceFrom_;
+        jobFramedFrom_ = fe_.Engine().BytesRead();
+    }
+
     // The send dialog's send of the schedule's program: the front end's own, its waits turning
     // the port through the waiter; what it does is seen at every turn of its job (SeeSend).
     void RunSend(int id) {
@@ -1544,7 +1774,7 @@ private:
             return;
         }
         SendSession session(fe_.Owner(), clock_);
-        session.Settings = SendSettings(plan.rule);
+        session.Settings = plan.west != West::None ? WestinghouseSettings() : SendSettings(plan.rule);
         SendJob job;
         job.Directory = "Tarnivex";
         job.Name = "SEND" + std::to_string(id);
@@ -1557,7 +1787,15 @@ private:
         sendId_ = id;
         Log("start send " + std::to_string(id));
         if (r.abort) SendAbort(session);
-        const SendOutcome outcome = SendProgram(session, sendUi_, fe_.suite, job);
+        if (plan.west != West::None) BeginConversation(plan.control);
+        const SendOutcome outcome = plan.west == West::Program     ? SendWestinghouseProgram(session, sendUi_, fe_.suite, job)
+                                    : plan.west == West::Executive ? SendExecutive(session, sendUi_, fe_.suite, job)
+                                                                   : SendProgram(session, sendUi_, fe_.suite, job);
+        if (conversation_) {
+            r.westFinished = conversation_->Finished();
+            r.westMismatch = conversation_->Mismatch();
+            EndConversation();
+        }
         session_ = nullptr;
         sendId_ = 0;
         r.outTo = line_.Output().size();
@@ -1594,6 +1832,7 @@ private:
         });
         c.readAtClaim = line_.ReadBytes().size();
         Log("dialog " + std::to_string(id) + " read " + std::to_string(c.readAtClaim));
+        if (plan.west != West::None) BeginConversation(plan.control);
         // The dialog's code, on a thread the front end may die in: what it leaves is copied out
         // as it returns.
         Status received;
@@ -1611,19 +1850,30 @@ private:
             settings.EndOfProgram = "%";
             settings.DropOnReceive = "\x7f";
             settings.TimeOutMs = plan.timeOutMs >= 0 ? plan.timeOutMs : s_.timeOutMs;
-            session.Settings = settings;
+            session.Settings = plan.west != West::None ? WestinghouseSettings() : settings;
             session.KeepDirectory = keep;
             c.workFile = session.CommsTempPath;
             dialogView_ = &view;
             if (c.abort) view.abort = true;
-            TextReceive receive(session, dialogUi_);
-            received = receive.ReceiveProgram("Claim " + std::to_string(id), "");
+            if (plan.west != West::None) {
+                WestinghouseReceive receive(session, dialogUi_);
+                received = plan.west == West::Program ? receive.ReceiveWestinghouseProgram("Claim " + std::to_string(id), "")
+                                                      : receive.ReceiveExecutive("Claim " + std::to_string(id), "");
+            } else {
+                TextReceive receive(session, dialogUi_);
+                received = receive.ReceiveProgram("Claim " + std::to_string(id), "");
+            }
             aborted = session.Aborted;
             workFile = session.CommsTempPath;
         });
         dialogView_ = nullptr;
         dialogId_ = 0;
         c.active = false;
+        if (conversation_) {
+            c.westFinished = conversation_->Finished();
+            c.westMismatch = conversation_->Mismatch();
+            EndConversation();
+        }
         if (!returned) {
             // The front end died while its program came in: what the port had read of it is on
             // disk with the name typed, for the next start.
@@ -1640,6 +1890,14 @@ private:
             for (std::size_t at; (at = why.find(root)) != std::string::npos;) why.erase(at, root.size());
         c.outcome = received ? (aborted ? "nothing" : "program") : "failed: " + why;
         Log("dialog " + std::to_string(id) + " " + c.outcome);
+        if (plan.west != West::None) {
+            // (What a Westinghouse receive keeps aside when it does not end is its own tests'.)
+            c.held = ReadFileBytes(workFile).value_or("");
+            std::error_code ec;
+            std::filesystem::remove_all(keep, ec);
+            (void)RemoveFile(workFile);
+            return;
+        }
         // A program waits in the work file for the dialog to store it; what is no program was
         // kept aside in the dialog's job folder, byte for byte, and told.
         std::map<std::string, std::string> kept;
@@ -1726,6 +1984,11 @@ private:
     test::ScriptedUi dialogUi_;
     std::vector<Action> pendingChanges_;  // menus' commands and deaths, run once the turn is over
     std::optional<Action> inDialog_;      // done once a dialog's own program comes in
+    std::unique_ptr<test::SimConversation> conversation_;  // the control's side of a Westinghouse job
+    std::set<std::size_t> conversationBytes_;               // script bytes such a control sent
+    std::vector<std::pair<std::size_t, std::size_t>> jobReads_;  // the line's bytes such a job read
+    std::size_t jobDeviceFrom_ = 0, jobDeviceStart_ = 0;
+    std::uint64_t jobFramedFrom_ = 0;
     int machine_ = 1;   // the machine selected
     int epoch_ = 0;     // kills so far
     std::uint64_t sendEndRead_ = 0;  // bytes read when the last send ended
@@ -1764,6 +2027,7 @@ bool NumberedName(const std::string& file, const std::string& stem, const std::s
 }
 
 void ScheduleRun::Check() {
+    MapHanded();
     const std::string& stream = line_.ReadBytes();
     Log("read " + Visible(stream));
     Log("out " + Visible(line_.OutputBytes()));
@@ -1797,7 +2061,7 @@ void ScheduleRun::Check() {
         if (h.unit.error.empty()) {
             if (h.roomUnlimited && h.afterFullDisk) Count("unit whole after the disk had room again");
             if (h.unit.file.empty() && s.Size() > 0) Fail(where + ": no file and no error");
-            else if (!h.unit.file.empty() && h.content != bytes)
+            else if (!h.unit.file.empty() && h.content.substr(std::min(h.content.size(), h.leaderBefore)) != bytes)
                 Fail(where + ": its file holds \"" + Visible(h.content) + "\", not \"" + Visible(bytes) + "\"");
             continue;
         }
@@ -1807,11 +2071,13 @@ void ScheduleRun::Check() {
             continue;
         }
         const std::uint64_t kept = std::stoull(m[1]);
-        if (std::stoull(m[2]) != s.Size()) Fail(where + ": the error counts " + m[2].str() + " characters: " + h.unit.error);
-        if (kept >= s.Size()) Fail(where + ": an error though all was written: " + h.unit.error);
+        // (Counted with any leader framed before a job on the port.)
+        const std::string framed = h.content.substr(0, std::min(h.content.size(), h.leaderBefore)) + bytes;
+        if (std::stoull(m[2]) != framed.size()) Fail(where + ": the error counts " + m[2].str() + " characters: " + h.unit.error);
+        if (kept >= framed.size()) Fail(where + ": an error though all was written: " + h.unit.error);
         if (kept == 0 && !h.unit.file.empty()) Fail(where + ": a file named though nothing was written");
-        if (kept > 0 && h.content != bytes.substr(0, kept))
-            Fail(where + ": its file holds \"" + Visible(h.content) + "\", not the first " + std::to_string(kept) + " bytes \"" + Visible(bytes.substr(0, kept)) + "\"");
+        if (kept > 0 && h.content != framed.substr(0, kept))
+            Fail(where + ": its file holds \"" + Visible(h.content) + "\", not the first " + std::to_string(kept) + " bytes \"" + Visible(framed.substr(0, kept)) + "\"");
         Count("unit not written whole for want of room");
         if (h.roomUnlimited) Fail(where + ": not written whole though the disk had room: " + h.unit.error);
     }
@@ -1854,6 +2120,11 @@ void ScheduleRun::Check() {
             continue;
         }
         if (goAhead[i] || IsLeaderByte(stream[i])) continue;
+        // Read by a Westinghouse job: the control's side (and whatever came while it ran).
+        if (std::any_of(jobReads_.begin(), jobReads_.end(), [&](const auto& r) { return i >= r.first && i < r.second; })) {
+            if (!conversationBytes_.count(line_.ReadOrigin()[i])) Count("a Westinghouse job read a byte of no control's side");
+            continue;
+        }
         const auto taker = std::find_if(unplanned.begin(), unplanned.end(), [&](const GoAheadRule& rule) { return Takes(rule, stream[i]); });
         if (taker != unplanned.end()) {
             unplanned.erase(taker);
@@ -1935,6 +2206,14 @@ void ScheduleRun::Check() {
         if (r.outcome == "sent") Count(p.holds.empty() ? "send sent" : "send sent, held meanwhile");
         if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0 && r.outcome != "aborted")
             Fail(name + " running at the close ended '" + r.outcome + "'");
+        if (p.west != West::None) {
+            // The control took every byte of its side as it expects them.
+            if (r.outcome == "sent" && !r.westFinished)
+                Fail(name + " (Westinghouse) sent, but the control's side did not play through: " + r.westMismatch);
+            if (r.outcome == "sent") Count(p.west == West::Program ? "Westinghouse program sent" : "Westinghouse executive sent");
+            if (p.expectSent && r.outcome != "sent") Fail(name + " (Westinghouse) ended '" + r.outcome + "', not sent");
+            continue;
+        }
         if (r.outcome == "sent") {
             std::string out;
             for (std::size_t k = r.outFrom; k < r.outTo; ++k) {
@@ -1949,6 +2228,22 @@ void ScheduleRun::Check() {
         }
         if (p.expectSent && r.outcome != "sent") Fail(name + " ended '" + r.outcome + "', not sent");
         if (r.outcome == "never started" || r.outcome == "not drained") Fail(name + " hung: " + r.outcome);
+    }
+
+    // Westinghouse receives: whole where the schedule lets them, and whole whenever they say so.
+    for (std::size_t i = 1; i < claims_.size(); ++i) {
+        const ClaimRun& c = claims_[i];
+        const ClaimPlan& p = s_.claims[i - 1];
+        if (p.west == West::None) continue;
+        const std::string name = "Westinghouse receive " + std::to_string(i);
+        if (c.outcome == "program") {
+            if (!c.westFinished) Fail(name + " received a program, but the control's side did not play through: " + c.westMismatch);
+            if (c.held != p.stored)
+                Fail(name + " left \"" + Visible(c.held.value_or("<none>")) + "\", not \"" + Visible(p.stored) + "\"");
+            else
+                Count(p.west == West::Program ? "Westinghouse program received" : "Westinghouse executive received");
+        }
+        if (p.predicted && c.outcome != "program") Fail(name + " ended '" + c.outcome + "', not received");
     }
 
     // Claims: a claim waiting at the close failed with the close.
@@ -1985,14 +2280,16 @@ void ScheduleRun::CheckDisk() {
     // of a later one that can lie only in the second.
     const auto found = [&](const Folders& folders, const std::function<bool(const std::string&)>& named,
                            const std::string& bytes, bool leaderFree = false) -> std::optional<std::string> {
-        for (const std::string& folder : folders)
-            for (auto it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
-                const std::string file = it->first.substr(folder.size());
-                if (file.find('/') != std::string::npos || !named(file)) continue;
-                if (it->second != bytes && !(leaderFree && StripLeader(it->second) == StripLeader(bytes))) continue;
-                pool.erase(it);
-                return folder;
-            }
+        // A file of the very bytes first: one that differs by leader alone may be another's.
+        for (const bool exact : {true, false})
+            for (const std::string& folder : folders)
+                for (auto it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
+                    const std::string file = it->first.substr(folder.size());
+                    if (file.find('/') != std::string::npos || !named(file)) continue;
+                    if (it->second != bytes && (exact || !leaderFree || StripLeader(it->second) != StripLeader(bytes))) continue;
+                    pool.erase(it);
+                    return folder;
+                }
         return std::nullopt;
     };
     const auto take = [&](const std::string& what, const Folders& folders, const std::function<bool(const std::string&)>& named,

@@ -176,5 +176,38 @@ TEST(SimLineTest, HandlesOnOneDeviceHaveItOneAtATime) {
     EXPECT_EQ(line.ReadBytes(), "ABCD");
 }
 
+// The control's side of a conversation: each step goes once the answer to the one before has
+// left the workstation's side, after its pause; a wrong answer stops it and says where.
+TEST(SimLineTest, AConversationGoesOnAsTheAnswersLeaveTheLine) {
+    for (const bool right : {true, false}) {
+        SimClock clock;
+        SimLine line(clock);
+        ASSERT_TRUE(line.Open("sim", Options()));
+        SimConversation control(line, {{"\x14", "^T", 0}, {"X", "X", 0}, {"\r", "", 30}});
+        control.Start();
+        const auto answer = [&](const std::string& expected, const std::string& given) {
+            for (int i = 0; i < 100 && line.InBufferCount() < static_cast<int>(expected.size()); ++i) line.Pump(10);
+            EXPECT_EQ(line.ReadAll(), expected);
+            line.Write(given);
+        };
+        answer("\x14", "^T");
+        const double asked = clock.Ms();
+        answer("X", right ? "X" : "Y");
+        if (right) {
+            for (int i = 0; i < 100 && line.InBufferCount() == 0; ++i) line.Pump(10);
+            EXPECT_EQ(line.ReadAll(), "\r");
+            EXPECT_GE(clock.Ms(), asked + 30) << "the step's pause";
+            EXPECT_TRUE(control.Finished());
+        } else {
+            for (int i = 0; i < 20; ++i) line.Pump(10);
+            EXPECT_EQ(line.ReadAll(), "");
+            EXPECT_FALSE(control.Finished());
+            EXPECT_EQ(control.Mismatch(), "step 1 expected \"X\" got \"Y\"");
+        }
+        EXPECT_EQ(control.Expected(), "^TX");
+        EXPECT_EQ(control.Sent().size(), right ? 3u : 2u);
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex::test
