@@ -13,9 +13,13 @@ namespace tarnivex {
 
 namespace {
 
+// How a failure of a printout's body (the files it prints) is told: under "Printer Error !",
+// as the tool list's printout says every failure, or as the damaged file it is.
+enum class BodyFailure { PrinterError, DamagedFile };
+
 // One printout in portrait, the previous orientation set back afterwards. The first failure,
 // of the body or of the printer, ends the printing there and is told with its cause.
-PrintOutcome PortraitPrintout(Printer& printer, Ui& ui, const std::function<Status()>& body) {
+PrintOutcome PortraitPrintout(Printer& printer, Ui& ui, BodyFailure told, const std::function<Status()>& body) {
     const PageOrientation previous = printer.Orientation();
     Status status = Status::Success();
     if (previous != PageOrientation::Portrait) {
@@ -25,6 +29,11 @@ PrintOutcome PortraitPrintout(Printer& printer, Ui& ui, const std::function<Stat
     if (status) {
         status = body();
         if (!status) printer.Discard();
+        if (!status && told == BodyFailure::DamagedFile) {
+            // Nothing is wrong with the printer: the file is named with what is wrong with it.
+            Tell(ui, status.Text(), true);
+            return PrintOutcome::Failed;
+        }
     }
     if (status) status = printer.End();
     if (status && previous != PageOrientation::Portrait) {
@@ -126,11 +135,11 @@ Status PrintStations(Printer& printer, const Suite& suite, const TurretIndexEntr
 }  // namespace
 
 PrintOutcome PrintToolList(Printer& printer, Ui& ui, const Suite& suite, int shapeNumber) {
-    return PortraitPrintout(printer, ui, [&] { return PrintTools(printer, suite, shapeNumber); });
+    return PortraitPrintout(printer, ui, BodyFailure::PrinterError, [&] { return PrintTools(printer, suite, shapeNumber); });
 }
 
 PrintOutcome PrintTurret(Printer& printer, Ui& ui, const Suite& suite, const TurretIndexEntry& turret) {
-    return PortraitPrintout(printer, ui, [&] { return PrintStations(printer, suite, turret); });
+    return PortraitPrintout(printer, ui, BodyFailure::DamagedFile, [&] { return PrintStations(printer, suite, turret); });
 }
 
 }  // namespace tarnivex

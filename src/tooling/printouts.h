@@ -1,8 +1,9 @@
 // The tool library window's two printouts: the tools of one shape and a standard turret. Both
 // print in portrait and set the printer's previous orientation back afterwards; any failure
-// (no printer, a file that cannot be read) drops what was printed, beeps and says
-// "Printer Error !" with its cause on the next line. Without a printer set up the box offers
-// a PDF file instead.
+// drops what was printed and beeps. A failure of the printer (and, in the tool list, a shape
+// file that cannot be read) says "Printer Error !" with its cause on the next line; a turret's
+// station file that is missing or damaged is named with what is wrong with it, as the turret
+// panel names it. Without a printer set up the box offers a PDF file instead.
 #pragma once
 
 #include <functional>

@@ -181,8 +181,6 @@ TEST_F(Printouts, FailuresDropThePrintoutAndSayPrinterErrorWithTheCause) {
          PageOrientation::Portrait, 0, {"bold off", "discard"}, dir / "Lib.B, record 1: Station Type Out Of Range"},
         {"shape file unreadable", [&](Printer& p) { return PrintToolList(p, ui, suite, 4); },
          PageOrientation::Landscape, 0, {"bold off", "discard"}, dir / "Lib.D: cannot be replaced (Is a directory)"},
-        {"turret file missing", [&](Printer& p) { return PrintTurret(p, ui, suite, {"Gone", 7}); },
-         PageOrientation::Portrait, 0, {"bold off", "discard"}, dir / "Turret.7: Turret File Not Found"},
         {"printer fails at the printout's end", [&](Printer& p) { return PrintToolList(p, ui, suite, 1); },
          PageOrientation::Landscape, 2, {"line 5:10|31:A Station", "end"}, "Printer Offline"},
         {"printer fails switching to portrait", [&](Printer& p) { return PrintToolList(p, ui, suite, 1); },
@@ -207,6 +205,53 @@ TEST_F(Printouts, FailuresDropThePrintoutAndSayPrinterErrorWithTheCause) {
         EXPECT_EQ(ui.messages[0].buttons, MessageButtons::Ok);
         EXPECT_TRUE(ui.messages[0].beep);
     }
+}
+
+// A turret's station file that is missing or damaged is no printer's fault: the box names the
+// file, the line and what is wrong, as the turret panel does, never "Printer Error !" (a cut
+// station file was told "Printer Error !"). The printout is dropped and nothing is written.
+TEST_F(Printouts, ADamagedStationFileIsNamedNotTakenForAPrinterError) {
+    dir.WriteLines("Turret.1", {"1,A,ROUND 10,10,0,0,0,0,1", "2,B,SQUARE 5,5,0,0,0,45,1", "******"});
+    const std::string whole = ReadFileBytes(dir / "Turret.1").value();
+    // Cut inside its third line, which would have been the end line.
+    ASSERT_TRUE(ReplaceFile(dir / "Turret.2", whole.substr(0, whole.size() - 4)));
+    ASSERT_TRUE(MakeDirectories(dir / "Turret.3"));
+    const struct {
+        const char* what;
+        TurretIndexEntry turret;
+        std::string text;
+    } cases[] = {
+        {"cut", {"Cut", 2}, dir / "Turret.2, line 4: Turret File Is Cut Short: It Has No End Line \"******\""},
+        {"missing", {"Gone", 7}, dir / "Turret.7: Turret File Not Found"},
+        {"a folder", {"Folder", 3}, dir / "Turret.3: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const PageOrientation orientation : {PageOrientation::Portrait, PageOrientation::Landscape}) {
+            ui.messages.clear();
+            ui.Answer(MessageAnswer::Ok);
+            RecordingPrinter printer(orientation);
+            EXPECT_EQ(PrintTurret(printer, ui, suite, c.turret), PrintOutcome::Failed);
+            EXPECT_EQ(printer.log.back(), "discard");
+            EXPECT_TRUE(printer.Printed().size() <= 11u) << "a station line printed";
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text.substr(0, c.text.size()), c.text);
+            EXPECT_EQ(ui.messages[0].text.find("Printer Error"), std::string::npos) << ui.messages[0].text;
+            EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(ui.messages[0].buttons, MessageButtons::Ok);
+            EXPECT_TRUE(ui.messages[0].beep);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "Turret.2").value(), whole.substr(0, whole.size() - 4));
+
+    // The printer failing on a whole turret is still a printer error.
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Ok);
+    RecordingPrinter printer(PageOrientation::Portrait);
+    printer.failEndAt = 1;
+    EXPECT_EQ(PrintTurret(printer, ui, suite, {"Whole", 1}), PrintOutcome::Failed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Printer Error !\nPrinter Offline");
 }
 
 // Without a printer the box says so under "Printer Error !" and offers a PDF file instead;
