@@ -459,6 +459,21 @@ void Framer::RestMark(std::uint64_t at) {
     AfterMark(at + 1, SpanKind::Rest);
 }
 
+void Framer::RestQuiet(time_point now) {
+    const auto quiet = std::chrono::milliseconds(settings_.QuietMs());
+    while (mode_ == Mode::Rest && !suspended_ && now - *last_ >= quiet) {
+        const std::uint64_t unit = unit_;
+        const std::uint64_t tag = unitTag_;
+        const bool data = restData_ && *restData_ < offset_;
+        EndRest(offset_, SpanEnd::Quiet);
+        if (!data) return;
+        // The transfer stays open past another time-out: what comes within the quiet after it
+        // is its next rest, never a program.
+        BeginRest(unit, tag);
+        last_ = *last_ + quiet;
+    }
+}
+
 void Framer::TimeOutUnit(time_point timedOutAt) {
     const std::uint64_t unit = unit_;
     const std::uint64_t tag = unitTag_;
@@ -487,14 +502,11 @@ void Framer::Tick(time_point now) {
                 } else {
                     TimeOutUnit(*last_ + std::chrono::milliseconds(settings_.TimeOutMs));
                     // The rest's own quiet may have passed too.
-                    if (mode_ == Mode::Rest && now - *last_ >= std::chrono::milliseconds(settings_.QuietMs()))
-                        EndRest(offset_, SpanEnd::Quiet);
+                    RestQuiet(now);
                 }
             }
             break;
-        case Mode::Rest:
-            if (!suspended_ && passed(settings_.QuietMs())) EndRest(offset_, SpanEnd::Quiet);
-            break;
+        case Mode::Rest: RestQuiet(now); break;
         case Mode::Idle:
         case Mode::AfterMark:
             if (begin_ < offset_ && passed(settings_.QuietMs())) {

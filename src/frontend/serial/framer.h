@@ -16,8 +16,9 @@
 // dialog's Abort, the line lost, a start that found a transfer cut): what the control goes on
 // sending is that transfer's rest. The rest ends at the transfer's own end mark, which stays
 // with it, where the next program begins (a header's line, or a tape's opening mark before
-// anything of the rest), or when the line has been quiet; what follows is framed as its own
-// kind.
+// anything of the rest), or when the line has been quiet. A rest the quiet or a lost line ended
+// leaves the transfer open for its next rest; only a quiet with nothing of a rest ends it, and
+// what follows is framed as its own kind.
 #pragma once
 
 #include <cstdint>
@@ -186,6 +187,9 @@ private:
     void BeginRest(std::uint64_t unit, std::uint64_t tag);
     // The program that did not end before the time-out: its rest may follow.
     void TimeOutUnit(time_point timedOutAt);
+    // The quiet ends the rest open at `now`: one that held something leaves its transfer open
+    // for the next, one that held nothing ends it.
+    void RestQuiet(time_point now);
     bool AfterMarkStep(char c, std::uint64_t at);
     // A mark ended at `from`: its line end is swallowed into a span of `kind` (leader after a
     // program, the rest itself after a rest's own mark), begun at begin_.

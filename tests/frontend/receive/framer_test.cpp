@@ -396,8 +396,9 @@ TEST(FramerTest, ACutTransfersRestIsNoProgram) {
     const auto cut = [](Framer& f, Clock::time_point t) { f.Cut(t); };
     RunCases({
         {"the rest ends with the quiet, counted from the cut",
-         {At(0, "%\r\nN1\r\nN2"), Do(600, cut), At(600, "\r\nN3\r\n"), TickAt(5599), TickAt(5600), At(5700, "N9\r\n%")},
-         {"Incomplete/Cut:%\\r\\nN1\\r\\nN2", "Rest/Quiet:\\r\\nN3\\r\\n", "Program/Mark:N9\\r\\n%"}},
+         {At(0, "%\r\nN1\r\nN2"), Do(600, cut), At(600, "\r\nN3\r\n"), TickAt(5599), TickAt(5600), At(5700, "N9\r\n"),
+          TickAt(10700), TickAt(15700), At(15800, "N10\r\n%")},
+         {"Incomplete/Cut:%\\r\\nN1\\r\\nN2", "Rest/Quiet:\\r\\nN3\\r\\n", "Rest/Quiet:N9\\r\\n", "Program/Mark:N10\\r\\n%"}},
         {"a cut with nothing open leaves no rest", {At(0, "N1\r\n%\r\n"), Do(10, cut), At(20, "N2\r\n%")},
          {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N2\\r\\n%"}},
         {"closing ends what is open", {At(0, "N1\r\n"), Do(10, [](Framer& f, Clock::time_point) { f.Close(SpanEnd::Closed); })},
@@ -461,8 +462,21 @@ TEST(FramerTest, TheRestOfATransferEndsAtItsMarkOrWhereTheNextProgramBegins) {
          {"Rest/Mark:12.0\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
         {"its mark, then the quiet", {At(5300, "12.0\r\n%\r\n"), TickAt(10299), TickAt(10300), At(10400, "N9\r\n%")},
          {"Rest/Mark:12.0\\r\\n%\\r\\n", "Program/Mark:N9\\r\\n%"}},
-        {"no mark, then the quiet", {At(5300, "12.0\r\n"), TickAt(10300), At(10400, "N9\r\n%")},
+        {"no mark, then the quiet, then nothing for another quiet: what comes later is a program",
+         {At(5300, "12.0\r\n"), TickAt(10300), TickAt(15300), At(15400, "N9\r\n%")},
          {"Rest/Quiet:12.0\\r\\n", "Program/Mark:N9\\r\\n%"}},
+        // The transfer stays open past a second time-out: what comes within the quiet after it
+        // is its next rest.
+        {"no mark, then the quiet, then more of it", {At(5300, "12.0\r\nN3 X"), TickAt(10300), At(11800, "5\r\nN4\r\n%\r\n")},
+         {"Rest/Quiet:12.0\\r\\nN3 X", "Rest/Mark:5\\r\\nN4\\r\\n%\\r\\n"}},
+        {"the same, seen only when the bytes come", {At(5300, "12.0\r\nN3 X"), At(11800, "5\r\nN4\r\n%\r\n")},
+         {"Rest/Quiet:12.0\\r\\nN3 X", "Rest/Mark:5\\r\\nN4\\r\\n%\\r\\n"}},
+        {"three parts, each after a quiet",
+         {At(5300, "12.0\r\nN3 X"), At(11800, "5\r\nN4 Y"), At(18300, "7\r\nN5\r\n%\r\n"), At(18400, program)},
+         {"Rest/Quiet:12.0\\r\\nN3 X", "Rest/Quiet:5\\r\\nN4 Y", "Rest/Mark:7\\r\\nN5\\r\\n%\\r\\n", programShown,
+          "Leader/Mark:\\r\\n"}},
+        {"no mark, then the quiet, then a header program", {At(5300, "12.0\r\n"), At(11800, kTwoLines + "N1\r\n%")},
+         {"Rest/Quiet:12.0\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
     };
     std::vector<Case> cases;
     for (const Start& start : starts) {

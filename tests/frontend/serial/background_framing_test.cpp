@@ -1,7 +1,8 @@
 // What a control sends, as the background receive files it: the front end's serial side turned
 // on a simulated COM1 and the test's clock, its filer writing the job folder, every file there
 // compared byte for byte with what the control sent. A header the suite's send writes names its
-// program; a header's line begins a program wherever it comes; a rest keeps its own end mark.
+// program; a header's line begins a program wherever it comes; a rest keeps its own end mark and
+// its transfer stays open across time-outs until that mark.
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +154,29 @@ TEST(BackgroundFramingTest, ARestKeepsItsOwnEndMark) {
     EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{
                                {"CUT.rcv", cut.substr(0, at)}, {"CUT Rest.rcv", rest}, {"Received.rcv", "HELO 12\r\n"}}))
         << run.Told();
+}
+
+// A transfer that pauses past the time-out twice: its parts are the transfer that was cut and its
+// rests, never a program; once the line has been quiet after a rest for the time-out, what comes
+// is a program again.
+TEST(BackgroundFramingTest, ATransferStaysOpenAcrossTimeOutsUntilItsEndMark) {
+    const std::string cut = Program("PUNCH1", "CUT", 42);
+    ASSERT_GT(cut.size(), 976u);
+    const std::size_t a = cut.find(" X", 388) + 3;
+    const std::size_t b = cut.find(" X", 600) + 3;
+    Road run;
+    run.Send({{0, cut.substr(0, a)}, {6500, cut.substr(a, b - a)}, {6500, cut.substr(b)}});
+    EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{{"CUT.rcv", cut.substr(0, a)},
+                                                               {"CUT Rest.rcv", cut.substr(a, b - a)},
+                                                               {"CUT Rest 2.rcv", cut.substr(b)}}))
+        << run.Told();
+
+    Road later;
+    later.Send({{0, cut.substr(0, a)}, {6500, cut.substr(a, b - a)}, {10500, "N10 X5\r\nM30\r\n%\r\n"}});
+    EXPECT_EQ(later.Files(), (std::map<std::string, std::string>{{"CUT.rcv", cut.substr(0, a)},
+                                                                 {"CUT Rest.rcv", cut.substr(a, b - a)},
+                                                                 {"New Program 1.prg", "N10 X5\r\nM30\r\n%\r\n"}}))
+        << later.Told();
 }
 
 }  // namespace
