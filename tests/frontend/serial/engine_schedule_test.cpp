@@ -447,7 +447,11 @@ private:
     }
 
     void AddClaim(std::int64_t ms, bool mid, bool dialog = false) {
-        s_.claims.push_back({ms, mid, -1, -1, dialog || (s_.claims.size() + 1) % 2 == 0});
+        ClaimPlan plan;
+        plan.ms = ms;
+        plan.midProgram = mid;
+        plan.dialog = dialog || (s_.claims.size() + 1) % 2 == 0;
+        s_.claims.push_back(plan);
         s_.actions.push_back({ms, Act::Claim, static_cast<int>(s_.claims.size()), 0, false});
     }
 
