@@ -38,8 +38,15 @@ OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string
     // A holder removes the file when it lets go: a lock granted on a file that no longer holds
     // the name is taken again on the one that does.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string found = ResolveExisting(path);
-        const std::string file = found.empty() ? path : found;
+        // The folder is found whatever its letter case; the file is named as every holder names
+        // it: no look through the folder's names, which would make each lock cost more the more
+        // the folder holds.
+        std::string file = path;
+        struct stat there {};
+        if (const std::string folder = ParentPath(path); !folder.empty() && ::stat(folder.c_str(), &there) != 0) {
+            const std::string found = ResolveExisting(folder);
+            if (!found.empty()) file = JoinPath(found, BaseName(path));
+        }
         // Not inherited by the programs this one starts: the lock ends with its holder.
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {

@@ -20,10 +20,10 @@ public:
     OwnerLock(const OwnerLock&) = delete;
     OwnerLock& operator=(const OwnerLock&) = delete;
 
-    // Takes the lock of `path` without waiting; the file is made when it is missing (an existing
-    // one is found whatever its letter case). Taken: the file now names this process, its start
-    // and `note` (one line). Failed: the file cannot be made, locked or written (then it is let go
-    // and removed), with Failure() set.
+    // Takes the lock of `path` without waiting; the file is made when it is missing (its folder
+    // is found whatever its letter case; the file goes by the name given, as every holder names
+    // it). Taken: the file now names this process, its start and `note` (one line). Failed: the
+    // file cannot be made, locked or written (then it is let go and removed), with Failure() set.
     Outcome TryLock(const std::string& path, const std::string& note);
     // Removes the file and releases the lock; nothing when it is not held.
     void Unlock();
