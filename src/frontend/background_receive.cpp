@@ -157,7 +157,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
         started_ = true;
         // The control may still be sending the rest of what a killed receive left: that is no
         // program of its own.
-        if (filer_.KeepWhatAKilledReceiveLeft(BackgroundEndMark, BackgroundDropList)) continues_ = true;
+        if (filer_.KeepWhatAKilledReceiveLeft(Framing())) continues_ = true;
         Deliver();
     }
     // A transfer cut by the last close, this front end's or one before it: what comes first is
@@ -207,6 +207,8 @@ bool BackgroundReceive::OpenPort(bool tell) {
 
 void BackgroundReceive::CloseBackgroundReceive() {
     const bool wasOpen = engine_.IsOpen();
+    // Never opened since the start: the note a front end before it left is the start's.
+    const bool ran = engine_.Running() || wasOpen;
     engine_.Close();
     retrying_ = false;
     proving_ = false;
@@ -214,7 +216,7 @@ void BackgroundReceive::CloseBackgroundReceive() {
     WaitUntilFiled();
     // The control goes on sending what the close cut: whoever opens the port next keeps it
     // beside it.
-    if (const std::uint64_t cut = engine_.TakeCutUnit()) filer_.NoteCut(engine_.Port(), cut);
+    if (ran) filer_.NoteCut(engine_.Port(), engine_.TakeCutUnit());
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath) && FileSize(ReceiveTempPath) == 0 &&
         !InUseByAReceive(ReceiveTempPath))
         RemoveFile(ReceiveTempPath);
@@ -248,10 +250,11 @@ void BackgroundReceive::Service(int milliseconds) {
     ArmTimer();
 }
 
-void BackgroundReceive::WaitUntilFiled() {
+bool BackgroundReceive::WaitUntilFiled() {
     UseSuite(false);
-    filer_.WaitUntilFiled();
+    const bool filed = filer_.WaitUntilFiled();
     Deliver();
+    return filed;
 }
 
 void BackgroundReceive::Deliver() {

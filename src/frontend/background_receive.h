@@ -91,8 +91,11 @@ public:
     // when that is due. It never waits for filing.
     void Service(int milliseconds = 0);
     // As Service, once everything the engines have handed over by now is filed: for the close
-    // and the front end's end (nothing handed over is left unsaid), and for tests.
-    void WaitUntilFiled();
+    // and the front end's end (nothing handed over is left unsaid), and for tests. Bounded: false
+    // when the filer waits for a folder another program holds, or the bound passed
+    // (Filer().WaitingFor() says what it waits for); what is not filed yet is on disk and is
+    // filed later, by the next start at the latest.
+    bool WaitUntilFiled();
     // The job directory the window shows changed (a program without a header goes there).
     void FollowSuite();
     // "Clear Receive List": the log deleted and the panel hidden, never while a line is added.

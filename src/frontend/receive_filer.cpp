@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -17,9 +19,12 @@
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "frontend/serial/framer.h"
 #include "frontend/serial/received_data.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 
@@ -37,6 +42,9 @@ std::string KeptBase(const std::string& bytes) {
 // sends after it is its rest. Holds the name its first part was kept aside under, then the
 // folder it went to.
 constexpr const char* kCutNoteFile = "Receive.cut";
+
+// How often the filer looks again at a folder another program holds (milliseconds).
+constexpr int kFolderLookMs = 100;
 
 // What a kill left: the spools of the ports, the spans taken out of them, the dialog's work file.
 bool IsWorkFileOfAReceive(const std::string& name) {
@@ -67,11 +75,88 @@ std::pair<int, std::string> CameOrder(const std::string& name) {
     return {1 << 30, upper};
 }
 
-// A file written whole under the name as given: the caller has found its letter case.
-Status WriteAsSpelled(const std::string& path, const std::string& bytes) {
-    AtomicFile file;
-    if (file.OpenAsSpelled(path) && file.Write(bytes) && file.Commit()) return Status::Success();
-    return file.Failure();
+// ---- The names of what is kept aside ----
+//
+// What a transfer left that is no whole program goes under one stem: "<stem>.rcv" for what began
+// it, "<stem> Rest.rcv" (then "<stem> Rest 2.rcv", ...) for what the control sent after it. A
+// stem is taken only where nothing of its own family is there and it cannot be read as a rest of
+// a stem that is, so that a rest's name is never another program's: after "CUT.rcv", a cut
+// program named "CUT Rest" is kept as "CUT Rest (2).rcv", never as "CUT Rest.rcv" or "CUT Rest
+// 2.rcv", which are CUT's rests.
+
+// The names of a folder, in capitals.
+using FolderNames = std::set<std::string>;
+
+// ".rcv" in capitals, as the names are compared.
+constexpr const char* kKeptAsideExtensionUpper = ".RCV";
+
+bool Has(const FolderNames& names, const std::string& name) { return names.count(ToUpper(name)) != 0; }
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "<T> Rest" or "<T> Rest <k>": the stem T whose rest the name would be, else "".
+std::string RestOf(const std::string& stem) {
+    const std::string upper = ToUpper(stem);
+    std::size_t end = upper.size();
+    if (const std::size_t space = upper.rfind(' '); space != std::string::npos && AllDigits(upper.substr(space + 1)))
+        end = space;
+    const std::string mark = " REST";
+    if (end <= mark.size() || upper.compare(end - mark.size(), mark.size(), mark) != 0) return {};
+    return stem.substr(0, end - mark.size());
+}
+
+// A rest of `stem` is there.
+bool HasRestOf(const FolderNames& names, const std::string& stem) {
+    const std::string prefix = ToUpper(stem) + " REST";
+    for (auto it = names.lower_bound(prefix); it != names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it) {
+        const std::string tail = it->substr(prefix.size());
+        if (tail == kKeptAsideExtensionUpper) return true;
+        if (tail.size() > 5 && tail[0] == ' ' && tail.compare(tail.size() - 4, 4, kKeptAsideExtensionUpper) == 0 &&
+            AllDigits(tail.substr(1, tail.size() - 5)))
+            return true;
+    }
+    return false;
+}
+
+bool ReadsAsRest(const FolderNames& names, const std::string& stem) {
+    const std::string of = RestOf(stem);
+    return !of.empty() && Has(names, of + kKeptAsideExtension);
+}
+
+}  // namespace
+
+std::string KeptStem(const std::set<std::string>& names, const std::string& base) {
+    const bool restLike = ReadsAsRest(names, base);
+    for (int n = 1; n <= 99999; ++n) {
+        const std::string stem =
+            n == 1 ? base : restLike ? base + " (" + std::to_string(n) + ")" : base + " " + std::to_string(n);
+        if (!Has(names, stem + kKeptAsideExtension) && !HasRestOf(names, stem) && !ReadsAsRest(names, stem)) return stem;
+    }
+    return {};
+}
+
+std::string RestName(const std::set<std::string>& names, const std::string& stem) {
+    for (int k = 1; k <= 99999; ++k) {
+        const std::string name = stem + " Rest" + (k == 1 ? std::string() : " " + std::to_string(k));
+        if (!Has(names, name + kKeptAsideExtension)) return name;
+    }
+    return {};
+}
+
+namespace {
+
+// The rest ended at its transfer's own end mark (leader after it at most): the transfer is over.
+bool EndsAtItsMark(const std::string& bytes, const std::string& endMark, const std::string& dropped) {
+    if (endMark.empty()) return false;
+    std::size_t end = bytes.size();
+    while (end > 0) {
+        const char c = bytes[end - 1];
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t' || dropped.find(c) != std::string::npos) --end;
+        else break;
+    }
+    return end >= endMark.size() && bytes.compare(end - endMark.size(), endMark.size(), endMark) == 0;
 }
 
 }  // namespace
@@ -179,6 +264,17 @@ std::vector<std::string> FolderCase::Names(const std::string& folder) {
     if (const Known* known = Look(folder))
         for (const auto& [upper, spellings] : known->byUpper) names.insert(names.end(), spellings.begin(), spellings.end());
     return names;
+}
+
+void FolderCase::Touched(const std::string& folder) {
+    const auto it = folders_.find(folder);
+    if (it == folders_.end()) return;
+    Known& known = it->second;
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) == 0 && now.st_dev == known.device && now.st_ino == known.inode)
+        known.changed = now.st_mtim;
+    else
+        folders_.erase(it);
 }
 
 void FolderCase::Wrote(const std::string& folder, const std::string& name) {
@@ -301,12 +397,24 @@ ReceiveFiler::~ReceiveFiler() { Stop(); }
 void ReceiveFiler::Stop() {
     {
         std::lock_guard lock(mutex_);
-        // What still waits is on disk: the next start keeps it aside.
+        // What still waits is on disk: the next start files it.
         stop_ = true;
         queue_.clear();
     }
     handedOver_.notify_all();
-    if (filer_.joinable()) filer_.join();
+    if (!filer_.joinable()) return;
+    // Every wait of the filer's thread ends with stop_: what is left is the unit being filed,
+    // whose steps are the disk's. A thread that never ends would go on over what is freed: the
+    // program ends, told why, and its next start completes the step, as after any death.
+    {
+        std::unique_lock lock(mutex_);
+        if (!filed_.wait_for(lock, std::chrono::milliseconds(kFiledWaitMs), [this] { return !filing_; })) {
+            std::fprintf(stderr, "Tarnivex: the background receive's filer did not end: still filing %s\n",
+                         filingNow_.c_str());
+            std::abort();
+        }
+    }
+    filer_.join();
 }
 
 void ReceiveFiler::SetWoken(std::function<void()> woken) {
@@ -351,20 +459,36 @@ void ReceiveFiler::WaitForNews(int milliseconds) {
     filed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !news_.Empty(); });
 }
 
-void ReceiveFiler::WaitUntilFiled() {
+bool ReceiveFiler::WaitUntilFiled(int milliseconds) {
     if (stepped_) {
         Step();
-        return;
+        std::lock_guard lock(mutex_);
+        return queue_.empty();
     }
     std::unique_lock lock(mutex_);
-    filed_.wait(lock, [this] { return queue_.empty() && !filing_; });
+    // A unit that waits for a folder is looked at once more (at once), so that what is said is
+    // as things are now.
+    const std::uint64_t from = looks_;
+    lookNow_ = true;
+    handedOver_.notify_all();
+    const auto done = [&] { return (queue_.empty() && !filing_) || (!waitingFor_.empty() && !filing_ && looks_ > from); };
+    filed_.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)), done);
+    return queue_.empty() && !filing_;
+}
+
+std::string ReceiveFiler::WaitingFor() const {
+    std::lock_guard lock(mutex_);
+    if (!waitingFor_.empty()) return waitingFor_;
+    if (filing_) return "Filing " + filingNow_;
+    if (!queue_.empty()) return std::to_string(queue_.size()) + " Received Units Waiting To Be Filed";
+    return {};
 }
 
 int ReceiveFiler::Step() {
     int filed = 0;
     std::unique_lock lock(mutex_);
     while (!queue_.empty() && !filing_) {
-        FileNext(lock);
+        if (!FileNext(lock)) break;
         ++filed;
     }
     return filed;
@@ -383,10 +507,15 @@ void ReceiveFiler::FilerLoop() {
     for (;;) {
         handedOver_.wait(lock, [this] { return stop_ || (!queue_.empty() && !filing_); });
         if (stop_) return;
-        FileNext(lock);
+        const bool filed = FileNext(lock);
         if (!news_.Empty() && !woken_ && wake_) {
             woken_ = true;
             wake_();
+        }
+        // A folder another program holds: looked at again in a while, or at once when stopped.
+        if (!filed) {
+            lookNow_ = false;
+            handedOver_.wait_for(lock, std::chrono::milliseconds(kFolderLookMs), [this] { return stop_ || lookNow_; });
         }
     }
 }
@@ -396,14 +525,17 @@ void ReceiveFiler::Settle() {
         placeSeen_ = placeCount_;
         cases_ = FolderCase();
         names_ = NewProgramNames(NamesFrom(cases_));
+        leftAs_.clear();
     }
     place_ = current_;
 }
 
-void ReceiveFiler::FileNext(std::unique_lock<std::mutex>& lock) {
+bool ReceiveFiler::FileNext(std::unique_lock<std::mutex>& lock) {
     Handed handed = std::move(queue_.front());
     queue_.pop_front();
     filing_ = true;
+    ++looks_;
+    filingNow_ = handed.unit ? handed.unit->file : "the loss of COM" + std::to_string(handed.failure.port);
     // A line lost on the background's port hands over its last unit, then its failure: one
     // message tells both, so the failure is waited for.
     const auto failure = [this]() -> const Failure* {
@@ -420,11 +552,21 @@ void ReceiveFiler::FileNext(std::unique_lock<std::mutex>& lock) {
     }
     Settle();
     lock.unlock();
-    File(handed, lostWithTheLine);
+    waits_.clear();
+    const bool filed = File(handed, lostWithTheLine);
     lock.lock();
     filing_ = false;
-    if (queue_.empty() || !news_.Empty()) filed_.notify_all();
+    filingNow_.clear();
+    if (filed) {
+        waitingFor_.clear();
+    } else {
+        // Nothing of it was done: it is the next to file, as it was.
+        waitingFor_ = waits_;
+        queue_.push_front(std::move(handed));
+    }
+    filed_.notify_all();
     handedOver_.notify_all();
+    return filed;
 }
 
 void ReceiveFiler::AsFiler(const std::function<void()>& work) {
@@ -432,12 +574,14 @@ void ReceiveFiler::AsFiler(const std::function<void()>& work) {
         std::unique_lock lock(mutex_);
         filed_.wait(lock, [this] { return !filing_; });
         filing_ = true;
+        filingNow_ = "what the front end left";
         Settle();
     }
     work();
     {
         std::lock_guard lock(mutex_);
         filing_ = false;
+        filingNow_.clear();
     }
     filed_.notify_all();
     handedOver_.notify_all();
@@ -451,27 +595,24 @@ void ReceiveFiler::Tell(const std::string& text) {
     news_.messages.push_back(text);
 }
 
-void ReceiveFiler::File(const Handed& handed, bool lostWithTheLine) {
+bool ReceiveFiler::File(const Handed& handed, bool lostWithTheLine) {
     if (!handed.unit) {
         LineLost(handed.failure);
-        return;
+        return true;
     }
     const PortUnit& unit = *handed.unit;
-    if (lostWithTheLine && !told_.exchange(true)) {
+    if (lostWithTheLine && !told_) {
         // One message: what was kept, and that the receive waits for the port.
         const Suite& suite = *place_.suite;
         const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
         KeptAsideWhy why = WhyKeptAside(unit, place_.PortName(), size);
         const std::string device = suite.Devices.PortDevice(place_.port);
         why.Why += "\n\nPort " + place_.PortName() + " (" + device + ") Failed, " + WaitingText();
-        std::string folder;
-        const std::string base = KeptName(unit, folder);
-        const std::string kept = KeepAsideFile(unit.file, folder, suite.ProgramDirectory, base);
-        Tell(KeptAsideText(why.Headline, why.Why, kept));
-        LogKeptAside(kept);
-        return;
+        if (!KeepAside(unit, why)) return false;
+        told_ = true;
+        return true;
     }
-    HandleUnit(unit);
+    return HandleUnit(unit);
 }
 
 void ReceiveFiler::LineLost(const Failure& f) {
@@ -487,7 +628,7 @@ void ReceiveFiler::LineLost(const Failure& f) {
     }
 }
 
-void ReceiveFiler::HandleUnit(const PortUnit& unit) {
+bool ReceiveFiler::HandleUnit(const PortUnit& unit) {
     if (unit.file.empty() || !FileExists(unit.file)) {
         // Nothing of it is on disk: the loss is told, never passed over.
         const std::string why = !unit.error.empty() ? unit.error
@@ -495,7 +636,8 @@ void ReceiveFiler::HandleUnit(const PortUnit& unit) {
                                                           " Characters Received Is Missing (" + unit.file + ")";
         Tell("Cannot Write The Data Received On COM" + std::to_string(unit.port) + " !\n\n" + why +
              "\n\nNothing Of It Could Be Kept.");
-        return;
+        if (unit.span.Kind != SpanKind::Rest) EndCut(unit.port);
+        return true;
     }
     if (place_.SamePort(unit.port) && noted_) {
         // After a start that found a transfer cut, the unit the port began for its rest (a
@@ -507,80 +649,250 @@ void ReceiveFiler::HandleUnit(const PortUnit& unit) {
             noted_.reset();
         }
     }
-    if (unit.span.Kind == SpanKind::Program && unit.error.empty()) StoreReceivedProgram(unit);
-    else KeepUnit(unit);
+    if (unit.span.Kind == SpanKind::Program && unit.error.empty()) {
+        const std::string stored = StoreReceivedProgram(unit);
+        if (stored.empty() && !waits_.empty()) return false;
+        EndCut(unit.port);
+        return true;
+    }
+    return KeepUnit(unit);
 }
 
 std::string ReceiveFiler::LogLine(const std::string& name, const std::string& directory,
-                                       const std::string& description) const {
+                                  const std::string& description) const {
     const Suite& suite = *place_.suite;
     return name + " in " + directory + (suite.MachineCount < 2 ? std::string() : " for " + description);
 }
 
-void ReceiveFiler::AddToLog(const std::string& line) {
-    const std::string programDirectory = place_.suite->ProgramDirectory;
-    const std::string path = programDirectory + kReceiveLogFile;
-    {
-        // "Clear Receive List" waits for the line being added, never the other way round.
-        std::lock_guard logLock(logMutex_);
-        std::string log;
-        if (FileSize(path) > 3) {
-            const auto old = ReadFileBytes(path);
-            if (old) log = *old;
-            if (!log.empty() && log.back() != '\n') log += "\r\n";
-        }
-        const bool anew = log.empty();
-        log += line + "\r\n";
-        if (Status s = ReplaceFile(path, log); !s) {
-            Tell("Cannot Write The Receive Log !\n\n" + s.Text());
+// The panel lists what was kept aside beside the programs, so that it is found.
+std::string ReceiveFiler::KeptLogLine(const std::string& kept) const {
+    return LogLine(BaseName(kept), BaseName(ParentPath(kept)), place_.suite->MachineDescription) + " (Kept Aside)";
+}
+
+void ReceiveFiler::LogShown(const std::string& line, bool anew) {
+    // The window gets the one line, never the whole log again: a long list must cost no more
+    // per program than a short one. A log started anew is the whole panel.
+    const std::string shown = TrimBlanks(line);
+    std::lock_guard lock(mutex_);
+    if (anew) {
+        news_.panel = ReceivePanel{true, shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{shown}};
+        news_.added.clear();
+    } else if (!shown.empty()) {
+        news_.added.push_back(shown);
+    }
+}
+
+void ReceiveFiler::AddNotedLogLine() {
+    // "Clear Receive List" waits for the line being added, never the other way round.
+    std::lock_guard logLock(logMutex_);
+    const std::string note = place_.suite->ProgramDirectory + kReceiveLogNoteFile;
+    const auto bytes = ReadFileBytes(note);
+    if (!bytes) return;
+    if (const auto line = DecodeReceiveLogLine(*bytes)) {
+        bool anew = false;
+        if (const Status added = AddReceiveLogLine(place_.suite->ProgramDirectory, *line, &anew); !added) {
+            // Left noted: the next step, or the next start, writes it.
+            Tell("Cannot Write The Receive Log !\n\n" + added.Text());
             return;
         }
-        // The window gets the one line, never the whole log again: a long list must cost no more
-        // per program than a short one. A log started anew is the whole panel.
-        const std::string shown = TrimBlanks(line);
-        std::lock_guard lock(mutex_);
-        if (anew) {
-            news_.panel = ReceivePanel{true, shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{shown}};
-            news_.added.clear();
-        } else if (!shown.empty()) {
-            news_.added.push_back(shown);
+        std::string text = line->Bytes;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        LogShown(text, anew);
+    }
+    RemoveFile(note);
+}
+
+bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
+                               const std::string& settle) {
+    // The front end's own windows take these locks too, on their thread: the filer waits for
+    // them as for any other program.
+    for (const std::string& folder : folders) {
+        if (HoldsFolderLock(folder)) {
+            waits_ = "Waiting For The Front End's Own Step To Finish In " + folder;
+            return false;
         }
     }
+    // Looked at before the lock is taken, whose own file changes the folder's time: changed
+    // since the filer's last step there, the folder is settled under the lock.
+    bool changed = true;
+    struct stat before {};
+    if (!settle.empty() && ::stat(settle.c_str(), &before) == 0) {
+        const auto it = leftAs_.find(settle);
+        changed = it == leftAs_.end() || it->second.tv_sec != before.st_mtim.tv_sec || it->second.tv_nsec != before.st_mtim.tv_nsec;
+    }
+    switch (lock.TryTake(folders, ProcessName(CurrentProcess()) + ": " + what)) {
+        case FolderLock::Outcome::Taken: break;
+        case FolderLock::Outcome::HeldByAnother: waits_ = FolderWaitText(lock.Holder(), lock.HeldFolder()); return false;
+        default:
+            // A lock that cannot be made (a folder that refuses it): the step goes on without it,
+            // as in a folder nobody else can write.
+            break;
+    }
+    if (settle.empty()) return true;
+    if (!changed) {
+        // Only the lock's file changed it: the names known of it stand.
+        cases_.Touched(settle + "/");
+        return true;
+    }
+    const FolderSettlement found = SettleFolder(settle);
+    for (const NoteSettlement& note : found.Notes) {
+        if (note || toldNotes_.count(note.Note)) continue;
+        toldNotes_.insert(note.Note);
+        Tell(SettlementText(note));
+    }
+    return true;
 }
 
-// The panel lists what was kept aside beside the programs, so that it is found.
-void ReceiveFiler::LogKeptAside(const std::string& kept) {
-    const std::string& description = place_.suite->MachineDescription;
-    if (!kept.empty()) AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), description) + " (Kept Aside)");
+void ReceiveFiler::AfterStep(FolderLock& lock, const std::string& folder, const std::string& wrote) {
+    lock.Release();
+    if (!wrote.empty()) cases_.Wrote(folder + "/", wrote);
+    else cases_.Touched(folder + "/");
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) == 0) leftAs_[folder] = now.st_mtim;
 }
 
-std::string ReceiveFiler::KeptName(const PortUnit& unit, std::string& folder) {
-    folder = place_.suite->JobDirectory;
+void ReceiveFiler::WriteNotedLogLine() {
+    // After the job folder is let go and seen as the step left it: whoever waits for the line
+    // finds the folder as it is.
+    FolderLock lock;
+    if (LockFolders(lock, {place_.suite->ProgramDirectory}, "Add To The Receive Log")) AddNotedLogLine();
+    // Held by another program: the next step, or the next start, writes it.
+    waits_.clear();
+}
+
+Status ReceiveFiler::StoreStep(const std::string& path, const std::string& text, const std::string& unitFile,
+                               const std::string& logLine, const std::string& what) {
+    const std::string programDirectory = place_.suite->ProgramDirectory;
+    // A line an earlier step noted and could not write yet goes first: the note is this step's.
+    if (!logLine.empty()) AddNotedLogLine();
+    FileStep step(what);
+    step.ReplaceAsSpelled(path, text);
+    if (!logLine.empty())
+        step.ReplaceAsSpelled(programDirectory + kReceiveLogNoteFile,
+                              EncodeReceiveLogLine(PlanReceiveLogLine(programDirectory, logLine)));
+    // Last: a death between leaves the program twice at most, never nowhere.
+    if (!unitFile.empty()) step.Delete(unitFile);
+    const StepOutcome made = step.Commit();
+    // Failed: every file as it was, the unit still there to be kept.
+    if (!made) return made.Failure;
+    return Status::Success();
+}
+
+ReceiveFiler::StepEnd ReceiveFiler::KeepAsideStep(const std::string& file, const KeptPlace& place, std::string& kept,
+                                                  std::string& stem) {
+    const std::string programDirectory = place_.suite->ProgramDirectory;
+    std::vector<std::string> folders;
+    for (const std::string& folder : {place.folder, programDirectory})
+        if (!folder.empty() && DirectoryExists(folder)) folders.push_back(folder);
+    for (std::string folder : folders) {
+        if (folder.back() != '/') folder += '/';
+        const std::string plain = folder.substr(0, folder.size() - 1);
+        FolderLock lock;
+        if (!LockFolders(lock, {plain, programDirectory}, "Keep Aside " + BaseName(file), plain)) return StepEnd::Waits;
+        FolderNames names;
+        for (const std::string& name : cases_.Names(folder)) names.insert(ToUpper(name));
+        stem = place.restOf.empty() ? KeptStem(names, IsPlainName(place.base) ? place.base : std::string("Received"))
+                                    : RestName(names, place.restOf);
+        if (stem.empty()) {
+            AfterStep(lock, plain, {});
+            continue;
+        }
+        const std::string target = folder + stem + kKeptAsideExtension;
+        AddNotedLogLine();
+        FileStep step("Keep Aside " + stem + kKeptAsideExtension);
+        step.ReplaceFromAsSpelled(target, file);
+        step.ReplaceAsSpelled(programDirectory + kReceiveLogNoteFile,
+                              EncodeReceiveLogLine(PlanReceiveLogLine(programDirectory, KeptLogLine(target))));
+        step.Delete(file);
+        const StepOutcome made = step.Commit();
+        AfterStep(lock, plain, made ? stem + kKeptAsideExtension : std::string());
+        if (!made) continue;
+        WriteNotedLogLine();
+        kept = target;
+        return StepEnd::Done;
+    }
+    kept.clear();
+    return StepEnd::Failed;
+}
+
+ReceiveFiler::KeptPlace ReceiveFiler::KeptPlaceOf(const PortUnit& unit) {
+    KeptPlace kept;
+    kept.folder = place_.suite->JobDirectory;
     if (unit.span.Kind == SpanKind::Rest) {
-        // The two parts of a transfer go under one name, side by side.
+        // The two parts of a transfer go under one stem, side by side.
         const auto it = cut_.find(unit.port);
         const Cut* cut = it != cut_.end() && it->second.unit == unit.span.Unit ? &it->second : nullptr;
-        if (cut && DirectoryExists(cut->folder)) folder = cut->folder;
-        const std::string base = !unit.name.empty() ? unit.name : cut ? cut->base : std::string();
-        if (!base.empty()) return base + " Rest";
-        return KeptBase(ReadFileBytes(unit.file).value_or(""));
+        if (cut && DirectoryExists(cut->folder)) kept.folder = cut->folder;
+        kept.restOf = !unit.name.empty() ? unit.name : cut ? cut->base : std::string();
+        if (kept.restOf.empty()) kept.base = KeptBase(ReadFileBytes(unit.file).value_or(""));
+        return kept;
     }
-    const std::string base = !unit.name.empty() ? unit.name : KeptBase(ReadFileBytes(unit.file).value_or(""));
-    // A program that did not end: what the control sends after it is its rest.
-    if (unit.span.Kind == SpanKind::Incomplete) cut_[unit.port] = {unit.span.Unit, base, folder};
-    return base;
+    kept.base = !unit.name.empty() ? unit.name : KeptBase(ReadFileBytes(unit.file).value_or(""));
+    return kept;
 }
 
-void ReceiveFiler::KeepUnit(const PortUnit& unit) {
-    const Suite& suite = *place_.suite;
+bool ReceiveFiler::KeepAside(const PortUnit& unit, KeptAsideWhy why) {
+    const KeptPlace where = KeptPlaceOf(unit);
+    std::string kept;
+    std::string stem;
+    if (KeepAsideStep(unit.file, where, kept, stem) == StepEnd::Waits) return false;
+    Tell(KeptAsideText(why.Headline, why.Why, kept));
+    if (unit.span.Kind == SpanKind::Incomplete && !kept.empty()) {
+        // A program that did not end: what the control sends after it is its rest.
+        const Cut cut{unit.span.Unit, stem, ParentPath(kept)};
+        cut_[unit.port] = cut;
+        if (place_.SamePort(unit.port)) NoteOpen(cut);
+    } else if (unit.span.Kind == SpanKind::Rest) {
+        // Its own end mark, or the next program, ended the transfer; a quiet or a lost line
+        // leaves it open for more of it.
+        const SpanEnd end = unit.span.End;
+        if (end == SpanEnd::Mark || end == SpanEnd::Program || end == SpanEnd::Header || end == SpanEnd::GoAhead)
+            EndCut(unit.port);
+    } else {
+        EndCut(unit.port);
+    }
+    return true;
+}
+
+bool ReceiveFiler::KeepUnit(const PortUnit& unit) {
     const std::string port = "COM" + std::to_string(unit.port);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
-    const KeptAsideWhy why = WhyKeptAside(unit, port, size, !place_.SamePort(unit.port));
-    std::string folder;
-    const std::string base = KeptName(unit, folder);
-    const std::string kept = KeepAsideFile(unit.file, folder, suite.ProgramDirectory, base);
-    Tell(KeptAsideText(why.Headline, why.Why, kept));
-    LogKeptAside(kept);
+    return KeepAside(unit, WhyKeptAside(unit, port, size, !place_.SamePort(unit.port)));
+}
+
+void ReceiveFiler::EndCut(int port) {
+    cut_.erase(port);
+    if (place_.SamePort(port)) NoteOpen(std::nullopt);
+}
+
+void ReceiveFiler::NoteOpen(const std::optional<Cut>& open) {
+    if (!place_.suite) return;
+    const auto same = [](const std::optional<Cut>& a, const std::optional<Cut>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->base == b->base && a->folder == b->folder));
+    };
+    if (notedOnDisk_ && same(*notedOnDisk_, open)) return;
+    const std::string path = place_.suite->ProgramDirectory + kCutNoteFile;
+    if (!open) {
+        if (!FileExists(path) || RemoveFile(path)) notedOnDisk_ = open;
+        return;
+    }
+    if (const Status noted = ReplaceFile(path, open->base + "\r\n" + open->folder + "\r\n"); !noted) {
+        Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
+        notedOnDisk_.reset();
+        return;
+    }
+    notedOnDisk_ = open;
+}
+
+std::optional<ReceiveFiler::Cut> ReceiveFiler::ReadOpenNote() const {
+    const std::string path = place_.suite->ProgramDirectory + kCutNoteFile;
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    const std::vector<std::string> lines = SplitProgramLines(*bytes);
+    Cut cut;
+    if (!lines.empty() && AcceptableReceivedName(TrimBlanks(lines[0]))) cut.base = TrimBlanks(lines[0]);
+    if (lines.size() > 1) cut.folder = lines[1];
+    return cut;
 }
 
 std::string ReceiveFiler::KeepWholeForTheNextStart(const std::string& file) {
@@ -638,6 +950,7 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
     if (directory.empty()) directory = suite.JobDirectoryName;
 
     const std::string path = ProgramDirectoryPath(suite, machine, directory);
+    const std::string what = "Store Received Program " + (name.empty() ? std::string("Without A Name") : name);
     auto notStored = [&](const std::string& why) {
         // A whole program that found no place keeps a program's name of its own in its folder;
         // failing that it stays as it came, header and all, and the next start stores it under
@@ -645,10 +958,7 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
         std::string keptAt;
         if (!path.empty() && DirectoryExists(path)) {
             const std::string kept = path + NewProgramName(path) + ".prg";
-            if (WriteAsSpelled(kept, received.Text)) {
-                RemoveFile(unit.file);
-                keptAt = kept;
-            }
+            if (StoreStep(kept, received.Text, unit.file, {}, what)) keptAt = kept;
         }
         bool later = false;
         if (keptAt.empty()) {
@@ -660,19 +970,27 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
                              : "Received Data Kept As " + keptAt +
                                    (later ? std::string("\n\nIt Is Stored When The Front End Starts Again.") : std::string())));
     };
+    FolderLock lock;
     if (path.empty()) {
+        if (!LockFolders(lock, {suite.ProgramDirectory}, what)) return {};
         notStored("No Job Directory " + Quoted(directory) + " For " + machine);
         return {};
     }
     const std::string folder = path.substr(0, path.size() - 1);
     if (!DirectoryExists(folder) && !MakeDirectory(folder)) {
+        if (!LockFolders(lock, {suite.ProgramDirectory}, what)) return {};
         notStored("Cannot Create Directory " + folder + " (" + std::strerror(errno) + ")");
         return {};
     }
     // The folder as the disk spells it (the header's may differ in letter case); its files are
     // looked up without listing it for each program.
     const std::string spelledFolder = ResolveExisting(folder);
-    const std::string where = (spelledFolder.empty() ? folder : spelledFolder) + "/";
+    const std::string plain = spelledFolder.empty() ? folder : spelledFolder;
+    const std::string where = plain + "/";
+    // The program in place and its unit dropped in one step, under the locks of both folders:
+    // a step of another program on the folder (a Move of the part, a post's pair) is never
+    // crossed, and a death between is completed at the next start, never stored again.
+    if (!LockFolders(lock, {plain, suite.ProgramDirectory}, what, plain)) return {};
     // A program the header names replaces one of that name, as a send would; the user is told.
     const std::string existing = name.empty() ? std::string() : cases_.Find(where, name + ".prg");
     const bool replaces = !existing.empty();
@@ -680,13 +998,14 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
     const std::string fileName = replaces ? existing : name + ".prg";
 
     // The old program stays whole until the new one is complete.
-    if (const Status written = WriteAsSpelled(where + fileName, received.Text); !written) {
+    if (const Status written = StoreStep(where + fileName, received.Text, unit.file, LogLine(name, directory, description), what);
+        !written) {
         notStored(written.Text());
+        AfterStep(lock, plain, {});
         return {};
     }
-    cases_.Wrote(where, fileName);
-    RemoveFile(unit.file);
-    AddToLog(LogLine(name, directory, description));
+    AfterStep(lock, plain, fileName);
+    WriteNotedLogLine();
 
     if (replaces)
         Tell(Quoted(name) + " In " + directory + (suite.MachineCount < 2 ? std::string() : " For " + description) +
@@ -724,31 +1043,30 @@ ReceivePanel ReceiveFiler::ClearLog(const std::string& programDirectory) {
 
 void ReceiveFiler::NoteCut(int port, std::uint64_t unit) {
     AsFiler([&] {
-        const auto it = cut_.find(port);
         std::optional<Cut> cut;
-        if (it != cut_.end() && it->second.unit == unit) cut = it->second;
-        else if (noted_) cut = noted_;  // noted before and nothing of its rest came since
-        if (!cut) return;
-        if (const Status noted = ReplaceFile(place_.suite->ProgramDirectory + kCutNoteFile, cut->base + "\r\n" + cut->folder + "\r\n");
-            !noted)
-            Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
+        if (unit != 0) {
+            const auto it = cut_.find(port);
+            if (it != cut_.end() && it->second.unit == unit) cut = it->second;
+            else if (noted_) cut = noted_;  // noted before and nothing of its rest came since
+        }
+        // Nothing left open: what comes next is framed as its own kind.
+        NoteOpen(cut);
     });
 }
 
 bool ReceiveFiler::TakeCutNote() {
     bool noted = false;
     AsFiler([&] {
-        // The port opens afresh: a transfer recorded before is continued only through the note.
+        // The port opens afresh: a transfer recorded before is continued only through the note,
+        // which stays until the transfer is over (a death meanwhile finds it).
         cut_.erase(place_.port);
-        const std::string cutNote = place_.suite->ProgramDirectory + kCutNoteFile;
-        if (!FileExists(cutNote)) return;
-        const std::vector<std::string> lines = SplitProgramLines(ReadFileBytes(cutNote).value_or(""));
-        Cut cut;
-        if (!lines.empty() && AcceptableReceivedName(TrimBlanks(lines[0]))) cut.base = TrimBlanks(lines[0]);
-        if (lines.size() > 1) cut.folder = lines[1];
-        noted_ = cut;
+        noted_.reset();
+        const std::optional<Cut> open = ReadOpenNote();
+        notedOnDisk_ = open;
+        if (!open) return;
+        noted_ = *open;
+        noted_->unit = 0;
         noted = true;
-        RemoveFile(cutNote);
     });
     return noted;
 }
@@ -759,83 +1077,263 @@ void ReceiveFiler::ContinuedAs(std::uint64_t unit) {
     });
 }
 
-bool ReceiveFiler::KeepWhatAKilledReceiveLeft(const std::string& endMark, const std::string& dropList) {
-    bool some = false;
-    AsFiler([&] { some = KeepWhatAKilledReceiveLeftNow(endMark, dropList); });
-    return some;
+bool ReceiveFiler::KeepWhatAKilledReceiveLeft(const FramerSettings& framing) {
+    bool open = false;
+    AsFiler([&] { open = KeepWhatAKilledReceiveLeftNow(framing); });
+    return open;
 }
 
-bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const std::string& endMark, const std::string& dropList) {
+namespace {
+
+// A port's file ("Receive.tmp", "Receive COM3.tmp"): its stem in capitals, else "".
+std::string SpoolStem(const std::string& name) {
+    const std::string upper = ToUpper(name);
+    if (upper == "RECEIVE.TMP") return "RECEIVE";
+    if (upper.rfind("RECEIVE COM", 0) == 0 && upper.size() > 15 && upper.compare(upper.size() - 4, 4, ".TMP") == 0 &&
+        AllDigits(upper.substr(11, upper.size() - 15)))
+        return upper.substr(0, upper.size() - 4);
+    return {};
+}
+
+// What a death left of one receive's unit, to be filed in the order it came.
+struct LeftUnit {
+    std::string name;
+    std::string stem;  // in capitals: the port's file it came out of
+    int number = 0;
+    bool whole = false;
+    bool rest = false;
+};
+
+}  // namespace
+
+bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) {
     const Suite& suite = *place_.suite;
-    std::vector<std::string> kept;
-    std::vector<std::string> stored;
-    std::vector<std::string> notes;
-    std::vector<std::string> live;  // the name notes of receives going on in another front end
-    std::vector<std::string> works;
-    for (const DirEntry& entry : ListDirectory(suite.ProgramDirectory)) {
+    const std::string& programDirectory = suite.ProgramDirectory;
+    const std::string holder = "Keep What A Receive Left";
+    // A store or a keep that a death cut off is completed first (or named, and nothing of it
+    // acted on): a program that was stored is never stored or told again.
+    for (const NoteSettlement& note : SettleFolder(programDirectory).Notes) {
+        if (note || toldNotes_.count(note.Note)) continue;
+        toldNotes_.insert(note.Note);
+        Tell(SettlementText(note));
+    }
+    {
+        FolderLock lock;
+        if (LockFolders(lock, {programDirectory}, holder)) AddNotedLogLine();
+        waits_.clear();
+    }
+
+    std::vector<std::string> notes;  // the notes beside the port's files: names typed, rests
+    std::set<std::string> live;      // the stems of receives going on in another front end
+    std::vector<std::string> spools;
+    std::vector<LeftUnit> units;
+    std::map<std::string, int> last;  // the last unit number of each port's file
+    for (const DirEntry& entry : ListDirectory(programDirectory)) {
         if (entry.isDirectory) continue;
         const std::string upper = ToUpper(entry.name);
-        if (upper.rfind("RECEIVE", 0) == 0 && upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".NAM") == 0) {
-            notes.push_back(JoinPath(suite.ProgramDirectory, entry.name));
+        if (upper.rfind("RECEIVE", 0) == 0 && upper.size() > 4 &&
+            (upper.compare(upper.size() - 4, 4, ".NAM") == 0 || upper.compare(upper.size() - 4, 4, ".RST") == 0)) {
+            notes.push_back(JoinPath(programDirectory, entry.name));
             continue;
         }
-        if (IsWorkFileOfAReceive(entry.name)) works.push_back(entry.name);
-    }
-    // In the order they came: a later program of the same name replaces the earlier one.
-    std::stable_sort(works.begin(), works.end(),
-                     [](const std::string& a, const std::string& b) { return CameOrder(a) < CameOrder(b); });
-    bool cut = false;
-    for (const std::string& name : works) {
-        const std::string work = JoinPath(suite.ProgramDirectory, name);
+        if (!IsWorkFileOfAReceive(entry.name)) continue;
+        const std::string work = JoinPath(programDirectory, entry.name);
         if (InUseByAReceive(work)) {
-            // Another front end's receive, going on: its name note stays with it.
-            const std::string stem = work.size() > 4 ? work.substr(0, work.size() - 4) : work;
-            live.push_back(ToUpper(stem + ".nam"));
+            // Another front end's receive, going on: its notes stay with it.
+            live.insert(upper.substr(0, upper.size() - 4));
             continue;
+        }
+        if (!SpoolStem(entry.name).empty()) {
+            spools.push_back(entry.name);
+            continue;
+        }
+        const auto [number, stem] = CameOrder(entry.name);
+        units.push_back({entry.name, stem, number, IsUnitFileOf(entry.name, kWholeUnit), IsUnitFileOf(entry.name, kRestUnit)});
+        if (number < (1 << 30)) last[stem] = std::max(last[stem], number);
+    }
+    // In the order they came: a later program of the same name replaces the earlier one. The
+    // port's files last: what they hold came after their units.
+    std::stable_sort(units.begin(), units.end(), [](const LeftUnit& a, const LeftUnit& b) {
+        return std::make_pair(a.number, a.stem) < std::make_pair(b.number, b.stem);
+    });
+    std::map<std::string, std::string> typed;  // the name a dialog typed, by its port's file
+    std::map<std::string, std::string> rests;  // the port's file holds a rest: its transfer's typed name
+    for (const std::string& note : notes) {
+        const std::string name = BaseName(note);
+        const std::string stem = ToUpper(name.substr(0, name.size() - 4));
+        if (live.count(stem)) continue;
+        const auto text = ReadFileBytes(note);
+        const std::string value = text ? TrimBlanks(*text) : std::string();
+        const bool rest = ToUpper(name.substr(name.size() - 4)) == ".RST";
+        if (rest) rests[stem] = AcceptableReceivedName(value) ? value : std::string();
+        else if (AcceptableReceivedName(value)) typed[stem] = value;
+    }
+    // The background's port: its own file, and the one a dialog used on the same port.
+    const auto background = [&](const std::string& stem) {
+        return stem == "RECEIVE" || stem == "RECEIVE COM" + std::to_string(place_.port);
+    };
+    // The transfer each port's file was in, as it goes: the background's as the filer last
+    // noted it.
+    const std::optional<Cut> noted = ReadOpenNote();
+    std::optional<Cut> left = noted;  // the background's
+    std::map<std::string, std::optional<Cut>> open;
+    const auto openOf = [&](const std::string& stem) -> std::optional<Cut>& {
+        if (!open.count(stem)) open[stem] = background(stem) ? noted : std::nullopt;
+        return open[stem];
+    };
+
+    std::vector<std::string> kept;
+    std::vector<std::string> stored;
+    bool later = false;  // a folder another program holds: what follows goes to the filer's turn
+    // One unit: stored, kept aside, or (after one that must wait) handed to the filer's turn.
+    const auto file = [&](const LeftUnit& one, bool tail) {
+        const std::string work = JoinPath(programDirectory, one.name);
+        std::optional<Cut>& was = openOf(one.stem);
+        PortUnit unit;
+        unit.file = work;
+        unit.port = background(one.stem) ? place_.port : 0;
+        unit.framing = framing;
+        unit.span.Kind = one.whole ? SpanKind::Program : one.rest ? SpanKind::Rest : SpanKind::Incomplete;
+        unit.span.End = one.whole ? (framing.EndMark.empty() ? SpanEnd::TimeOut : SpanEnd::Mark) : SpanEnd::Closed;
+        const auto handOn = [&] {
+            // What follows is filed in the filer's turn, the transfer it may continue noted.
+            if (!later && background(one.stem)) left = was;
+            waits_.clear();
+            later = true;
+            Hand({unit, {}});
+        };
+        if (later) {
+            Hand({unit, {}});
+            return;
+        }
+        if (one.whole) {
+            // A whole program that waited to be filed: stored as any other.
+            const std::string as = StoreReceivedProgram(unit);
+            if (as.empty() && !waits_.empty()) return handOn();
+            if (!as.empty()) stored.push_back(as);
+            was.reset();
+            if (background(one.stem)) left = was;
+            return;
         }
         const auto bytes = ReadFileBytes(work);
         if (!bytes) {
             // Left where it is, for whoever can read it.
             Tell("Cannot Read File " + work + " !\n\n" + bytes.Failure().Text() +
                  "\n\nIt May Hold Data Of A Receive That Was Cut Off When The Front End Ended.");
-            continue;
+            return;
         }
-        if (OnlyLeader(*bytes, endMark, dropList)) {
+        if (OnlyLeader(*bytes, framing.EndMark, framing.Dropped)) {
             RemoveFile(work);
-            continue;
+            return;
         }
-        if (IsUnitFileOf(name, kWholeUnit)) {
-            // A whole program that waited to be filed: stored as any other.
-            PortUnit unit;
-            unit.span.Kind = SpanKind::Program;
-            unit.span.End = endMark.empty() ? SpanEnd::TimeOut : SpanEnd::Mark;
-            unit.file = work;
-            unit.port = place_.port;
-            unit.framing.EndMark = endMark;
-            unit.framing.Dropped = dropList;
-            const std::string as = StoreReceivedProgram(unit);
-            if (!as.empty()) stored.push_back(as);
-            continue;
+        KeptPlace where;
+        where.folder = suite.JobDirectory;
+        const bool restOfIt = one.rest && was;
+        if (restOfIt) {
+            // What the control sent after the transfer it continues: beside it, under its stem.
+            if (DirectoryExists(was->folder)) where.folder = was->folder;
+            where.restOf = was->base;
+        } else {
+            // The name typed in the dialog that was receiving into it, else the header's.
+            const auto it = typed.find(one.stem);
+            where.base = it != typed.end() && tail ? it->second : KeptBase(*bytes);
         }
-        // The name typed in the dialog that was receiving into it, else the header's.
-        const std::string stem = work.size() > 4 ? work.substr(0, work.size() - 4) : work;
-        std::string base;
-        if (const auto typed = ReadFileBytes(stem + ".nam"); typed && AcceptableReceivedName(TrimBlanks(*typed)))
-            base = TrimBlanks(*typed);
-        if (base.empty()) base = KeptBase(*bytes);
-        const std::string where = KeepAsideFile(work, suite.JobDirectory, suite.ProgramDirectory, base);
-        LogKeptAside(where);
-        kept.push_back(where.empty() ? "The Data Received In " + work + " Could Not Be Kept."
-                                     : "The Data Received Was Kept As " + where);
-        cut = true;
-        // The background's own transfer, cut: what the control goes on sending is its rest,
-        // under its name, beside it.
-        const std::string upper = ToUpper(name);
-        if ((upper == "RECEIVE.TMP" || upper == "RECEIVE COM" + std::to_string(place_.port) + ".TMP") && !where.empty())
-            noted_ = Cut{0, base, suite.JobDirectory};
+        std::string at;
+        std::string stem;
+        if (KeepAsideStep(work, where, at, stem) == StepEnd::Waits) return handOn();
+        kept.push_back(at.empty() ? "The Data Received In " + work + " Could Not Be Kept." : "The Data Received Was Kept As " + at);
+        if (restOfIt) {
+            // Its own end mark ended the transfer; else what the control goes on sending is more of it.
+            if (EndsAtItsMark(*bytes, framing.EndMark, framing.Dropped)) was.reset();
+        } else if (!at.empty()) {
+            // Cut by the death, or before it: what the control goes on sending is its rest.
+            was = Cut{0, stem, ParentPath(at)};
+        } else {
+            was.reset();
+        }
+        if (background(one.stem)) left = was;
+    };
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const LeftUnit& one = units[i];
+        const bool tail = std::none_of(units.begin() + static_cast<std::ptrdiff_t>(i) + 1, units.end(),
+                                       [&](const LeftUnit& u) { return u.stem == one.stem; }) &&
+                          std::none_of(spools.begin(), spools.end(), [&](const std::string& s) { return SpoolStem(s) == one.stem; });
+        file(one, tail);
     }
-    for (const std::string& note : notes)
-        if (std::find(live.begin(), live.end(), ToUpper(note)) == live.end()) RemoveFile(note);
+    // Each port's file is framed as the line framed it, from where it began (the rest of the
+    // transfer its units left open, or a unit of its own), and made one file per unit in one
+    // step: a death meanwhile leaves the port's file or its units, never both.
+    // Where the port's thread was when the front end ended: in the rest of a transfer or not.
+    std::set<std::string> stems;
+    for (const std::string& name : spools) stems.insert(SpoolStem(name));
+    for (const auto& [stem, name] : rests) stems.insert(stem);
+    for (const std::string& stem : stems) {
+        std::optional<Cut>& was = openOf(stem);
+        if (const auto rest = rests.find(stem); rest != rests.end()) {
+            // A dialog's transfer is named as typed; the background's as the filer kept it.
+            if (!rest->second.empty()) was = Cut{0, rest->second, suite.JobDirectory};
+            else if (!was) was = Cut{0, std::string(), suite.JobDirectory};
+        } else {
+            was.reset();
+        }
+        if (background(stem)) left = was;
+    }
+    for (const std::string& name : spools) {
+        const std::string spool = JoinPath(programDirectory, name);
+        const std::string stem = SpoolStem(name);
+        if (later) break;  // filed at the next start, after what waits
+        const auto bytes = ReadFileBytes(spool);
+        if (!bytes) {
+            Tell("Cannot Read File " + spool + " !\n\n" + bytes.Failure().Text() +
+                 "\n\nIt May Hold Data Of A Receive That Was Cut Off When The Front End Ended.");
+            continue;
+        }
+        if (OnlyLeader(*bytes, framing.EndMark, framing.Dropped)) {
+            RemoveFile(spool);
+            continue;
+        }
+        Framer framer(framing);
+        const TransferClock::time_point at{};
+        if (openOf(stem)) framer.Continue(at);
+        framer.Put(*bytes, at);
+        framer.Close(SpanEnd::Closed);
+        const std::string spelled = name.substr(0, name.size() - 4);
+        FileStep step("Frame " + name);
+        std::vector<LeftUnit> made;
+        for (const Span& span : framer.TakeSpans()) {
+            if (span.Kind == SpanKind::Leader || span.Kind == SpanKind::GoAhead) continue;
+            const bool whole = span.Kind == SpanKind::Program;
+            const bool rest = span.Kind == SpanKind::Rest;
+            const int number = ++last[stem];
+            const std::string unitName =
+                spelled + " " + std::to_string(number) +
+                (whole ? std::string(" ") + kWholeUnit : rest ? std::string(" ") + kRestUnit : std::string()) + ".tmp";
+            step.ReplaceAsSpelled(JoinPath(programDirectory, unitName),
+                                  bytes->substr(static_cast<std::size_t>(span.Begin), static_cast<std::size_t>(span.Size())));
+            made.push_back({unitName, stem, number, whole, rest});
+        }
+        step.Delete(spool);
+        {
+            FolderLock lock;
+            if (!LockFolders(lock, {programDirectory}, holder)) {
+                // Another program is in the folder: the file stays for the next start.
+                Tell("Incomplete Data Received !\n\n" + waits_ + ": " + spool +
+                     " Is Left As It Is And Filed When The Front End Starts Again.");
+                waits_.clear();
+                continue;
+            }
+            if (const StepOutcome split = step.Commit(); !split) {
+                Tell("Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: " + split.Failure.Text() +
+                     "\n\nIts Data Stay In " + spool + ".");
+                continue;
+            }
+        }
+        for (std::size_t i = 0; i < made.size(); ++i) file(made[i], i + 1 == made.size());
+    }
+    for (const std::string& note : notes) {
+        const std::string name = ToUpper(BaseName(note));
+        if (!live.count(name.substr(0, name.size() - 4))) RemoveFile(note);
+    }
     if (!stored.empty()) {
         // One short message, however many there were.
         const std::size_t named = std::min<std::size_t>(stored.size(), 3);
@@ -847,14 +1345,18 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const std::string& endMark, con
              " Received Whole Before The Front End Ended " + (stored.size() == 1 ? "Was" : "Were") +
              " Stored At This Start: " + list + ".");
     }
-    if (kept.empty()) return false;
-    std::string text = "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was Stored.\n";
-    const std::size_t shown = kept.size() > 4 ? 3 : kept.size();
-    for (std::size_t i = 0; i < shown; ++i) text += "\n" + kept[i];
-    if (shown < kept.size()) text += "\nAnd " + std::to_string(kept.size() - shown) + " More, Kept Aside In " + suite.JobDirectory;
-    Tell(text);
-    // The control may still be sending the rest of it: that is no program of its own.
-    return cut;
+    if (!kept.empty()) {
+        std::string text =
+            "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was Stored.\n";
+        const std::size_t shown = kept.size() > 4 ? 3 : kept.size();
+        for (std::size_t i = 0; i < shown; ++i) text += "\n" + kept[i];
+        if (shown < kept.size()) text += "\nAnd " + std::to_string(kept.size() - shown) + " More, Kept Aside In " + suite.JobDirectory;
+        Tell(text);
+    }
+    // The background's transfer left open: the control may still be sending the rest of it,
+    // which is no program of its own.
+    NoteOpen(left);
+    return left.has_value();
 }
 
 }  // namespace tarnivex

@@ -31,6 +31,7 @@
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
 #include "frontend/serial/port_engine.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 
@@ -75,6 +76,8 @@ public:
     std::vector<std::string> Names(const std::string& folder);
     // The filer wrote `name` in `folder`, so spelled.
     void Wrote(const std::string& folder, const std::string& name);
+    // The filer changed `folder` without adding a name (its lock): its names as known stand.
+    void Touched(const std::string& folder);
 
 private:
     struct Known {
@@ -86,6 +89,14 @@ private:
     Known* Look(const std::string& folder);
     std::map<std::string, Known> folders_;
 };
+
+// The names of what is no whole program, kept aside in a folder whose names (in capitals) are
+// `names`: the stem a transfer's first part goes under ("<stem>.rcv"; "" when none is free), and
+// the name of the next rest of the transfer kept under `stem` ("<stem> Rest", "<stem> Rest 2",
+// ...). A stem is never read as another's rest: where `base` would be ("CUT Rest" beside
+// "CUT.rcv"), it is numbered "CUT Rest (2)".
+std::string KeptStem(const std::set<std::string>& names, const std::string& base);
+std::string RestName(const std::set<std::string>& names, const std::string& stem);
 
 // A name from the line or from the user that may become a folder or file name: one plain name
 // component of 1 to 32 characters.
@@ -134,15 +145,19 @@ public:
         int portsLost = 0;
         bool Empty() const { return messages.empty() && !panel && added.empty() && portsLost == 0; }
     };
+    // How long the window waits for the filer at most (WaitUntilFiled, the end of its thread).
+    static constexpr int kFiledWaitMs = 30000;
 
     explicit ReceiveFiler(PortThreading threading = PortThreading::Own);
-    // What still waits is on disk: the next start keeps it aside.
+    // What still waits is on disk: the next start files it.
     ~ReceiveFiler();
     ReceiveFiler(const ReceiveFiler&) = delete;
     ReceiveFiler& operator=(const ReceiveFiler&) = delete;
 
     bool Stepped() const { return stepped_; }
-    // Ends the thread; what still waits is left on disk (the front end ends).
+    // Ends the thread; what still waits is left on disk (the front end ends). A unit being filed
+    // is finished first (a filer that does not end within kFiledWaitMs ends the program, told
+    // on standard error); a wait for a folder another program holds ends at once.
     void Stop();
     // Called on the filer's thread when news waits for the window (not when stepped).
     void SetWoken(std::function<void()> woken);
@@ -156,21 +171,30 @@ public:
 
     // Waits up to the milliseconds for news (stepped: files what was handed over, and returns).
     void WaitForNews(int milliseconds);
-    // Returns once everything handed over by now is filed and told (stepped: files it).
-    void WaitUntilFiled();
-    // Stepped: files what was handed over by now, in order. The number filed.
+    // Returns once everything handed over by now is filed and told (stepped: files what it can),
+    // true; false once the milliseconds have passed, or at once where the next unit waits for a
+    // folder another program holds: WaitingFor() says what it waits for. What is not filed yet
+    // stays on disk and is filed later (the next start at the latest).
+    bool WaitUntilFiled(int milliseconds = kFiledWaitMs);
+    // What the filer waits for now ("" when it waits for nothing): the folder and who holds it,
+    // or the unit it is filing.
+    std::string WaitingFor() const;
+    // Stepped: files what was handed over by now, in order, up to a unit whose folder another
+    // program holds. The number filed.
     int Step();
     News TakeNews();
 
     // Work for the window's thread, done between units with the place as the window gave it.
-    // The work files of receives that ended with the front end: kept aside, never deleted
-    // unread. True when some were kept (what comes first may continue one).
-    bool KeepWhatAKilledReceiveLeft(const std::string& endMark, const std::string& dropList);
-    // The close of `port` cut the transfer `unit` (PortEngine::CutUnit): noted beside the spool
-    // with the name and folder its rest goes under, for whoever opens the port next.
+    // What receives that ended with the front end left: a step cut off completed, each port's
+    // file framed as the line frames it, each whole program stored under its name, what is no
+    // whole program kept aside (a transfer's tail beside the transfer it continues) and told in
+    // one message. True when a transfer was left open (what comes first may be its rest).
+    bool KeepWhatAKilledReceiveLeft(const FramerSettings& framing);
+    // The close of `port` cut the transfer `unit` (PortEngine::CutUnit, 0: none): noted beside
+    // the spool with the name and folder its rest goes under, for whoever opens the port next.
     void NoteCut(int port, std::uint64_t unit);
-    // A transfer cut by the last close was noted: what comes first is its rest, kept beside it.
-    // True when there was such a note (it is taken).
+    // A transfer left open by the last close, or by a front end that died, was noted: what comes
+    // first is its rest, kept beside it. True when there was such a note.
     bool TakeCutNote();
     // The port framed what comes next as `unit`, the rest of the transfer noted (0: as whatever
     // comes first).
@@ -195,28 +219,68 @@ private:
         std::optional<PortUnit> unit;
         Failure failure{};
     };
+    // A transfer that did not end: its unit, the stem its first part was kept under and the
+    // folder. Its rests go beside it.
+    struct Cut {
+        std::uint64_t unit = 0;
+        std::string base;
+        std::string folder;
+    };
+    // How a step of the filer's came out.
+    enum class StepEnd { Done, Failed, Waits };
 
-    bool KeepWhatAKilledReceiveLeftNow(const std::string& endMark, const std::string& dropList);
+    bool KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing);
     void Hand(Handed handed);
     void FilerLoop();
-    // One unit taken from the queue and filed (the lock held on entry and on return).
-    void FileNext(std::unique_lock<std::mutex>& lock);
+    // One unit taken from the queue and filed (the lock held on entry and on return); false when
+    // it waits for a folder another program holds (it stays first in the queue).
+    bool FileNext(std::unique_lock<std::mutex>& lock);
     // Takes up the window's place (under the mutex).
     void Settle();
-    void File(const Handed& handed, bool lostWithTheLine);
-    void HandleUnit(const PortUnit& unit);
-    // The name it was stored under; "" when it was not (told).
+    // False: it waits for a folder (nothing of it was done).
+    bool File(const Handed& handed, bool lostWithTheLine);
+    bool HandleUnit(const PortUnit& unit);
+    // The name it was stored under; "" when it was not (told), or when it waits (waits_ set).
     std::string StoreReceivedProgram(const PortUnit& unit);
     // A whole program left in the program folder for the next start to store: the file it is in
     // now ("" when it could not be kept).
     std::string KeepWholeForTheNextStart(const std::string& file);
-    void KeepUnit(const PortUnit& unit);
-    // The name a unit that is no program is kept aside under, and the folder: a rest beside the
-    // transfer it continues, under that transfer's name.
-    std::string KeptName(const PortUnit& unit, std::string& folder);
+    // False when it waits.
+    bool KeepUnit(const PortUnit& unit);
+    // Kept aside and told as `why` says, or with the line's failure: false when it waits.
+    bool KeepAside(const PortUnit& unit, KeptAsideWhy why);
+    // The name a unit that is no program is kept aside under (its stem, or its rest's name), and
+    // the folder: a rest beside the transfer it continues, under that transfer's stem.
+    struct KeptPlace {
+        std::string folder;
+        std::string base;     // of a unit that begins a transfer: its stem is found in the folder
+        std::string restOf;   // of a rest: the stem it goes beside
+    };
+    KeptPlace KeptPlaceOf(const PortUnit& unit);
+    // The unit's file kept aside in `folder` (else the program folder) as one step with its log
+    // line: the path it is kept at ("" when it could not be; told), and the stem it went under.
+    StepEnd KeepAsideStep(const std::string& file, const KeptPlace& place, std::string& kept, std::string& stem);
+    // The program stored at `path` (as spelled) and the unit's file dropped, as one step with its
+    // log line ("" none), the locks of both folders held by the caller.
+    Status StoreStep(const std::string& path, const std::string& text, const std::string& unitFile,
+                      const std::string& logLine, const std::string& what);
+    // Takes the locks of the folders for a step of the filer's, never waiting: false when
+    // another program (or another of this front end's windows) holds one; waits_ says who.
+    // `settle`: the folder the step changes, settled first where someone else changed it since
+    // the filer's last step there.
+    bool LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
+                     const std::string& settle = {});
+    // The step in `folder` is over: the locks let go, the folder as the filer left it (`wrote`:
+    // the name it added there, "" none).
+    void AfterStep(FolderLock& lock, const std::string& folder, const std::string& wrote);
+    // The log line a step noted is written, once (the program folder's lock held).
+    void AddNotedLogLine();
+    // As AddNotedLogLine, taking the program folder's lock; where another program holds it,
+    // left to the next step.
+    void WriteNotedLogLine();
     void LineLost(const Failure& f);
-    void AddToLog(const std::string& line);
-    void LogKeptAside(const std::string& kept);
+    void LogShown(const std::string& line, bool anew);
+    std::string KeptLogLine(const std::string& kept) const;
     std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
     std::string WaitingText() const;
@@ -224,6 +288,12 @@ private:
     void AsFiler(const std::function<void()>& work);
     // Under the mutex.
     void StartFiler();
+    // The transfer on the background's port left open, as the program folder notes it for the
+    // next start ("Receive.cut"): written or removed where it changed.
+    void NoteOpen(const std::optional<Cut>& open);
+    std::optional<Cut> ReadOpenNote() const;
+    // The transfer on `port` is over: its rests are no more.
+    void EndCut(int port);
 
     const bool stepped_;
     std::atomic<bool> told_{false};  // the port's failure was told since the receive last opened
@@ -233,23 +303,29 @@ private:
     std::uint64_t placeSeen_ = 0;
     NewProgramNames names_;
     FolderCase cases_;
-    // A transfer that did not end: its unit, the name and folder its first part was kept under.
-    struct Cut {
-        std::uint64_t unit = 0;
-        std::string base;
-        std::string folder;
-    };
-    // Per port, the last one; its rest goes beside it.
+    // Per port, the last transfer that did not end; its rest goes beside it.
     std::map<int, Cut> cut_;
-    // The one the last close noted, for the first unit of the background's port.
+    // The one the last close, or a start, noted, for the first unit of the background's port.
     std::optional<Cut> noted_;
+    // What "Receive.cut" holds now, as the filer last wrote it (nullopt: none).
+    std::optional<std::optional<Cut>> notedOnDisk_;
+    // Each folder as the filer's last step left it (its time of change): changed since by
+    // someone else, it is settled before the next step.
+    std::map<std::string, timespec> leftAs_;
+    std::set<std::string> toldNotes_;  // notes that stand unsettled, told once
+    // The step being made waits for a folder: what it waits for.
+    std::string waits_;
 
-    std::mutex mutex_;  // guards what follows
+    mutable std::mutex mutex_;  // guards what follows
     std::condition_variable handedOver_;  // to the filer
     std::condition_variable filed_;       // to the window: news, or the queue done
     std::deque<Handed> queue_;
     bool filing_ = false;  // a unit taken from the queue (or the window's work) is being filed
     bool stop_ = false;
+    std::string waitingFor_;  // the first unit waits for a folder (under the mutex)
+    std::uint64_t looks_ = 0;  // units taken up to be filed, waiting ones again included
+    bool lookNow_ = false;     // a unit that waits is looked at again at once
+    std::string filingNow_;   // the unit being filed
     Place current_;                 // the place the window gives the filer
     std::uint64_t placeCount_ = 0;  // bumped when the receive opens again: names looked at afresh
     News news_;

@@ -189,5 +189,60 @@ TEST(ReceivePanel, ShowsTheLogsLinesAndClears) {
     EXPECT_FALSE(FileExists(dir / "Receive.lst"));
 }
 
+// A log of months: the panel shows its newest lines, read from its end, whatever its length.
+TEST(ReceivePanel, ShowsTheNewestLinesOfALongLog) {
+    test::TempDir dir;
+    std::string log;
+    for (int n = 1; n <= 100000; ++n) log += "P" + std::to_string(n) + " in Tarnivex\r\n";
+    dir.Write("Receive.lst", log + "  LAST in Tarnivex");  // its last line without a line end
+    const ReceivePanel panel = FillReceiveList(dir.Path());
+    EXPECT_TRUE(panel.FrameVisible);
+    ASSERT_EQ(panel.Lines.size(), kReceiveListShown);
+    EXPECT_EQ(panel.Lines.front(), "P" + std::to_string(100001 - kReceiveListShown + 1) + " in Tarnivex");
+    EXPECT_EQ(panel.Lines[kReceiveListShown - 2], "P100000 in Tarnivex");
+    EXPECT_EQ(panel.Lines.back(), "LAST in Tarnivex");
+}
+
+// A line is added where the log ended when it was planned, once: written again (a death before
+// its note was removed) it is not added twice; a log emptied or cleared meanwhile starts anew
+// with it; a log of 3 bytes or less counts as empty; a last line without its line end gets one.
+TEST(ReceivePanel, ALogLineIsAddedOnce) {
+    struct Case {
+        const char* what;
+        std::string before;      // the log when the line is planned ("<none>": no log)
+        std::string meanwhile;   // the log when it is written ("" as before, "<none>": cleared)
+        std::string after;
+        bool anew;
+    };
+    const Case cases[] = {
+        {"no log", "<none>", "", "P1 in J\r\n", true},
+        {"a log of 3 bytes", "ab\n", "", "P1 in J\r\n", true},
+        {"a log", "P0 in J\r\n", "", "P0 in J\r\nP1 in J\r\n", false},
+        {"a last line without its end", "P0 in J", "", "P0 in J\r\nP1 in J\r\n", false},
+        {"cleared meanwhile", "P0 in J\r\n", "<none>", "P1 in J\r\n", true},
+        {"another line added meanwhile", "P0 in J\r\n", "P0 in J\r\nQ in J", "P0 in J\r\nQ in J\r\nP1 in J\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string log = dir / "Receive.lst";
+        if (c.before != "<none>") dir.Write("Receive.lst", c.before);
+        dir.Write(kReceiveLogNoteFile, EncodeReceiveLogLine(PlanReceiveLogLine(dir.Path(), "P1 in J")));
+        if (c.meanwhile == "<none>") RemoveFile(log);
+        else if (!c.meanwhile.empty()) dir.Write("Receive.lst", c.meanwhile);
+        // Written as the note says, then again: a death before the note was removed.
+        for (int time = 1; time <= 2; ++time) {
+            const auto noted = DecodeReceiveLogLine(ReadFileBytes(dir / kReceiveLogNoteFile).value_or(""));
+            ASSERT_TRUE(noted.has_value());
+            bool anew = false;
+            ASSERT_TRUE(AddReceiveLogLine(dir.Path(), *noted, &anew).Ok);
+            EXPECT_EQ(ReadFileBytes(log).value_or("<missing>"), c.after) << "written " << time << " times";
+            EXPECT_EQ(anew, c.anew);
+        }
+    }
+    EXPECT_FALSE(DecodeReceiveLogLine("12\nP1 in J").has_value());  // cut: no line end
+    EXPECT_FALSE(DecodeReceiveLogLine("x\nP1 in J\r\n").has_value());
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QStyleOptionViewItem>
 
+#include "frontend/front_end_receive.h"
 #include "platform/qt/qt_text.h"
 
 namespace tarnivex {
@@ -16,6 +17,8 @@ void ReceiveLines::ShowLines(const std::vector<std::string>& lines) {
 
 void ReceiveLines::AddLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Measure(new QListWidgetItem(ToQString(line), this));
+    // The newest lines only, as a start shows them: the log keeps every line.
+    while (count() > static_cast<int>(kReceiveListShown)) delete takeItem(0);
 }
 
 void ReceiveLines::Measure(QListWidgetItem* item) {

@@ -18,7 +18,8 @@ public:
 
     // The receive log's lines in place of what the list held.
     void ShowLines(const std::vector<std::string>& lines);
-    // Lines added at the log's end; the rows before them stay as they are.
+    // Lines added at the log's end; the rows before them stay as they are, but for the oldest
+    // beyond the newest kReceiveListShown.
     void AddLines(const std::vector<std::string>& lines);
 
 protected:

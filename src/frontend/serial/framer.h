@@ -159,6 +159,14 @@ public:
     // The rest of a transfer that did not end is coming (or awaited, the line lost), up to the
     // line end after its own end mark.
     bool Continuing() const { return mode_ == Mode::Rest || (mode_ == Mode::AfterMark && afterKind_ == SpanKind::Rest); }
+    // What came since the last span ended begins with the rest of a transfer that did not end
+    // (one coming in, or one its end mark may have ended: what follows decides): that
+    // transfer's tag; none otherwise.
+    std::optional<std::uint64_t> RestFront() const {
+        if (Continuing()) return unitTag_;
+        if (heldRest_) return heldRest_->tag;
+        return std::nullopt;
+    }
     // A transfer has not ended: a program is coming in, or the rest of one is.
     bool InTransfer() const { return Continuing() || (mode_ == Mode::Unit && !bad_ && tape_.HoldsAnything()); }
 

@@ -451,6 +451,17 @@ void PortEngine::HandleSpans() {
         }
     }
     flowHeld_ = framer_.FlowHeld();
+    // A death from here on leaves the spool framed as the line framed it.
+    const std::optional<std::uint64_t> rest = framer_.RestFront();
+    continuing_ = rest.has_value();
+    {
+        std::string name;
+        if (rest) {
+            std::lock_guard lock(mutex_);
+            name = book_.NameOf(*rest);
+        }
+        spool_.NoteRest(continuing_, name);
+    }
     busy_ = framer_.InProgram() || framer_.Continuing();
     collecting_ = framer_.UnitOpen() || framer_.Continuing();
     if (!collecting_) unitErrors_ = TextCheck();

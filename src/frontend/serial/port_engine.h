@@ -165,6 +165,9 @@ public:
     bool Busy() const { return busy_; }
     // Something but leader has come since the last span ended (as last seen).
     bool Collecting() const { return collecting_; }
+    // What came since the last unit ended is the rest of a transfer that did not end (as last
+    // seen; what a death leaves in the spool is framed as such at the next start).
+    bool Continuing() const { return continuing_; }
 
 private:
     class JobLine;
@@ -222,6 +225,7 @@ private:
     std::atomic<std::uint64_t> bytesRead_{0};
     std::atomic<bool> busy_{false};
     std::atomic<bool> collecting_{false};
+    std::atomic<bool> continuing_{false};
     TextCheck unitErrors_;  // damage the port reported while the open unit came
     std::atomic<int> goAheads_{0};
     std::atomic<bool> flowHeld_{false};

@@ -14,16 +14,26 @@ namespace tarnivex {
 
 namespace {
 
+std::function<void(const std::string&)>& TakeObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 std::string Stem(const std::string& path) {
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0 ? path.substr(0, path.size() - 4) : path;
 }
 
 }  // namespace
 
+void SetSpoolTakeObserver(std::function<void(const std::string& file)> observer) { TakeObserver() = std::move(observer); }
+
 void Spool::Reset(const std::string& path) {
     CloseFile();
     path_ = path;
     nameNote_ = Stem(path) + ".nam";
+    restNote_ = Stem(path) + ".rst";
+    rest_ = false;
+    restName_.clear();
     disk_ = 0;
     pending_.clear();
     fault_.clear();
@@ -89,9 +99,21 @@ void Spool::Close() {
     CloseFile();
     if (!path_.empty() && FileSize(path_) == 0) RemoveFile(path_);
     ClearName();
+    NoteRest(false);
 }
 
 void Spool::NoteName(const std::string& name) { (void)ReplaceFile(nameNote_, name); }
+
+void Spool::NoteRest(bool rest, const std::string& name) {
+    if (restNote_.empty() || (rest == rest_ && (!rest || name == restName_))) return;
+    if (rest) {
+        if (!ReplaceFile(restNote_, name)) return;
+    } else if (FileExists(restNote_) && !RemoveFile(restNote_)) {
+        return;
+    }
+    rest_ = rest;
+    restName_ = rest ? name : std::string();
+}
 
 void Spool::ClearName() {
     if (!nameNote_.empty() && FileExists(nameNote_)) RemoveFile(nameNote_);
@@ -177,6 +199,7 @@ std::string Spool::TakeFront(std::uint64_t size, const std::string& destination,
     pending_ = std::move(rest);
     if (pending_.empty()) fault_.clear();
     Flush();
+    if (!file.empty() && TakeObserver()) TakeObserver()(file);
     return file;
 }
 

@@ -5,11 +5,14 @@
 // not take waits in memory and is tried again with the next bytes.
 //
 // Beside the spool, a note of the name a dialog typed for what is coming in ("<spool>.nam"), so
-// that a front end that dies keeps the name with the data.
+// that a front end that dies keeps the name with the data; and while what it holds is the rest
+// of a transfer that did not end, a note saying so ("<spool>.rst", holding that transfer's typed
+// name, if any), so that the next start frames it as the line did.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarnivex {
@@ -17,6 +20,10 @@ namespace tarnivex {
 // The kinds a unit's own file names: a whole program, the rest of a cut transfer.
 inline constexpr const char* kWholeUnit = "Whole";
 inline constexpr const char* kRestUnit = "Rest";
+
+// A test's seam, set by no program: told of each span taken out of a spool's front, once it is
+// in its own file (a test kills the process there, the rest of the spool still unframed).
+void SetSpoolTakeObserver(std::function<void(const std::string& file)> observer);
 
 class Spool {
 public:
@@ -52,6 +59,9 @@ public:
     // The note of the name typed for what comes in.
     void NoteName(const std::string& name);
     void ClearName();
+    // What the spool holds from its front on is the rest of a transfer (`rest`), named `name`
+    // where a dialog typed one: noted on disk where it changed.
+    void NoteRest(bool rest, const std::string& name = {});
 
     // A disk with room for this many more bytes of what the spool writes (itself and the files
     // it takes out of it), then full; -1: as the disk has. Any thread.
@@ -64,6 +74,9 @@ private:
 
     std::string path_;
     std::string nameNote_;
+    std::string restNote_;
+    bool rest_ = false;  // as noted on disk
+    std::string restName_;
     int fd_ = -1;
     std::uint64_t disk_ = 0;  // on disk (the first ones)
     std::string pending_;     // the others, which the disk did not take yet

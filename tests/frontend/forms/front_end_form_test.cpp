@@ -1,6 +1,7 @@
 #include "material/material_request.h"
 #include "frontend/forms/front_end.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -285,12 +286,14 @@ void HandOver(FrontEnd& window, const std::string& folder, const std::string& by
 
 // Filing into folders of thousands of programs, the window rebuilt its whole list for each
 // program: every row torn down, made again and its text measured. A program now adds its own row
-// alone, as much work in a list of 5,000 as in one of 10.
+// alone, as much work in a list of 5,000 as in one of 10; a log longer than the panel shows its
+// newest lines, and the oldest row goes as each new one comes.
 TEST_F(FrontEndFormTest, AProgramReceivedAddsItsRowAloneHoweverLongTheList) {
-    for (const int rows : {10, 5000}) {
-        SCOPED_TRACE(std::to_string(rows) + " rows");
+    for (const int lines : {10, 5000}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        const int rows = std::min(lines, static_cast<int>(kReceiveListShown));
         std::vector<std::string> log;
-        for (int n = 1; n <= rows; ++n) log.push_back("OLD" + std::to_string(n) + " in Tarnivex");
+        for (int n = 1; n <= lines; ++n) log.push_back("OLD" + std::to_string(n) + " in Tarnivex");
         tree.WriteLines(Program("Receive.lst"), log);
         FrontEnd window(suite, ui);
         Load(window);
@@ -299,14 +302,17 @@ TEST_F(FrontEndFormTest, AProgramReceivedAddsItsRowAloneHoweverLongTheList) {
         window.show();
         QCoreApplication::processEvents();
         ASSERT_EQ(window.ReceiveList->count(), rows);
+        EXPECT_EQ(window.ReceiveList->item(0)->text().toStdString(), "OLD" + std::to_string(lines - rows + 1) + " in Tarnivex");
         ListWork work(window.ReceiveList);
         for (int n = 1; n <= 3; ++n) HandOver(window, tree.ProgramDirectory(), "N" + std::to_string(n) + "\r\n%\r\n", n);
-        ASSERT_EQ(window.ReceiveList->count(), rows + 3);
-        EXPECT_EQ(window.ReceiveList->item(rows + 2)->text().toStdString().rfind("New Program 3 in Tarnivex", 0), 0u)
-            << window.ReceiveList->item(rows + 2)->text().toStdString();
-        EXPECT_EQ(window.ReceiveList->item(rows - 1)->text().toStdString(), "OLD" + std::to_string(rows) + " in Tarnivex");
+        const int full = std::max(0, rows + 3 - static_cast<int>(kReceiveListShown));
+        ASSERT_EQ(window.ReceiveList->count(), rows + 3 - full);
+        const int last = window.ReceiveList->count() - 1;
+        EXPECT_EQ(window.ReceiveList->item(last)->text().toStdString().rfind("New Program 3 in Tarnivex", 0), 0u)
+            << window.ReceiveList->item(last)->text().toStdString();
+        EXPECT_EQ(window.ReceiveList->item(last - 3)->text().toStdString(), "OLD" + std::to_string(lines) + " in Tarnivex");
         EXPECT_EQ(work.made, 3);
-        EXPECT_EQ(work.tornDown, 0);
+        EXPECT_EQ(work.tornDown, full);
         EXPECT_EQ(work.measured, 3);
         // Cleared, the next program's line is the whole list.
         window.ReceiveButton->click();

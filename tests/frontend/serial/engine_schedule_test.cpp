@@ -69,6 +69,7 @@
 // next start under its header's name (or "Received") and its rest beside it. The places are those
 // of the machine selected when a unit came (or, one a change cut, the next).
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <stdlib.h>
@@ -99,6 +100,7 @@
 #include "frontend/receive_westinghouse.h"
 #include "frontend/send_program.h"
 #include "frontend/send_westinghouse.h"
+#include "frontend/serial/framer.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/transfer_header.h"
@@ -127,6 +129,15 @@ bool IsLeaderByte(char c) {
     // Blanks, line ends, tape control bytes (NUL, DC1-DC4, SUB, DEL), the end mark.
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '%' || u == 0 || (u >= 0x11 && u <= 0x14) ||
            u == 0x1a || u == 0x7f;
+}
+
+// A rest that ends at its transfer's own mark ("%", line ends after it at most).
+bool EndsWithMark(const std::string& bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == ' ' || bytes[end - 1] == '\t' ||
+                       bytes[end - 1] == '\x7f'))
+        --end;
+    return end > 0 && bytes[end - 1] == '%';
 }
 
 // The bytes from the first that is no leader on.
@@ -1028,6 +1039,9 @@ struct Handed {
     std::size_t leaderBefore = 0;  // its file's first bytes: leader framed before a job on the port
     std::uint64_t base = 0;        // what its port's handle had read when its engine opened
     bool unmapped = false;         // its span still counts in its engine's stream
+    // Died: the port was in the rest of a transfer, a dialog's of that name ("" the background's).
+    bool continuing = false;
+    std::string restOf;
 };
 
 struct ClaimRun {
@@ -1221,7 +1235,11 @@ private:
         // A dialog's own port: its stream begins with what its handle reads from now on, and
         // the dialog's claim is looked at as it ends there.
         fe_.ownEngine = [this](PortEngine& engine, bool open) {
-            if (!open) return;
+            if (!open) {
+                if (spareEngine_ == &engine) spareEngine_ = nullptr;
+                return;
+            }
+            spareEngine_ = &engine;
             spareBase_ = fe_.SparePort().ReadCount();
             Log("own port opened");
             Count("a dialog's own port opened");
@@ -1700,9 +1718,20 @@ private:
         // On a full disk what it read may die with it.
         if (room_ >= 0)
             for (std::uint64_t i = from; i < to; ++i) lostAtDeath_.insert(line_.ReadOrigin()[i]);
+        // The transfer the port was in: a dialog's whose part it took, else the background's.
+        PortEngine& engine = fe_.SparePort().Mine() && spareEngine_ ? *spareEngine_ : fe_.Engine();
+        const bool continuing = engine.Continuing();
+        std::string restOf = typed;
+        for (const Handed& h : handed_) {
+            if (h.epoch != epoch_ || !typed.empty()) continue;
+            if (h.claim != 0 && h.unit.span.Kind != SpanKind::Program) restOf = h.unit.name;
+            else if (h.unit.span.Kind != SpanKind::Rest) restOf.clear();
+        }
         fe_.Kill();
-        if (to > from) {
+        if (to > from || continuing) {
             Handed h;
+            h.continuing = continuing;
+            h.restOf = continuing ? restOf : std::string();
             h.died = true;
             h.unit.span.Begin = from;
             h.unit.span.Finish = to;
@@ -2002,6 +2031,7 @@ private:
     std::vector<Suite> suites_;  // the front end's suite at its start and after each change
     std::uint64_t base_ = 0;       // bytes the background's handle read before its engine's last opening
     std::uint64_t spareBase_ = 0;  // and a dialog's own port's
+    PortEngine* spareEngine_ = nullptr;  // the engine of a dialog's own port, while open
     std::size_t next_ = 0;
     std::vector<ClaimRun> claims_;
     std::vector<SendRun> sends_;
@@ -2058,7 +2088,8 @@ void ScheduleRun::Check() {
             Fail(where + " lies outside the " + std::to_string(stream.size()) + " bytes read");
             continue;
         }
-        spans.push_back(&h);
+        // A death in a rest with nothing of it read yet holds no byte.
+        if (s.Size() > 0 || !h.died) spans.push_back(&h);
         if (h.died) continue;
         const std::string bytes = stream.substr(s.Begin, s.Size());
         if (!h.unit.file.empty() && !h.fileThere) Fail(where + ": its file " + h.unit.file + " is not there");
@@ -2282,18 +2313,33 @@ void ScheduleRun::CheckDisk() {
     // The folder of the file taken, or none. The folders are looked at in their order: programs
     // of the same bytes are many, and one that may lie in either folder must not take the file
     // of a later one that can lie only in the second.
+    std::string foundFile;  // the name of the file the last `found` took
     const auto found = [&](const Folders& folders, const std::function<bool(const std::string&)>& named,
                            const std::string& bytes, bool leaderFree = false) -> std::optional<std::string> {
-        // A file of the very bytes first: one that differs by leader alone may be another's.
+        // A file of the very bytes first: one that differs by leader alone may be another's. Of
+        // files alike, the one numbered first: names are given in the order the units came, and
+        // a rest goes under the stem of the part it continues.
+        const auto number = [](const std::string& file) {
+            std::size_t end = file.rfind('.');
+            if (end != std::string::npos && end > 0 && file[end - 1] == ')') --end;
+            std::size_t begin = end;
+            while (begin > 0 && std::isdigit(static_cast<unsigned char>(file[begin - 1]))) --begin;
+            return begin < end && end - begin < 9 ? std::stoi(file.substr(begin, end - begin)) : 1;
+        };
         for (const bool exact : {true, false})
-            for (const std::string& folder : folders)
+            for (const std::string& folder : folders) {
+                auto best = pool.end();
                 for (auto it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
                     const std::string file = it->first.substr(folder.size());
                     if (file.find('/') != std::string::npos || !named(file)) continue;
                     if (it->second != bytes && (exact || !leaderFree || StripLeader(it->second) != StripLeader(bytes))) continue;
-                    pool.erase(it);
-                    return folder;
+                    if (best == pool.end() || number(file) < number(best->first.substr(folder.size()))) best = it;
                 }
+                if (best == pool.end()) continue;
+                foundFile = best->first.substr(folder.size());
+                pool.erase(best);
+                return folder;
+            }
         return std::nullopt;
     };
     const auto take = [&](const std::string& what, const Folders& folders, const std::function<bool(const std::string&)>& named,
@@ -2306,10 +2352,24 @@ void ScheduleRun::CheckDisk() {
         Fail(what + ": not filed in " + folders.front() + (folders.size() > 1 ? " or " + folders.back() : "") + " as it came; there:" + near);
         return std::string();
     };
-    // The name the last program that did not end was kept under, and where: for the
-    // background's port and for a dialog's own port, each of which frames its own transfers.
+    // The transfer the filer notes open, for the background's port and for a dialog's own port,
+    // each of which frames its own transfers: the stem its first part was kept under, and where.
+    // Its rests go beside it as "<stem> Rest.rcv", "<stem> Rest 2.rcv", ...
     std::array<std::string, 2> keptBases;
     std::array<std::string, 2> keptFolders;
+    const auto stemOf = [](const std::string& file) { return file.substr(0, file.size() - 4); };
+    // A stem kept aside for `base`: the name itself, numbered, or (where it reads as a rest of
+    // another) numbered in brackets.
+    const auto keptUnder = [](const std::string& file, const std::string& base) {
+        if (NumberedName(file, base, ".rcv", false)) return true;
+        const std::string head = base + " (";
+        return file.size() > head.size() + 5 && file.compare(0, head.size(), head) == 0 &&
+               file.compare(file.size() - 5, 5, ").rcv") == 0;
+    };
+    // The transfer ended with this rest: its own mark, or the next program, ended it.
+    const auto restEnds = [](SpanEnd end) {
+        return end == SpanEnd::Mark || end == SpanEnd::Program || end == SpanEnd::Header || end == SpanEnd::GoAhead;
+    };
     const auto value = [](const TransferValue& v) { return AcceptableReceivedName(v.Value) ? v.Value : std::string(); };
     // The folders a program may be filed in, by the machines selected in `of`.
     const auto programFolders = [&](const ReceivedProgram& p, const std::vector<const Suite*>& of) {
@@ -2369,44 +2429,92 @@ void ScheduleRun::CheckDisk() {
             if (std::find(jobFolders.begin(), jobFolders.end(), suite->JobDirectory.substr(root.size())) == jobFolders.end())
                 jobFolders.push_back(suite->JobDirectory.substr(root.size()));
         const PortUnit& u = h.unit;
+        const auto restName = [&](const std::string& file) { return NumberedName(file, keptBase + " Rest", ".rcv", false); };
         if (h.died) {
-            // What the port of a front end that died had read of its transfer: kept aside at the
-            // next start under the name typed in the dialog receiving it, else its header's name
-            // or "Received", the rest of it after that beside.
+            // What the port of a front end that died had read: framed at the next start as the
+            // line framed it, from the rest of the transfer it was in (if any): each whole
+            // program stored as any other, what is no program kept aside, a rest beside its
+            // transfer, the tail under the name typed in the dialog receiving it, else its
+            // header's name (or "Received").
+            if (h.continuing && !h.restOf.empty()) {
+                // A dialog's transfer: its rest goes under the name typed.
+                keptBase = h.restOf;
+                keptFolder = jobFolders.back();
+            } else if (!h.continuing) {
+                keptBase.clear();
+                keptFolder.clear();
+            } else if (keptBase.empty()) {
+                keptFolder = jobFolders.back();
+            }
             if (StripLeader(h.content).empty()) continue;
-            const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content);
-            const auto keptAs = [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); };
-            if (!h.roomUnlimited && !found(Folders{jobFolders.back()}, keptAs, h.content, true)) {
+            if (!h.roomUnlimited) {
                 // Read while the disk was full: kept as far as the disk took it, the rest of it
                 // never written and taken by the death.
-                const std::string folder = jobFolders.back();
+                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content);
+                const std::string folder = keptBase.empty() ? jobFolders.back() : keptFolder;
                 const std::string whole = StripLeader(h.content);
                 auto it = pool.lower_bound(folder);
                 for (; it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
                     const std::string file = it->first.substr(folder.size());
                     const std::string held = StripLeader(it->second);
                     // Named by what reached the disk: the header's name may be in what did not.
-                    const bool named = keptAs(file) || NumberedName(file, KeptBaseOf(it->second), ".rcv", false);
+                    const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second)) ||
+                                       (!keptBase.empty() && restName(file));
                     if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
                 }
-                keptBase.clear();
-                keptFolder.clear();
                 if (it != pool.end() && it->first.rfind(folder, 0) == 0) {
-                    keptBase = KeptBaseOf(it->second);
+                    const std::string file = it->first.substr(folder.size());
+                    if (keptBase.empty() || !restName(file)) keptBase = stemOf(file);
                     pool.erase(it);
                     keptFolder = folder;
                     Count("what a death cut on a full disk kept as far as the disk took it");
                 } else {
+                    keptBase.clear();
+                    keptFolder.clear();
                     Count("what a death cut on a full disk lost with it");
                 }
                 continue;
             }
-            const std::string folder = h.roomUnlimited ? take("what a death cut [" + std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")",
-                                            Folders{jobFolders.back()},
-                                            keptAs, h.content, true) : jobFolders.back();
-            keptBase = own;
-            keptFolder = folder;
-            Count("a transfer a death cut kept aside at the next start");
+            Framer framer(framing_);
+            if (h.continuing) framer.Continue({});
+            framer.Put(h.content, {});
+            framer.Close(SpanEnd::Closed);
+            std::vector<Span> spans;
+            for (const Span& span : framer.TakeSpans())
+                if (span.Kind != SpanKind::Leader && span.Kind != SpanKind::GoAhead) spans.push_back(span);
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                const Span& span = spans[i];
+                const std::string bytes = h.content.substr(static_cast<std::size_t>(span.Begin), static_cast<std::size_t>(span.Size()));
+                const std::string at = "[" + std::to_string(u.span.Begin + span.Begin) + "," + std::to_string(u.span.Begin + span.Finish) + ")";
+                if (span.Kind == SpanKind::Program) {
+                    keptBase.clear();
+                    keptFolder.clear();
+                    if (CountReceived(bytes, framing_.Dropped) < 2) continue;
+                    const ReceivedProgram p = MakeReceivedProgram(bytes, true, framing_.Dropped);
+                    const Folders folders = programFolders(p, suites);
+                    const std::string name = value(p.Name);
+                    const auto itsName = [&](const std::string& file) {
+                        return name.empty() ? NumberedName(file, "New Program", ".prg", true) : file == name + ".prg";
+                    };
+                    if (!found(folders, itsName, p.Text) && !(!name.empty() && replacedLater(index, name, folders)))
+                        take("a whole program a death left " + at, folders, itsName, p.Text);
+                    Count("a whole program a death left stored at the next start");
+                    continue;
+                }
+                if (span.Kind == SpanKind::Rest && !keptBase.empty()) {
+                    take("the rest a death cut " + at, Folders{keptFolder}, restName, bytes, true);
+                    Count("a rest a death cut kept beside its transfer");
+                    if (EndsWithMark(bytes)) keptBase.clear(), keptFolder.clear();
+                    continue;
+                }
+                // The tail is the transfer the dialog was receiving: under the name typed.
+                const std::string own = i + 1 == spans.size() && !u.name.empty() ? u.name : KeptBaseOf(bytes);
+                const std::string folder = take("what a death cut " + at, Folders{jobFolders.back()},
+                                                [&](const std::string& file) { return keptUnder(file, own); }, bytes, true);
+                keptBase = folder.empty() ? std::string() : stemOf(foundFile);
+                keptFolder = folder;
+                Count("a transfer a death cut kept aside at the next start");
+            }
             continue;
         }
         const std::string what = std::string(KindName(u.span.Kind)) + "/" + EndName(u.span.End) + " [" +
@@ -2442,16 +2550,12 @@ void ScheduleRun::CheckDisk() {
                 take("program " + what + (name.empty() ? "" : " " + name), folders, itsName, p.Text);
             }
             Count(name.empty() ? "program filed under a new name" : "program filed under its header's name");
+            keptBase.clear();
+            keptFolder.clear();
             continue;
-        }
-        std::string base = u.name;
-        if (u.span.Kind == SpanKind::Rest) {
-            if (base.empty()) base = keptBase;
-            if (!base.empty()) base += " Rest";
         }
         const ReceivedProgram header = MakeReceivedProgram(h.content, false);
         const std::string own = AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
-        if (base.empty()) base = own;
         const bool cut = u.span.Kind == SpanKind::Incomplete;
         std::string kept = h.content;
         if (!u.error.empty()) {
@@ -2459,18 +2563,26 @@ void ScheduleRun::CheckDisk() {
             std::smatch m;
             if (std::regex_search(u.error, m, kOnly)) kept = kept.substr(0, std::stoull(m[1]));
         }
-        const auto keptName = [&](const std::string& file) { return NumberedName(file, base, ".rcv", false); };
-        // A rest lies beside the transfer it continues, whichever machine is selected by then.
-        const bool rest = u.span.Kind == SpanKind::Rest && !keptFolder.empty();
-        const Folders folders = rest ? Folders{keptFolder} : jobFolders;
-        if (rest && found(folders, keptName, kept)) {
+        // A rest lies beside the transfer it continues, whichever machine is selected by then,
+        // under its stem (a dialog's claim: the name typed).
+        if (u.span.Kind == SpanKind::Rest && (!u.name.empty() || !keptBase.empty())) {
+            const std::string stem = !u.name.empty() ? u.name : keptBase;
+            const auto itsRest = [&](const std::string& file) { return NumberedName(file, stem + " Rest", ".rcv", false); };
+            const Folders folders = keptFolder.empty() ? jobFolders : Folders{keptFolder};
+            if (!found(folders, itsRest, kept)) take("the rest " + what, jobFolders, itsRest, kept);
             Count("rest kept beside its transfer");
+            if (restEnds(u.span.End)) keptBase.clear(), keptFolder.clear();
             continue;
         }
-        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, folders, keptName, kept);
-        if (cut) {
-            keptBase = base;
+        const std::string base = !u.name.empty() ? u.name : own;
+        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, jobFolders,
+                                        [&](const std::string& file) { return keptUnder(file, base); }, kept);
+        if (cut && !folder.empty()) {
+            keptBase = stemOf(foundFile);
             keptFolder = folder;
+        } else {
+            keptBase.clear();
+            keptFolder.clear();
         }
         Count(u.span.Kind == SpanKind::Rest ? "rest kept beside its transfer" : "kept aside");
     }
