@@ -5,10 +5,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
 #include "common/suite.h"
+#include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/part_steps.h"
 #include "common/text_format.h"
@@ -71,6 +73,22 @@ bool CopyTakes(int kind, const std::string& ext, bool intoMachineTree) {
     }
 }
 
+// Why a name is no plain file name (IsPlainName), for the user: the Part's message, the rule it
+// breaks, and that the part `kept` stays as it was. A file made outside the suite may have such
+// a name: it is refused, never taken for done.
+std::string RefusedNameText(const std::string& name, const std::string& kept) {
+    std::string text = "Invalid File Name !";
+    const auto holds = [&](std::string_view characters) { return name.find_first_of(characters) != std::string::npos; };
+    if (ReadsAsPath(name))
+        text += "\n" + std::string(kPathNameRule);
+    else if (holds("*?\"<>|"))
+        text += "\n\"*\", \"?\", \"\"\", \"<\", \">\" And \"|\" Are Not Allowed In A Name.";
+    else if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+        text += "\nControl Characters Are Not Allowed In A Name.";
+    if (!kept.empty()) text += "\n\n\"" + kept + "\" Is Kept As It Was !";
+    return text;
+}
+
 int ProgramHalfOrder(const std::string& ext) {
     static const char* const order[] = {"prg", "inf", "rpt", "stp"};
     for (int i = 0; i < 4; ++i)
@@ -93,7 +111,11 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
     const std::string sourceName = TrimBlanks(typedSourceName);
     const std::string destinationName = TrimBlanks(typedDestinationName);
     if (kind < DrawingFiles || kind > DrawingAndProgramFiles) return 0;
-    if (!IsPlainName(sourceName) || !IsPlainName(destinationName)) return 0;
+    for (const std::string& name : {sourceName, destinationName}) {
+        if (IsPlainName(name)) continue;
+        Tell(ui, RefusedNameText(name, IsPlainName(sourceName) ? sourceName : name), true);
+        return 0;
+    }
     // Replacing a part by itself would delete it first: nothing to do.
     if (EqualsIgnoreCase(sourceName, destinationName) && SameFolder(sourceDirectory, destinationDirectory))
         return 0;
@@ -212,7 +234,10 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
 }
 
 bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind) {
-    if (!IsPlainName(name)) return true;
+    if (!IsPlainName(name)) {
+        Tell(ui, RefusedNameText(name, name), true);
+        return false;
+    }
     const std::string dir = ResolvedOrGiven(directory);
     // Listed once the folder is held and settled: a step that another program left half made
     // there is completed first, and its files go too.

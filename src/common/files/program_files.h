@@ -29,14 +29,16 @@ std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field)
 bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name);
 
 // Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing, as one
-// step (see MakePartStep): all of them go or none. Names that are not one plain file-name
-// component delete nothing. A failure is told and gives false; nothing of the part then changed.
+// step (see MakePartStep): all of them go or none. A name that is not one plain file-name
+// component (a file made outside the suite may have one) deletes nothing and is told with the
+// rule it breaks. A failure is told and gives false; nothing of the part then changed.
 bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind);
 
 // Copies (or moves) the files of a part that `kind` covers to another folder or name (both
 // names trimmed of blanks first), asking
 // "Already Exists !" before an existing destination part is replaced. Returns 1 when done,
-// 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
+// 0 when the user declined, the kind is not 1 to 3, a name is not a plain name (told with the
+// rule it breaks), source and
 // destination are the same part (nothing changes), or a file could not be copied or deleted
 // (reported with its cause and with what was kept). The part goes over as one step (see
 // MakePartStep): the old destination part, and for a move the source, stay whole until all

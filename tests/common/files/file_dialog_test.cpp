@@ -132,6 +132,37 @@ TEST_F(FileDialogTest, TheWorkAsksFirstAndSaysHowManyFilesIt) {
     EXPECT_FALSE(Has("PUNCH1/Tarnivex/Copy.drw"));
 }
 
+// A part whose name no step takes ("PLATE..2", made outside the suite): each mode says why and
+// counts none, and the part stays; Delete no longer says it deleted what is still there.
+TEST_F(FileDialogTest, APartWhoseNameIsRefusedIsToldWithItsRuleAndNeverCounted) {
+    dir.Write("jobs/PUNCH1/Tarnivex/PLATE..2.drw", "drawing");
+    dir.Write("jobs/PUNCH1/Tarnivex/PLATE..2.prg", "%\r\n");
+    const std::string refused = kPathRefused + "\n\n\"PLATE..2\" Is Kept As It Was !";
+    struct Case {
+        FileChoice choice;
+        std::string question, count;
+    };
+    const Case cases[] = {
+        {{FileAction::Delete, {"PLATE..2"}, "", "", false, 0, 3}, "Delete \"PLATE..2\" ?", "No Files Deleted !"},
+        {{FileAction::Rename, {"PLATE..2"}, "PLATE2", "", false, 0, 3}, "Rename \"PLATE..2\"\nAs \"PLATE2\" ?", "No Files Renamed !"},
+        {{FileAction::CopyAs, {"PLATE..2"}, "PLATE2", "", false, 0, 3}, "Copy \"PLATE..2\"\nAs \"PLATE2\" ?", "No Files Copied !"},
+        {{FileAction::Move, {"PLATE..2"}, "", "Other", false, 0, 3}, "Move \"PLATE..2\"\nTo \"Other\" ?", "No Files Moved !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        ui.Answer(MessageAnswer::Ok);
+        (void)RunFileChoice(suite, ui, c.choice);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{c.question, refused, c.count}));
+        EXPECT_TRUE(Has("PUNCH1/Tarnivex/PLATE..2.drw"));
+        EXPECT_TRUE(Has("PUNCH1/Tarnivex/PLATE..2.prg"));
+        EXPECT_FALSE(Has("PUNCH1/Tarnivex/PLATE2.drw"));
+        EXPECT_FALSE(Has("PUNCH1/Other/PLATE..2.drw"));
+    }
+}
+
 TEST_F(FileDialogTest, TheListedDirectoryBecomesCurrentUnlessItsDriveIsNotReady) {
     std::string source = "Other";
     EXPECT_TRUE(TakeSourceDirectory(suite, ui, source));

@@ -242,18 +242,34 @@ TEST_F(ProgramFilesTest, NamesAreTrimmedOfBlanks) {
     EXPECT_EQ(ui.messages[0].text, "\"New\" Already Exists !\n\nOverwrite It ?");
     EXPECT_EQ(Files(jobB), (Names{"New.prg"}));
     EXPECT_EQ(dir.Read("PUNCH1/Job B/New.prg"), "o");
+    ui.Answer(MessageAnswer::Ok);
     EXPECT_EQ(CopyProgramFiles(ui, stem, jobA, "Part", jobB, "   ", DrawingFiles), 0);
+    EXPECT_EQ(ui.messages.back().text, "Invalid File Name !\n\n\"Part\" Is Kept As It Was !");
 }
 
-TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefused) {
+// A name that is not one plain file name changes nothing and says why: the rule it breaks and
+// that the part stays as it was, never a silence the dialog's count takes for done.
+TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefusedWithTheirRule) {
     dir.Write("PUNCH1/Part.drw", "outside");
-    for (const char* bad : {"../Part", "*", "Pa?t", ""}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(CopyProgramFiles(ui, stem, jobA, "Part", jobB, bad, DrawingFiles), 0);
-        EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, bad, jobB, "Part", DrawingFiles), 0);
-        EXPECT_TRUE(DeleteProgramFiles(ui, jobA, bad, DrawingAndProgramFiles));
+    const std::string path = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+    const std::string wild = "\"*\", \"?\", \"\"\", \"<\", \">\" And \"|\" Are Not Allowed In A Name.";
+    struct Case {
+        const char* bad;
+        std::string rule;  // "" for none
+    };
+    const Case cases[] = {{"../Part", path}, {"PLATE..2", path}, {"*", wild}, {"Pa?t", wild}, {"Pa\x01t", "Control Characters Are Not Allowed In A Name."}, {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const std::string refused = "Invalid File Name !" + (c.rule.empty() ? "" : "\n" + c.rule);
+        const auto kept = [&](const std::string& name) { return name.empty() ? refused : refused + "\n\n\"" + name + "\" Is Kept As It Was !"; };
+        ui.messages.clear();
+        for (int i = 0; i < 4; ++i) ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(CopyProgramFiles(ui, stem, jobA, "Part", jobB, c.bad, DrawingFiles), 0);
+        EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, c.bad, jobB, "Part", DrawingFiles), 0);
+        EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, c.bad, jobA, "Renamed", DrawingAndProgramFiles), 0);
+        EXPECT_FALSE(DeleteProgramFiles(ui, jobA, c.bad, DrawingAndProgramFiles));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kept("Part"), kept(c.bad), kept(c.bad), kept(c.bad)}));
     }
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Files(jobA), With(allOfPart, others));
     EXPECT_TRUE(Files(jobB).empty());
     EXPECT_TRUE(FileExists(dir / "PUNCH1/Part.drw"));
