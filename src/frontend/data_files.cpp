@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "common/file_lists.h"
 #include "common/machine_data.h"
@@ -225,6 +226,10 @@ std::vector<Status> StartupReadFaults(const Suite& suite, const std::set<std::st
     return faults;
 }
 
+// A live file that stays as it is because its default is missing: told, and no failure.
+constexpr std::string_view kKeptWithoutDefault = "Kept, Its Default Is Missing : ";
+bool KeptWithoutDefault(const Status& s) { return s.Cause.rfind(kKeptWithoutDefault, 0) == 0; }
+
 }  // namespace
 
 std::vector<Status> RestoreDefaultFiles(const Suite& suite, Ui& ui) {
@@ -261,12 +266,12 @@ std::vector<Status> RestoreDefaultFiles(const Suite& suite, Ui& ui) {
                 failures.push_back(Status::Failure(copy.From, "Is Not A File"));
             } else if (PathExists(copy.To)) {
                 // The user's version stays: said, so that nobody takes it for the factory one.
-                failures.push_back(Status::Failure(ResolveExisting(copy.To), "Kept, Its Default Is Missing : " + copy.From));
+                failures.push_back(Status::Failure(ResolveExisting(copy.To), std::string(kKeptWithoutDefault) + copy.From));
             }
         }
         // A damaged default replaces nothing: the user's files all stay as they are.
         const auto damaged = [&] {
-            return std::any_of(failures.begin(), failures.end(), [](const Status& s) { return s.Cause.rfind("Kept, ", 0) != 0; });
+            return std::any_of(failures.begin(), failures.end(), [](const Status& s) { return !KeptWithoutDefault(s); });
         };
         if (!damaged())
             for (Status& fault : StartupReadFaults(suite, restored)) failures.push_back(std::move(fault));
@@ -283,7 +288,10 @@ bool RestoreFailuresShown(const std::vector<Status>& failures) {
 }
 
 std::string RestoreFailureMessage(const std::vector<Status>& failures) {
-    std::string text = "Defaults Not Restored !\n";
+    // Live files kept because their defaults are missing stop nothing: every default there was
+    // restored, and the message says so before it names them.
+    const bool restored = std::all_of(failures.begin(), failures.end(), KeptWithoutDefault);
+    std::string text = restored ? "Defaults Restored !\n" : "Defaults Not Restored !\n";
     for (const Status& s : failures) text += "\n" + s.Text();
     return text;
 }

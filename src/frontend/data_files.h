@@ -56,7 +56,8 @@ std::vector<Status> RestoreDefaultFiles(const Suite& suite, Ui& ui);
 // Every failure has been told already.
 bool RestoreFailuresShown(const std::vector<Status>& failures);
 
-// The message for the defaults that could not be restored.
+// The message for the defaults that could not be restored, or, where every failure is a live
+// file kept because its default is missing, that the defaults were restored and which were kept.
 std::string RestoreFailureMessage(const std::vector<Status>& failures);
 
 // "Export System Setup Files to Floppy Disk ?" answered with Yes.

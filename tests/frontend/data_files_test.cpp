@@ -153,9 +153,9 @@ TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
         if (c.drawInstalled) {
             ASSERT_EQ(failures.size(), 1u);
             EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.pst"));
-            const std::string message = RestoreFailureMessage(failures);
-            EXPECT_NE(message.find(tree.DataFile("PUNCH1.pst")), std::string::npos) << message;
-            EXPECT_NE(message.find(Default("PUNCH1.pst")), std::string::npos) << message;
+            // Every default there was restored: the message says so, then which file was kept.
+            EXPECT_EQ(RestoreFailureMessage(failures), "Defaults Restored !\n\n" + tree.DataFile("PUNCH1.pst") +
+                                                           ": Kept, Its Default Is Missing : " + Default("PUNCH1.pst"));
         } else {
             EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
         }
@@ -209,6 +209,19 @@ TEST_F(DataFilesTest, ARestoreThatCannotPutOneFileInPlaceReplacesNone) {
     EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.mch")), defaultMch);
+
+    // A default that is no file beside one that is missing: nothing is restored, and the message
+    // says so before it names the file kept.
+    Put(tree.DataFile("PUNCH1.wrd"), "live wrd");
+    Put(tree.DataFile("PUNCH1.pst"), "live pst");
+    ASSERT_TRUE(RemoveFile(Default("PUNCH1.pst")));
+    ASSERT_TRUE(RemoveFile(Default("PUNCH1.trt")));
+    ASSERT_TRUE(MakeDirectories(Default("PUNCH1.trt")));
+    failures = RestoreDefaultFiles(suite, ui);
+    EXPECT_EQ(RestoreFailureMessage(failures), "Defaults Not Restored !\n\n" + tree.DataFile("PUNCH1.pst") +
+                                                   ": Kept, Its Default Is Missing : " + Default("PUNCH1.pst") + "\n" +
+                                                   Default("PUNCH1.trt") + ": Is Not A File");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd");
 }
 
 // Every file of the live set, with its content, to tell that a refused restore changed nothing.
