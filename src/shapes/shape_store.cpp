@@ -303,6 +303,70 @@ Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, co
     return Status::Failure(folder, "keeps changing: not deleted");
 }
 
+namespace {
+
+// Where a copy goes: the folders from the machine's library down to the shape folder, and how
+// many of them are there, from the top (those below are made by the copy).
+struct CopyDestination {
+    std::string Shapes;               // the shapes folder of every machine
+    std::vector<std::string> Chain;   // the machine's library, its type (and compensation) folders, the shape folder
+    std::size_t There = 0;
+    const std::string& Target() const { return Chain.back(); }
+    // The deepest folder that is there: where the first missing one is made.
+    std::string Base() const { return There == 0 ? Shapes : Chain[There - 1]; }
+};
+
+CopyDestination DestinationOf(const std::string& shapes, const std::string& stem, const std::vector<std::string>& names) {
+    CopyDestination d;
+    d.Shapes = shapes;
+    std::string path = Child(shapes + "/", stem);
+    d.Chain.push_back(path);
+    for (const std::string& name : names) {
+        path = Child(path + "/", name);
+        d.Chain.push_back(path);
+    }
+    while (d.There < d.Chain.size() && DirectoryExists(d.Chain[d.There])) ++d.There;
+    return d;
+}
+
+}  // namespace
+
+Status MakeWholeFolder(const std::string& folder, const std::vector<std::string>& inside,
+                       const std::vector<PartStep::NewFile>& files) {
+    const std::string staging = JoinPath(ParentPath(folder), StagedFolderName());
+    RemoveStagedFolder(staging);  // one a process of this number left
+    if (!MakeDirectory(staging)) return Status::SystemFailure(folder, "cannot be made", errno);
+    std::vector<std::string> made = {staging};
+    std::string deepest = folder;
+    for (const std::string& name : inside) {
+        deepest = JoinPath(deepest, name);
+        made.push_back(JoinPath(made.back(), name));
+        if (!MakeDirectory(made.back())) {
+            const int cause = errno;
+            RemoveStagedFolder(staging);
+            return Status::SystemFailure(deepest, "cannot be made", cause);
+        }
+    }
+    for (const PartStep::NewFile& f : files) {
+        AtomicFile file;
+        if (!file.Open(JoinPath(made.back(), BaseName(f.Path))) || !file.Write(f.Bytes) || !file.Commit()) {
+            RemoveStagedFolder(staging);
+            Status failed = file.Failure();
+            failed.File = f.Path;
+            return failed;
+        }
+    }
+    // Each folder made is on the disk in the one that holds it before the whole goes in place.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) SyncFolderOf(*it);
+    if (!RenameFile(staging, folder)) {
+        const int cause = errno;
+        RemoveStagedFolder(staging);
+        return Status::SystemFailure(folder, "cannot be made", cause);
+    }
+    SyncFolderOf(folder);
+    return Status::Success();
+}
+
 Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                           const std::string& compensation, const std::string& size,
                           const std::string& destinationStem) {
@@ -311,17 +375,6 @@ Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, c
         if (!IsPlainName(name)) return Status::Failure("", "\"" + name + "\" is not a plain name");
     for (const std::string& machine : {stem, destinationStem})
         if (!IsPlainName(machine)) return Status::Failure("", "\"" + machine + "\" is not a plain machine stem");
-    // A folder that is missing is made; one that cannot be made says why.
-    const auto ensure = [](const std::string& folder) {
-        return EnsureFolder(folder) ? Status::Success() : Status::SystemFailure(folder, "cannot be made", errno);
-    };
-    std::string target = Child(suite.DataDirectory, "Shapes");
-    target = Child(target + "/", destinationStem);
-    if (Status made = ensure(target); !made) return made;
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        target = Child(target + "/", names[i]);
-        if (Status made = ensure(target); !made) return made;
-    }
 
     const std::string source = ShapeFolderPath(suite, stem, type, compensation, size);
     if (!DirectoryExists(source)) return Status::Failure(source, "not found");
@@ -330,43 +383,77 @@ Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, c
     // A damaged drawing is refused, naming it, before anything is made.
     if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
 
-    // What a dead process left where the copy goes is settled first, and told.
-    const std::string parent = target;
-    target = Child(target + "/", names.back());
-    if (!SettleFoldersAndTell(ui, {parent, target})) return Status::Failure(target, "not copied").MarkShown();
-    // The shape is read, and the destination looked at, once the source, the destination and the
-    // folder it goes into are held. The drawing and its preview arrive together or not at all: a
-    // full disk leaves neither, and the copy can be tried again.
-    const PartStepEnd end = MakePartStep(ui, "Copy Shape " + source + " To " + target, {source, parent, target},
-                                         [&]() -> Result<PartStep> {
-        const std::string drawingPath = Child(source + "/", kBaseDrawingName);
-        if (!FileExists(drawingPath)) return Status::Failure(drawingPath, "not found");
-        if (Status fault = DrawingFault(drawingPath); !fault) return fault;
-        const std::string previewPath = Child(source + "/", kBasePreviewName);
-        const bool picture = FileExists(previewPath);
-        PartStep step;
-        if (!DirectoryExists(target)) {
-            // A folder not there yet appears whole or not at all.
-            step.Folders.push_back({target, picture ? std::vector<std::string>{drawingPath, previewPath}
-                                                    : std::vector<std::string>{drawingPath}});
+    const std::string shapes = Child(suite.DataDirectory, "Shapes");
+    std::string target = DestinationOf(shapes, destinationStem, names).Target();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const CopyDestination at = DestinationOf(shapes, destinationStem, names);
+        target = at.Target();
+        const std::string base = at.Base();
+        // What a dead process left where the copy goes is settled first, and told.
+        if (!SettleFoldersAndTell(ui, {ParentPath(target), target}))
+            return Status::Failure(target, "not copied").MarkShown();
+        // The shape is read, and the destination looked at, once the source, the destination and the
+        // folder it goes into are held. The drawing and its preview arrive together or not at all,
+        // with every folder the copy makes: a full disk or a kill leaves none of them, and the copy
+        // can be tried again.
+        bool changed = false;
+        const PartStepEnd end = MakePartStep(ui, "Copy Shape " + source + " To " + target,
+                                             {source, ParentPath(target), target, base}, [&]() -> Result<PartStep> {
+            const std::string drawingPath = Child(source + "/", kBaseDrawingName);
+            if (!FileExists(drawingPath)) return Status::Failure(drawingPath, "not found");
+            if (Status fault = DrawingFault(drawingPath); !fault) return fault;
+            const std::string previewPath = Child(source + "/", kBasePreviewName);
+            const bool picture = FileExists(previewPath);
+            const CopyDestination now = DestinationOf(shapes, destinationStem, names);
+            // A folder another program made or removed meanwhile: looked at again, under its locks.
+            if (now.There != at.There || now.Target() != target) {
+                changed = true;
+                return Status::Failure(target, "changed meanwhile");
+            }
+            PartStep step;
+            if (now.There + 1 == now.Chain.size()) {
+                // A folder not there yet appears whole or not at all.
+                step.Folders.push_back({target, picture ? std::vector<std::string>{drawingPath, previewPath}
+                                                        : std::vector<std::string>{drawingPath}});
+                return step;
+            }
+            if (now.There < now.Chain.size()) {
+                // The folders above it are missing too: the whole branch is made beside where it goes
+                // and put in place in one rename. A file in the way of a folder stays.
+                const std::string top = now.Chain[now.There];
+                if (PathExists(top)) return Status::SystemFailure(top, "cannot be made", EEXIST);
+                std::vector<std::string> inside;
+                for (std::size_t i = now.There + 1; i < now.Chain.size(); ++i) inside.push_back(BaseName(now.Chain[i]));
+                std::vector<std::pair<std::string, const char*>> copies = {{drawingPath, kBaseDrawingName}};
+                if (picture) copies.emplace_back(previewPath, kBasePreviewName);
+                std::vector<PartStep::NewFile> files;
+                for (const auto& [from, name] : copies) {
+                    auto bytes = ReadFileBytes(from);
+                    if (!bytes) return bytes.Failure();
+                    files.push_back({JoinPath(target, name), std::move(*bytes)});
+                }
+                if (Status made = MakeWholeFolder(top, inside, files); !made) return made;
+                return PartStep{};
+            }
+            const std::string into = target + "/";
+            // Nothing is overwritten at the destination.
+            if (const std::string existing = Child(into, kBaseDrawingName); PathExists(existing))
+                return Status::Failure(existing, "is there already");
+            auto drawing = ReadFileBytes(drawingPath);
+            if (!drawing) return drawing.Failure();
+            step.Files.push_back({into + kBaseDrawingName, std::move(*drawing)});
+            if (picture) {
+                auto preview = ReadFileBytes(previewPath);
+                if (!preview) return preview.Failure();
+                step.Files.push_back({Child(into, kBasePreviewName), std::move(*preview)});
+            }
             return step;
-        }
-        const std::string into = target + "/";
-        // Nothing is overwritten at the destination.
-        if (const std::string existing = Child(into, kBaseDrawingName); PathExists(existing))
-            return Status::Failure(existing, "is there already");
-        auto drawing = ReadFileBytes(drawingPath);
-        if (!drawing) return drawing.Failure();
-        step.Files.push_back({into + kBaseDrawingName, std::move(*drawing)});
-        if (picture) {
-            auto preview = ReadFileBytes(previewPath);
-            if (!preview) return preview.Failure();
-            step.Files.push_back({Child(into, kBasePreviewName), std::move(*preview)});
-        }
-        return step;
-    });
-    if (end.Told) return Status::Failure(target, "not copied").MarkShown();
-    return end.Failure;
+        });
+        if (changed) continue;
+        if (end.Told) return Status::Failure(target, "not copied").MarkShown();
+        return end.Failure;
+    }
+    return Status::Failure(target, "keeps changing: not copied");
 }
 
 bool DeleteDirectory(const std::string& path, const std::string& within) {
@@ -440,30 +527,39 @@ void SyncFolderOf(const std::string& path) {
 
 void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem) {
     if (!IsPlainName(stem)) return;
-    const std::string root = MachineShapesDirectory(suite.DataDirectory, stem);
-    const std::string found = ResolveExisting(root);
-    if (found.empty()) return;
-    // Folders only, never through a link: the library's own tree is a few levels deep.
-    std::vector<std::string> folders = {found};
+    const std::string shapes = ResolveExisting(suite.DataDirectory + "Shapes");
+    if (shapes.empty()) return;
+    const std::string machine = ResolveExisting(MachineShapesDirectory(suite.DataDirectory, stem));
+    // Folders only, never through a link: the library's own tree is a few levels deep. Of other
+    // machines' libraries, the folders a copy from another machine makes or puts a shape into:
+    // the machine's, its types' and their compensations' (a custom shape's own).
+    constexpr int kCopyDepth = 3;
+    struct Look {
+        std::string Folder;
+        int Depth;   // below the shapes folder
+        bool Whole;  // in the machine's own library
+    };
+    std::vector<Look> folders = {{shapes, 0, false}};
     std::vector<std::string> left;  // folders holding what a step or a rewrite leaves
     while (!folders.empty()) {
-        const std::string folder = folders.back();
+        const Look look = folders.back();
         folders.pop_back();
         bool leftovers = false;
-        for (const DirEntry& e : ListDirectory(folder)) {
-            const std::string path = JoinPath(folder, e.name);
+        for (const DirEntry& e : ListDirectory(look.Folder)) {
+            const std::string path = JoinPath(look.Folder, e.name);
             std::error_code ec;
             if (fs::is_symlink(fs::symlink_status(path, ec))) continue;
             int process = 0;
             if (e.isDirectory && IsStagedFolder(e.name, &process)) {
                 if (process != CurrentProcess() && !ProcessRuns(process)) RemoveStagedFolder(path);
             } else if (e.isDirectory) {
-                folders.push_back(path);
+                const bool whole = look.Whole || (look.Depth == 0 && !machine.empty() && SameFolder(path, machine));
+                if (whole || look.Depth < kCopyDepth) folders.push_back({path, look.Depth + 1, whole});
             } else if (IsRewriteTemporary(e.name) || IsJournalFile(e.name)) {
                 leftovers = true;
             }
         }
-        if (leftovers) left.push_back(folder);
+        if (leftovers) left.push_back(look.Folder);
     }
     // Notes are settled, and told; what processes that have ended left goes with them.
     std::sort(left.begin(), left.end());

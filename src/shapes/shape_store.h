@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_lists.h"
+#include "common/part_steps.h"
 #include "common/suite.h"
 #include "platform/ui.h"
 
@@ -85,7 +86,9 @@ Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, co
 // destination machine's library. The failure, copying nothing, when the source has no "0.drw",
 // the destination already has one, a name is no plain name, or a folder cannot be made or the
 // drawing copied (with the system's reason). The files arrive as one step under the folder's
-// lock (MakePartStep); a failure already told (a note that stands) is marked shown.
+// lock (MakePartStep), with every folder the copy makes on the way (the machine's library, its
+// type and compensation folders): a copy that fails or is killed leaves none of them once the
+// library was swept. A failure already told (a note that stands) is marked shown.
 Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                           const std::string& compensation, const std::string& size,
                           const std::string& destinationStem);
@@ -107,12 +110,20 @@ std::string StagedFolderName();
 bool IsStagedFolder(const std::string& name, int* process = nullptr);
 // Removes a staged folder with what it holds.
 void RemoveStagedFolder(const std::string& path);
+// Makes `folder`, which is not there, with the folders `inside` (each a name in the one before)
+// and `files` (by their names) in the deepest: all made whole and on the disk under a staged
+// name beside it first, then put in place in one rename. A kill on the way leaves only the
+// staged folder, which the next start removes.
+Status MakeWholeFolder(const std::string& folder, const std::vector<std::string>& inside,
+                       const std::vector<PartStep::NewFile>& files);
 // Makes a rename in the folder holding `path` reach the disk.
 void SyncFolderOf(const std::string& path);
 
 // Removes from the machine's shape library what steps of processes no longer running left on
 // the way: the folders they were making whole and the temporaries of their rewrites; their notes
-// are settled, and told. The shape library does so at its start.
+// are settled, and told. The same at the top of every other machine's library, down to the
+// folders a copy from another machine makes or puts a shape into. The shape library does so at
+// its start.
 void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem);
 
 // The first n from 2 up whose n ".drw" the folder does not hold; 0 when every number is taken.

@@ -1,12 +1,10 @@
 #include "shapes/tooling_options.h"
 
-#include <cerrno>
 
 #include "common/part_steps.h"
 #include "common/text_format.h"
 #include "common/tooling_index.h"
 #include "drawing/drawing_check.h"
-#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "shapes/shape_store.h"
 
@@ -47,30 +45,6 @@ Status AddIfMissing(std::vector<PartStep::NewFile>& files, const std::string& fr
     auto bytes = ReadFileBytes(from);
     if (!bytes) return bytes.Failure();
     files.push_back({folder + name, std::move(*bytes)});
-    return Status::Success();
-}
-
-// Makes `folder`, which is not there, holding `files`: each written whole and on the disk
-// beside the others under a staging name first, then the folder renamed into place at once.
-Status MakeWholeFolder(const std::string& folder, const std::vector<PartStep::NewFile>& files) {
-    const std::string staging = JoinPath(ParentPath(folder), StagedFolderName());
-    RemoveStagedFolder(staging);  // one a process of this number left
-    if (!MakeDirectory(staging)) return Status::SystemFailure(folder, "cannot be made", errno);
-    for (const PartStep::NewFile& f : files) {
-        AtomicFile file;
-        if (!file.Open(JoinPath(staging, BaseName(f.Path))) || !file.Write(f.Bytes) || !file.Commit()) {
-            RemoveStagedFolder(staging);
-            Status failed = file.Failure();
-            failed.File = f.Path;
-            return failed;
-        }
-    }
-    if (!RenameFile(staging, folder)) {
-        const int cause = errno;
-        RemoveStagedFolder(staging);
-        return Status::SystemFailure(folder, "cannot be made", cause);
-    }
-    SyncFolderOf(folder);
     return Status::Success();
 }
 
@@ -213,7 +187,7 @@ Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& st
             copied = true;
             // The new folder appears in one rename, under the shape folder's lock.
             if (newFolder) {
-                if (Status made = MakeWholeFolder(targetFolder, files); !made) {
+                if (Status made = MakeWholeFolder(targetFolder, {}, files); !made) {
                     copied = false;
                     return made;
                 }
