@@ -358,13 +358,18 @@ Status FinishLibraryStep(const std::string& toolBase) { return SettleToolingFold
 
 namespace {
 
-// Notes that the library dialog and the turret deletion wrote before every step went through
-// the one journal: never read, named as notes of an older form.
-bool IsOlderLibraryNote(const std::string& name) {
+// Notes that the library dialog, the turret deletion and the steps on a library's files wrote
+// before every step went through the one journal: never read, named as notes of an older form.
+// The last kind ("Shop.journal") has a name a user's file may have too: it is told by its
+// first line.
+bool IsOlderLibraryNote(const std::string& folder, const std::string& name) {
     const auto endsWith = [&](const std::string& end) {
         return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
-    return (name[0] == '~' && endsWith(".libstep")) || endsWith(".deleting");
+    if ((name[0] == '~' && endsWith(".libstep")) || endsWith(".deleting")) return true;
+    if (!endsWith("." + std::string(kLibraryJournalExtension))) return false;
+    const auto bytes = ReadFileBytes(JoinPath(folder, name));
+    return bytes && bytes->rfind("TARNIVEX GROUP 1\n", 0) == 0;
 }
 
 void SettleInto(const std::string& folder, ToolingSettlement& out) {
@@ -376,7 +381,7 @@ void SettleInto(const std::string& folder, ToolingSettlement& out) {
     const std::string found = ResolveExisting(settled.Folder);
     if (found.empty()) return;
     for (const DirEntry& e : ListDirectory(found)) {
-        if (e.isDirectory || e.name.empty() || !IsOlderLibraryNote(e.name)) continue;
+        if (e.isDirectory || e.name.empty() || !IsOlderLibraryNote(found, e.name)) continue;
         NoteSettlement older = SettleNote(JoinPath(found, e.name));
         if (!older) out.Standing.push_back(std::move(older));
     }

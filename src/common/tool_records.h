@@ -160,7 +160,8 @@ Status FinishLibraryStep(const std::string& toolBase);
 
 // What settling a machine's Tools and Turrets folders found: what was put in place (for the
 // user) and the notes that stand (cannot be settled, or their step is still under way). Notes
-// of an older form ("~Shop.libstep", "Shop.deleting") are never read: they stand, named.
+// of an older form ("~Shop.libstep", "Shop.deleting", "Shop.journal") are never read: they stand,
+// named.
 struct ToolingSettlement {
     std::vector<std::string> Told;        // what was put in place, one text a note
     std::vector<NoteSettlement> Standing;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "platform/atomic_file.h"
 #include "common/tool_records.h"
 #include "platform/files.h"
+#include "tooling/chosen_tools.h"
 #include "tooling/library_dialog.h"
+#include "tooling/tool_commit.h"
+#include "tooling/tool_library.h"
 #include "tooling/turret_actions.h"
 #include "tooling/turret_index.h"
 #include "tooling/turret_rows.h"
@@ -228,6 +232,106 @@ TEST(LibrarySteps, ALostTurretIndexIsNamedAndNoTurretStepMakesItAnew) {
         }
     }
     EXPECT_FALSE(PathExists(m.Turrets() + "Shop.3"));
+}
+
+// What both folders hold, file by file.
+std::map<std::string, std::string> FolderContents(const Machine& m) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& folder : {m.Tools(), m.Turrets()})
+        for (const DirEntry& e : ListDirectory(folder)) contents[folder + e.name] = Machine::Read(folder + e.name);
+    return contents;
+}
+
+// An older version of the suite noted a library's or a turret's step as "Shop.journal" beside
+// it, in a form this one no longer reads. Delete Tool went on past such a note as if it were not
+// there, and so did every other step on the library. Each stops at it now, naming it with what
+// the user can do, as at any note that cannot be settled, and nothing changes.
+TEST(LibrarySteps, AnOlderVersionsNoteBesideALibraryStopsEveryStepNamingIt) {
+    const std::string older = "TARNIVEX GROUP 1\n4242\n1\nA\n-\n3\nnew\nEND\n";
+    const auto tool = [](float size) {
+        ToolRecord t;
+        t.ShapeCode = "A";
+        t.ShapeName = FixedName(ShapeNameOf('A'));
+        t.Dims = {size, 0, 0, 0};
+        t.Stations[0] = {1, 10};
+        t.SettingsIndex = 1;
+        return t;
+    };
+    const struct {
+        const char* what;
+        bool turrets;  // the note is beside the turrets, else beside the tools
+        std::function<std::string(Machine&)> step;  // what the user is told
+    } cases[] = {
+        {"Delete Tool", false,
+         [](Machine& m) {
+             std::array<DefaultToolRecord, 4> defaults{};
+             return DeleteListedTools(m.suite.Material.ToolBase, 'A', test::Listed(m.Tools() + "Shop.A", {1}), defaults)
+                 .Text();
+         }},
+        {"Add Tool", false,
+         [&](Machine& m) {
+             std::array<DefaultToolRecord, 4> defaults{};
+             const auto added = InsertOrReplaceTool(m.suite.Material.ToolBase, 'A', tool(7), nullptr,
+                                                    ToolInsertionRule::FirstDimension, true, defaults);
+             return added ? std::string() : added.Failure().Text();
+         }},
+        {"Default Tools", false,
+         [](Machine& m) {
+             std::array<DefaultToolRecord, 4> defaults{};
+             return SetDefaultTool(m.suite.Material.ToolBase, 'A', test::ListedOne(m.Tools() + "Shop.A", 2), kNibbling,
+                                   {1, 10}, defaults)
+                 .Text();
+         }},
+        {"Delete Library", false,
+         [](Machine& m) {
+             const std::vector<Status> failures = DeleteLibraries(m.suite, {"Old"});
+             return failures.empty() ? std::string() : failures.front().Text();
+         }},
+        {"Duplicate Turret", true,
+         [](Machine& m) {
+             (void)NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta");
+             return m.ui.Texts().empty() ? std::string() : m.ui.Texts().front();
+         }},
+        {"Delete Turret", true,
+         [](Machine& m) {
+             m.ui.Answer(MessageAnswer::Yes);
+             DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
+             return m.ui.Texts().size() < 2 ? std::string() : m.ui.Texts()[1];
+         }},
+        {"Save Turret", true,
+         [](Machine& m) {
+             TurretWindowState turrets;
+             turrets.CurrentTurret = {"Zeta", 0};
+             return SaveTurret(m.suite, turrets, {}).Text();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        m.Library("Old");
+        ASSERT_TRUE(WriteToolFile(m.Tools() + "Shop.A", {tool(5), tool(10), tool(20)}));
+        const std::string note = (c.turrets ? m.Turrets() : m.Tools()) + "Shop.journal";
+        m.Put(note, older);
+        const auto before = FolderContents(m);
+        const std::string told = c.step(m);
+        EXPECT_NE(told.find(note + ": was written by an older version of the suite"), std::string::npos) << told;
+        EXPECT_NE(told.find("Keep the files you want"), std::string::npos) << told;
+        std::vector<std::string> changed;
+        const auto after = FolderContents(m);
+        for (const auto& [path, bytes] : before)
+            if (!after.count(path) || after.at(path) != bytes) changed.push_back(path);
+        for (const auto& [path, bytes] : after)
+            if (!before.count(path)) changed.push_back(path);
+        EXPECT_EQ(changed, std::vector<std::string>{});
+    }
+    // The start names it too, and lets it go only when the user says so.
+    Machine m;
+    m.Put(m.Tools() + "Shop.journal", older);
+    m.ui.Answer(MessageAnswer::No);
+    EXPECT_FALSE(SettleToolingFoldersTold(m.suite.DataDirectory, "M1", m.ui));
+    ASSERT_EQ(m.ui.Texts().size(), 1u);
+    EXPECT_NE(m.ui.Texts()[0].find(m.Tools() + "Shop.journal"), std::string::npos) << m.ui.Texts()[0];
+    EXPECT_TRUE(PathExists(m.Tools() + "Shop.journal"));
 }
 
 // Every turret the index lists has its file, and no numbered file is left unlisted.
