@@ -175,13 +175,14 @@ bool AllFinite(const std::array<float, N>& values) {
 
 char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// What is the matter with a file's bytes as a whole; empty when nothing.
-std::string WholeFileFault(std::string_view bytes, std::size_t length) {
-    if (bytes.size() % length != 0)
-        return "is cut short: " + std::to_string(bytes.size()) + " bytes is no whole number of " +
-               std::to_string(length) + "-byte records";
-    if (!bytes.empty() && AllZero(bytes)) return "holds nothing but zero bytes";
-    return {};
+// What is the matter with a file's bytes as a whole, naming the record the file ends inside.
+Status WholeFileFault(const std::string& path, std::string_view bytes, std::size_t length) {
+    if (const std::size_t into = bytes.size() % length; into != 0)
+        return Status::Failure(path, "is cut short: the file ends " + std::to_string(into) + " bytes into this " +
+                                         std::to_string(length) + "-byte record")
+            .AtRecord(static_cast<std::int64_t>(bytes.size() / length) + 1);
+    if (!bytes.empty() && AllZero(bytes)) return Status::Failure(path, "holds nothing but zero bytes");
+    return Status::Success();
 }
 
 // A file that FileExists does not find may still be there (a folder in its place).
@@ -196,8 +197,7 @@ Result<std::string> BytesOfPresentFile(const std::string& path) {
 }  // namespace
 
 Status ToolFileFault(const std::string& path, std::string_view bytes) {
-    if (std::string whole = WholeFileFault(bytes, kToolRecordLength); !whole.empty())
-        return Status::Failure(path, whole);
+    if (Status whole = WholeFileFault(path, bytes, kToolRecordLength); !whole) return whole;
     const char letter = path.empty() ? ' ' : UpperLetter(path.back());
     for (std::size_t at = 0, n = 1; at < bytes.size(); at += kToolRecordLength, ++n) {
         const std::string_view raw = bytes.substr(at, kToolRecordLength);
@@ -217,8 +217,7 @@ Status ToolFileFault(const std::string& path, std::string_view bytes) {
 }
 
 Status DefaultToolFileFault(const std::string& path, std::string_view bytes) {
-    if (std::string whole = WholeFileFault(bytes, kDefaultToolRecordLength); !whole.empty())
-        return Status::Failure(path, whole);
+    if (Status whole = WholeFileFault(path, bytes, kDefaultToolRecordLength); !whole) return whole;
     if (bytes.size() > 4 * kDefaultToolRecordLength)
         return Status::Failure(path, "holds " + std::to_string(bytes.size() / kDefaultToolRecordLength) +
                                          " records, not at most 4");

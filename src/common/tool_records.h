@@ -92,8 +92,8 @@ char ShapeLetterOf(int shapeNumber);
 // ---- Files ----
 // Records of a shape file (its letter is the path's last character): every record, present or
 // not. A missing file has none. A file that is there but cannot be read, or does not hold what
-// the format says, fails naming the file, the record and the cause: a size that is no whole
-// number of records, nothing but zero bytes, a record whose shape code is neither the file's
+// the format says, fails naming the file, the record and the cause: a file that ends inside a
+// record (that record named), nothing but zero bytes, a record whose shape code is neither the file's
 // letter nor a blank, a name holding a control character, a size or angle that is no number.
 // A record of zero bytes alone (a gap that a write in place left) reads as empty. A file "A" to
 // "M" that holds records but ends before a record that a default tool of its library ("dft"
@@ -120,7 +120,8 @@ Status WriteToolRecord(const std::string& path, int n, const ToolRecord& record)
 
 // The four default-tool records; missing file or records read as no default tool. A file that
 // is there but cannot be read or is damaged fails naming the file, the record and the cause: a
-// size that is no whole number of records or more than four, nothing but zero bytes, a shape code
+// file that ends inside a record (that record named), more than four records, nothing but zero
+// bytes, a shape code
 // that is no letter or blank, a tool number below 0 or one without a shape code, a name
 // holding a control character, a size or angle that is no number.
 Result<std::array<DefaultToolRecord, 4>> LoadDefaultTools(const std::string& path);

@@ -132,7 +132,12 @@ TEST(DamagedToolFiles, WhatIsWrongWithAShapeFileIsSaid) {
         {"a record of another shape", wrongShape, 3, "not of this shape"},
         {"a control character in a name", controlInName, 2, "control character"},
         {"a size that is no number", notANumber, 4, "not a number"},
-        {"a record cut short", whole.substr(0, whole.size() - 1), 0, "cut short"},
+        // The record the file ends in is named: a cut inside the fourth of five records (311
+        // of 445 bytes) was told without it.
+        {"the last record cut short", whole.substr(0, whole.size() - 1), 5,
+         "is cut short: the file ends 88 bytes into this 89-byte record"},
+        {"cut inside the fourth record", whole.substr(0, 311), 4,
+         "is cut short: the file ends 44 bytes into this 89-byte record"},
         {"a zero-filled gap", gap, 0, nullptr},
         {"a cleared record", cleared, 0, nullptr},
     };
@@ -155,6 +160,15 @@ TEST(DamagedToolFiles, WhatIsWrongWithAShapeFileIsSaid) {
 
 TEST(DamagedToolFiles, TheDefaultToolsRefuseADamagedFileNamingIt) {
     const std::string whole = DefaultFile();
+    {
+        // Cut inside its second record: that record is named.
+        test::TempDir dir;
+        const std::string path = dir.Write("Lib.dft", whole.substr(0, kDefaultToolRecordLength + 10));
+        const auto cut = LoadDefaultTools(path);
+        ASSERT_FALSE(cut);
+        EXPECT_EQ(cut.Failure().Text(), path + ", record 2: is cut short: the file ends 10 bytes into this " +
+                                            std::to_string(kDefaultToolRecordLength) + "-byte record");
+    }
     for (const test::DamagedVariant& v : test::AllDamage()) {
         SCOPED_TRACE(v.Name);
         test::TempDir dir;
