@@ -1569,12 +1569,10 @@ private:
                     s_.sends[static_cast<std::size_t>(a.id) - 1].expectSent = false;
                     break;
                 }
-                // (A port lost and not yet back is opened by the send itself on a line of its
-                // own, which this run does not simulate.)
+                // A port lost and not yet back is tried again for the send.
                 if (!engine.IsOpen()) {
-                    Log("send " + std::to_string(a.id) + " not started: the port is down");
+                    Count("send started while the background's line is lost");
                     s_.sends[static_cast<std::size_t>(a.id) - 1].expectSent = false;
-                    break;
                 }
                 pendingSend_ = a.id;
                 break;
