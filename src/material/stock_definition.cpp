@@ -30,7 +30,7 @@ std::string BuiltStockDescription(float sizeX, float sizeY, const std::string& m
 StockDefinitionCheck CheckStockDefinition(const Suite& suite, const StockDefinition& definition,
                                           const StockTarget& target) {
     StockDefinitionCheck check;
-    const auto refuse = [&check](const char* message, StockField field) {
+    const auto refuse = [&check](const std::string& message, StockField field) {
         check.Message = message;
         check.Field = field;
         return check;
@@ -55,8 +55,12 @@ StockDefinitionCheck CheckStockDefinition(const Suite& suite, const StockDefinit
         item.Description = BuiltStockDescription(item.SizeX, item.SizeY, material, item.Grain);
         check.DescriptionBuilt = true;
     }
+    // What was typed is stored as it was, or refused: never kept with a letter changed.
+    if (definition.DescriptionOutsideTexts)
+        return refuse(std::string(kInvalidSheetDescription) + "\n" + kSingleByteTextRule, StockField::Description);
     // The list's line has no escape for a double quote: such a description would break its line.
-    if (!IsStockText(item.Description)) return refuse(kInvalidSheetDescription, StockField::Description);
+    if (!IsStockText(item.Description))
+        return refuse(std::string(kInvalidSheetDescription) + "\n" + kStockTextRule, StockField::Description);
 
     const std::string& list = suite.StockListPath;
     const bool ownDescription = target.Editing && item.Description == target.EditDescription;

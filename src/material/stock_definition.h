@@ -18,6 +18,11 @@ inline constexpr const char* kMaterialMustBeSelected = "A Material Must Be Selec
 inline constexpr const char* kInvalidSheetSize = "Invalid Sheet Size !";
 inline constexpr const char* kInvalidSheetDescription = "Invalid Sheet Description !";
 inline constexpr const char* kSheetDescriptionExists = "Sheet Description Already Exists !";
+// The reason lines of kInvalidSheetDescription: the list's line has no escape for a double quote
+// or a line end, and its texts are single-byte (accented letters are kept, "€" is not).
+inline constexpr const char* kStockTextRule = "A Description Cannot Hold A Double Quote Or A Line End.";
+inline constexpr const char* kSingleByteTextRule =
+    "A Description Holds Only Letters, Digits And Signs Of The Western European (Latin-1) Texts.";
 inline constexpr const char* kNoStockItemSelected = "No Stock Item Selected !";
 inline constexpr const char* kNoStockItemsSelected = "No Stock Items Selected !";
 
@@ -34,6 +39,9 @@ struct StockDefinition {
     std::int16_t Grain = 0;   // the chosen grain option: 1 X, 2 Y, 0 none
     std::string Quantity;     // the quantity box's text
     std::string Description;  // the description box's text
+    // The box held a character that the single-byte texts cannot hold (its place in Description
+    // is no longer what was typed).
+    bool DescriptionOutsideTexts = false;
 };
 
 // Where the definition goes: a new item, or the item being edited with its description as it
@@ -56,7 +64,8 @@ struct StockDefinitionCheck {
 };
 
 // The checks of Ok on the machine's list (Suite::StockListPath): a material chosen, both sizes
-// above 0 (and within a Single), the description typed or built and one the list can hold,
+// above 0 (and within a Single), the description typed or built and one the list can hold (a
+// refusal names the rule it breaks),
 // no other item with that description; the item's number is the next free one for a new item,
 // the edited item's own otherwise.
 StockDefinitionCheck CheckStockDefinition(const Suite& suite, const StockDefinition& definition,

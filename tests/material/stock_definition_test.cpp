@@ -42,17 +42,21 @@ TEST_F(StockDefinitionTest, ARefusalSaysWhyAndNamesTheFieldToGoBackTo) {
         const char* what;
         StockDefinition definition;
         StockTarget target;
-        const char* message;
+        std::string message;
         StockField field;
     };
+    StockDefinition outside = Filled("Brass", "2500", "1250", "Blech 5?/kg");
+    outside.DescriptionOutsideTexts = true;
     const Case cases[] = {
         {"no material chosen", Filled("", "2500", "1250"), {}, kMaterialMustBeSelected, StockField::Material},
         {"a size of 0", Filled("Brass", "0", "1250"), {}, kInvalidSheetSize, StockField::SizeX},
         {"an empty size", Filled("Brass", "2500", ""), {}, kInvalidSheetSize, StockField::SizeX},
         {"a negative size", Filled("Brass", "-5", "1250"), {}, kInvalidSheetSize, StockField::SizeX},
         {"a size no Single holds", Filled("Brass", "1e39", "1250"), {}, kInvalidSheetSize, StockField::SizeX},
-        {"a description with a double quote", Filled("Brass", "2500", "1250", "12\" sheet"), {}, kInvalidSheetDescription,
-         StockField::Description},
+        {"a description with a double quote", Filled("Brass", "2500", "1250", "12\" sheet"), {},
+         std::string(kInvalidSheetDescription) + "\n" + kStockTextRule, StockField::Description},
+        {"a description with a character no single-byte text holds", outside, {},
+         std::string(kInvalidSheetDescription) + "\n" + kSingleByteTextRule, StockField::Description},
         {"a new item named as another", Filled("Brass", "2500", "1250", " Plate "), {}, kSheetDescriptionExists,
          StockField::Description},
         {"an edited item renamed as another", Filled("Brass", "2500", "1250", "Strip"), {true, 1, "Plate"},

@@ -264,7 +264,9 @@ StockDefinition StockManager::Definition() const {
     d.SizeY = FromQString(SizeCombo[2]->lineEdit()->text());
     d.Grain = GrainOption[1]->isChecked() ? 1 : GrainOption[2]->isChecked() ? 2 : 0;
     d.Quantity = FromQString(QuantBox->text());
-    d.Description = FromQString(DescriptionBox->text());
+    const QString description = DescriptionBox->text();
+    d.Description = FromQString(description);
+    d.DescriptionOutsideTexts = std::any_of(description.begin(), description.end(), [](QChar c) { return c.unicode() > 255; });
     return d;
 }
 

@@ -199,7 +199,8 @@ TEST_F(StockManagerTest, BadInputKeepsTheFrameOpenWithTheFocusOnTheField) {
         {"no number", {"Brass", "abc", "1250", 1, "1", "A"}, kInvalidSheetSize, window->SizeCombo[1]},
         {"an exponent beyond a Double", {"Brass", "2500", "1e999", 1, "1", "A"}, kInvalidSheetSize, window->SizeCombo[1]},
         {"beyond a Single", {"Brass", "1e39", "1250", 1, "1", "A"}, kInvalidSheetSize, window->SizeCombo[1]},
-        {"a double quote", {"Brass", "2500", "1250", 1, "1", "12\" plate"}, kInvalidSheetDescription, window->DescriptionBox},
+        {"a double quote", {"Brass", "2500", "1250", 1, "1", "12\" plate"},
+         std::string(kInvalidSheetDescription) + "\n" + kStockTextRule, window->DescriptionBox},
         {"a description taken", {"Mild Steel", "2500", "1250", 1, "1", " Plate "}, kSheetDescriptionExists, window->DescriptionBox},
     };
     for (const Case& c : cases) {
@@ -214,6 +215,38 @@ TEST_F(StockManagerTest, BadInputKeepsTheFrameOpenWithTheFocusOnTheField) {
     Define({"Mild Steel", "2500", "1250", 1, "1", "plate"});
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Got().size(), 3u);
+}
+
+// A description is stored as it was typed, accented letters and all; a character the suite's
+// single-byte texts cannot hold ("Blech 5€/kg" was saved as "Blech 5?/kg") stays in the box and
+// Ok refuses the description with the rule, storing nothing.
+TEST_F(StockManagerTest, ADescriptionIsStoredAsTypedOrRefusedWithTheRule) {
+    window->AddStock->trigger();
+    const QString typed = QString::fromUtf8("Blech 5\u20ac/kg \u03a9");
+    Define({"Brass", "2500", "1250", 1, "1", ""});
+    ASSERT_EQ(Got().size(), 2u);
+    window->AddStock->trigger();
+    window->MaterialList->setCurrentIndex(window->MaterialList->findText("Brass"));
+    window->SizeCombo[1]->setEditText("2000");
+    window->SizeCombo[2]->setEditText("1000");
+    window->QuantBox->setText("1");
+    window->DescriptionBox->setFocus();
+    window->DescriptionBox->clear();
+    TypeKeys(window->DescriptionBox, typed);
+    EXPECT_EQ(window->DescriptionBox->text(), typed);
+    ui.Answer(MessageAnswer::Ok);
+    window->DefOk->click();
+    ExpectRefusal(std::string(kInvalidSheetDescription) + "\n" + kSingleByteTextRule, window->DescriptionBox);
+    EXPECT_EQ(window->DescriptionBox->text(), typed);
+    EXPECT_EQ(Got().size(), 2u);
+
+    const std::string accented = "T\xf4le inoxyd\xe9" "e";  // Latin-1, as the list holds it
+    window->DescriptionBox->clear();
+    TypeKeys(window->DescriptionBox, ToQString(accented));
+    window->DefOk->click();
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(Got().size(), 3u);
+    EXPECT_EQ(Got()[1], StockItemLine({2, accented, "Brass", 2000, 1000, 0.8f, 1, 1}));
 }
 
 TEST_F(StockManagerTest, ASecondItemWithTheSameDescriptionIsRefused) {
