@@ -1,6 +1,7 @@
 #include "common/forms/directory_form.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,46 @@ TEST_F(DirectoryFormTest, ADriveThatStaysNotReadyIsNeverChosen) {
     EXPECT_EQ(suite.JobDirectory, dir / "usb/");
     CheckMessages();
     EXPECT_TRUE(ui.messages[0].beep);
+}
+
+// After "Disc Not Ready !" the dialog stays on its list, and every way out still leaves it at once
+// without acting: Cancel, Escape and the window's close, each after one refused Ok and after two.
+TEST_F(DirectoryFormTest, CancelEscapeAndCloseLeaveAfterADiscThatIsNotReady) {
+    const std::string config = Config();
+    const struct {
+        const char* way;
+        std::function<void(DirectoryForm&)> leave;
+    } ways[] = {
+        {"Cancel", [](DirectoryForm& f) { f.DirectoryCncl->click(); }},
+        {"Escape",
+         [](DirectoryForm& f) {
+             f.DirectoryList->setFocus();
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(f.DirectoryList, &escape);
+         }},
+        {"the window's close", [](DirectoryForm& f) { f.close(); }},
+    };
+    for (const auto& w : ways) {
+        for (const int refused : {1, 2}) {
+            SCOPED_TRACE(std::string(w.way) + " after " + std::to_string(refused) + " refused Ok");
+            ui.messages.clear();
+            auto form = Open(1);
+            test::Choose(form->DirectoryList, "A: [Floppy Disk]");
+            for (int i = 0; i < refused; ++i) {
+                ui.Answer(MessageAnswer::Ok);
+                form->DirectoryOk->click();
+                ASSERT_TRUE(form->isVisible());
+            }
+            w.leave(*form);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_EQ(form->result(), QDialog::Rejected);
+            EXPECT_EQ(form->DirectoryMode(), kNoDirectoryAction);
+            EXPECT_EQ(ui.Texts(), std::vector<std::string>(static_cast<std::size_t>(refused), "Disc Not Ready !"));
+            EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
+            EXPECT_EQ(Config(), config);
+        }
+    }
 }
 
 TEST_F(DirectoryFormTest, CreateChecksTheNameWhole) {
