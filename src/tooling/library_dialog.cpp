@@ -10,6 +10,7 @@
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/rewrite_turn.h"
 #include "platform/step_journal.h"
 #include "tooling/library_files.h"
 #include "tooling/turret_index.h"
@@ -94,10 +95,11 @@ std::vector<PlannedFile> PlanLibrary(const LibraryFolders& folders, const std::s
     return plan;
 }
 
-// Libraries are made and deleted by one program at a time: the turn is the tools folder's.
+// Libraries are made, deleted and made current by one program at a time: the turn is the tools
+// folder's.
 class FolderTurn {
 public:
-    explicit FolderTurn(const LibraryFolders& folders) { (void)lock_.Lock(folders.Tools); }
+    explicit FolderTurn(const LibraryFolders& folders) { (void)TakeRewriteTurn(lock_, folders.Tools); }
 
 private:
     RewriteLock lock_;
@@ -125,9 +127,12 @@ std::vector<std::string> LibraryFilesAsSpelled(const std::string& folder, const 
 }
 
 std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) {
+    // Looked at and made current while no other program makes or deletes a library.
+    const LibraryFolders folders = LibraryFoldersOf(suite);
+    const FolderTurn turn(folders);
     std::vector<Status> failures = FinishLibrarySteps(suite);
     const std::string name = TrimBlanks(libraryName);
-    if (const LibraryFolders folders = LibraryFoldersOf(suite); !ExistsAsSpelled(folders.Tools, MarkOf(name))) {
+    if (!ExistsAsSpelled(folders.Tools, MarkOf(name))) {
         failures.push_back(Status::Failure(folders.Tools + MarkOf(name),
                                            "Library \"" + name + "\" Is Not There Whole: It Was Not Selected"));
         return failures;
@@ -222,6 +227,13 @@ std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::s
     std::vector<Status> failures;
     for (const std::string& listed : names) {
         const std::string name = TrimBlanks(listed);
+        // Listed once, gone since: another program deleted it, which the user is told.
+        if (LibraryFilesAsSpelled(folders.Tools, name).empty() && LibraryFilesAsSpelled(folders.Turrets, name).empty()) {
+            failures.push_back(Status::Failure(folders.Tools + MarkOf(name),
+                                               "The Libraries Have Changed Since Their List Was Read: Library \"" + name +
+                                                   "\" Is No Longer There: Another Program Has Deleted It."));
+            continue;
+        }
         // Each library in one step: it is there whole or gone.
         FileStep step("Delete Library " + name, NotePath(folders, name));
         DeleteLibraryFiles(folders, name, step);

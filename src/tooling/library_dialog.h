@@ -39,7 +39,9 @@ std::vector<Status> FinishLibrarySteps(const Suite& suite);
 // default tools (records 1 to 4 of "dft"; a missing file is made empty, and a record the file
 // does not hold whole reads as cleared). The library is current even when a file could not be
 // written or read; those failures come back. A library whose special-tool index is gone (it was
-// deleted, or never made whole) is not made current: that comes back, naming the library.
+// deleted, or never made whole) is not made current: that comes back, naming the library. It is
+// looked at under the turn that making and deleting libraries take: a library another program
+// is deleting is waited for, then found gone.
 std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName);
 
 enum class NewLibraryCheck { Valid, InvalidName, NotInPrograms, AlreadyExists };
@@ -65,7 +67,8 @@ std::string DeleteLibrariesQuestion(const std::vector<std::string>& names);
 // Deletes each library's files, in the order given, each library as one step of the step
 // journal: it is whole or gone, and a program that dies on the way leaves a note that whoever
 // next settles either folder completes. A library a file of which could not be deleted stays
-// whole; the file comes back, naming it and the cause.
+// whole; the file comes back, naming it and the cause. A library none of whose files is there
+// any more (another program deleted it since it was listed) comes back, saying so.
 std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names);
 
 // ---- The dialog ---------------------------------------------------------------------------

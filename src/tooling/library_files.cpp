@@ -68,12 +68,22 @@ Result<std::vector<SpecialToolEntry>> ReadSpecialToolIndex(const std::string& pa
     return entries;
 }
 
-Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries) {
+namespace {
+
+std::vector<std::string> IndexLines(const std::vector<SpecialToolEntry>& entries) {
     std::vector<std::string> lines;
     for (const SpecialToolEntry& e : entries)
         lines.push_back(e.Name + "," + (e.Number < 0 ? "" : " ") + IntegerText(e.Number) + " ");
     lines.push_back("******");
-    return WriteTextLines(Existing(path), lines);
+    return lines;
+}
+
+}  // namespace
+
+std::string SpecialToolIndexText(const std::vector<SpecialToolEntry>& entries) { return JoinTextLines(IndexLines(entries)); }
+
+Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries) {
+    return WriteTextLines(Existing(path), IndexLines(entries));
 }
 
 std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name) {

@@ -21,7 +21,9 @@ struct SpecialToolEntry {
 // (no line holding "*"), holds a control character before its end line or a name without a
 // drawing number fails, naming the file and the line.
 Result<std::vector<SpecialToolEntry>> ReadSpecialToolIndex(const std::string& path);
-// Writes the entries ("Hook, 3 ") and "******" through a temporary file.
+// The index's text: the entries ("Hook, 3 ") and "******".
+std::string SpecialToolIndexText(const std::vector<SpecialToolEntry>& entries);
+// Writes SpecialToolIndexText through a temporary file.
 Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries);
 // The drawing number of the special tool of that name in index toolBase + "lkp" (names compared
 // exactly after trimming), or -1 (also for a missing or damaged index).

@@ -1,5 +1,5 @@
-// What the tool library window's list panel commits: the special tools that can still be
-// added, and the deletion of listed tools with the special tools' index entries and drawings.
+// What the tool library window's list panel offers and asks: the special tools that can still
+// be added, and the question before listed tools are deleted (DeleteTools).
 #pragma once
 
 #include <array>
@@ -21,13 +21,5 @@ Result<std::vector<std::string>> SpecialToolsToAdd(const std::string& toolBase);
 
 // "Delete3 Tool(s) ?": the count follows the word without a blank.
 std::string DeleteToolsQuestion(int count);
-
-// Deletes the chosen tools of the shape file toolBase + letter with its default tools
-// (DeleteTools: found by what they held when listed). For file "S", once the new shape file stands, the index entries of the deleted tools' names
-// go (the others keep their numbers), and once the new index stands, their drawings: a drawing
-// already missing is no error, one that cannot be deleted is. Nothing is deleted before the
-// files that name it have been replaced.
-Status DeleteListedTools(const std::string& toolBase, char shapeLetter, const std::vector<ChosenTool>& chosen,
-                         std::array<DefaultToolRecord, 4>& defaultTools);
 
 }  // namespace tarnivex

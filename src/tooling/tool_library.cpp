@@ -1,5 +1,6 @@
 #include "tooling/tool_library.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,9 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/rewrite_turn.h"
+#include "platform/step_journal.h"
+#include "common/text_format.h"
+#include "tooling/library_files.h"
 #include "tooling/tool_procedures.h"
 
 namespace tarnivex {
@@ -110,6 +114,15 @@ bool SameTool(ToolRecord a, ToolRecord b) {
     return a == b;
 }
 
+// What a list showed is no longer so in the shape file `path`: `what` says how ("12.7 Is No
+// Longer There As Listed"), `done` what was not done ("Deleted").
+Status LibraryChanged(const std::string& path, const std::string& what, const std::string& done) {
+    return Status::Failure(path, "The Library Has Changed Since Its List Was Read: Tool " + what + ".\n\nNothing Was " +
+                                     done + ". Open The List Again To See The Library As It Is Now.");
+}
+
+std::string SpecialName(const ToolRecord& r) { return TrimBlanks(r.ShapeName); }
+
 }  // namespace
 
 Result<std::set<int>> FindChosenTools(const std::string& path, const std::vector<ToolRecord>& records,
@@ -138,9 +151,7 @@ Result<std::set<int>> FindChosenTools(const std::string& path, const std::vector
         lost += (lost.empty() ? "" : ", ") + c.Shown;
     }
     if (lost.empty()) return found;
-    return Status::Failure(path, "The Library Has Changed Since Its List Was Read: Tool " + lost +
-                                     " Is No Longer There As Listed.\n\nNothing Was " + done +
-                                     ". Open The List Again To See The Library As It Is Now.");
+    return LibraryChanged(path, lost + " Is No Longer There As Listed", done);
 }
 
 int RenumberAfterInsert(int t, int o, int p) {
@@ -165,6 +176,8 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
     tool.DefaultRole = 0;
     std::set<std::string> changed = {std::string(1, letter)};
     if (renumberDefaults) changed.insert("dft");
+    // A special tool is added only while the index names its drawing: read under the index's turn.
+    if (IsSpecial(letter) && !edited) changed.insert("lkp");
     const LibraryTurns turns(toolBase, changed);
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = LoadToolFile(path);
@@ -174,6 +187,17 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
         const auto found = FindChosenTools(path, *records, {*edited}, "Saved");
         if (!found) return found.Failure();
         editRecord = *found->begin();
+    }
+    // The add list offered a drawn special tool that the file did not hold yet; another program
+    // may have added it since, or the drawing program taken it out of the index.
+    if (IsSpecial(letter) && !edited) {
+        const std::string name = SpecialName(tool);
+        if (std::any_of(records->begin(), records->end(), [&](const ToolRecord& r) { return SpecialName(r) == name; }))
+            return LibraryChanged(path, name + " Is In It Already", "Saved");
+        const auto index = ReadSpecialToolIndex(toolBase + "lkp");
+        if (!index) return index.Failure();
+        if (std::none_of(index->begin(), index->end(), [&](const SpecialToolEntry& e) { return e.Name == name; }))
+            return LibraryChanged(path, name + " Is No Longer There As Listed", "Saved");
     }
 
     std::vector<ToolRecord> rebuilt;
@@ -214,10 +238,19 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
 Status DeleteTools(const std::string& toolBase, char letter, const std::vector<ChosenTool>& chosen,
                    std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
-    const LibraryTurns turns(toolBase, {std::string(1, letter), "dft"});
+    std::set<std::string> changed = {std::string(1, letter), "dft"};
+    if (IsSpecial(letter)) changed.insert("lkp");
+    const LibraryTurns turns(toolBase, changed);
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = LoadToolFile(path);
     if (!records) return records.Failure();
+    // A damaged index stops the deletion before anything changes.
+    std::vector<SpecialToolEntry> index;
+    if (IsSpecial(letter)) {
+        auto entries = ReadSpecialToolIndex(toolBase + "lkp");
+        if (!entries) return entries.Failure();
+        index = std::move(*entries);
+    }
     const auto found = FindChosenTools(path, *records, chosen, "Deleted");
     if (!found) return found.Failure();
     const std::set<int>& deleted = *found;
@@ -241,8 +274,36 @@ Status DeleteTools(const std::string& toolBase, char letter, const std::vector<C
     }
     std::optional<std::string> dftBytes;
     if (renumbered != file->Records) dftBytes = WithChangedDefaults(file->Bytes, file->Records, renumbered);
-    if (Status written = ReplaceShapeAndDefaults(toolBase, letter, EncodeToolFile(rebuilt), dftBytes); !written)
-        return written;
+    if (!IsSpecial(letter)) {
+        if (Status written = ReplaceShapeAndDefaults(toolBase, letter, EncodeToolFile(rebuilt), dftBytes); !written)
+            return written;
+        defaultTools = renumbered;
+        return Status::Success();
+    }
+
+    // A special tool takes its index lines and their drawings with it, in the same step: the
+    // other lines keep their numbers, and a drawing already missing is left out.
+    std::set<std::string> names;
+    for (int n : deleted)
+        if (const std::string name = SpecialName((*records)[static_cast<std::size_t>(n - 1)]); !name.empty()) names.insert(name);
+    std::vector<SpecialToolEntry> kept;
+    std::vector<std::string> drawings;
+    for (const SpecialToolEntry& entry : index) {
+        if (!names.count(entry.Name)) {
+            kept.push_back(entry);
+            continue;
+        }
+        // Only a number that names a drawing of this library.
+        if (entry.Number > 0) drawings.push_back(toolBase + IntegerText(entry.Number));
+    }
+    std::string what = "Delete Tools";
+    for (const std::string& name : names) what += " " + name;
+    FileStep step(what, toolBase + std::string(kLibraryJournalExtension));
+    step.Replace(path, EncodeToolFile(rebuilt));
+    if (dftBytes) step.Replace(dftPath, *dftBytes);
+    if (kept.size() != index.size()) step.Replace(toolBase + "lkp", SpecialToolIndexText(kept));
+    for (const std::string& drawing : drawings) step.Delete(drawing);
+    if (const StepOutcome made = step.Commit(); !made) return made.Failure;
     defaultTools = renumbered;
     return Status::Success();
 }

@@ -46,7 +46,9 @@ enum class ToolInsertionRule {
 };
 
 // Puts `tool` at its sorted place in file toolBase + letter, keeping only present tools.
-// `edited` is replaced (its old place disappears), found as FindChosenTools finds it; nullptr adds. The new record's
+// `edited` is replaced (its old place disappears), found as FindChosenTools finds it; nullptr
+// adds (a special tool only while the index toolBase + "lkp" names it and no record of file "S"
+// carries its name yet, else the library changed since the add list was read: told so). The new record's
 // DefaultRole is 0. With renumberDefaults the default records of that letter are read from
 // toolBase + "dft", renumbered, the changed ones written back, and `defaultTools` takes the
 // file's four records. The shape file and the default-tool file are replaced together: on any
@@ -59,7 +61,10 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char shapeLetter, T
 // Rebuilds file toolBase + letter without the chosen tools, found as FindChosenTools finds them
 // (and without empty records; in file "S" a record without a name counts as empty), then
 // renumbers the default records read from toolBase + "dft": a default on a deleted tool becomes
-// empty, one behind deleted tools moves up. Both files are replaced together, or neither.
+// empty, one behind deleted tools moves up. For file "S" the index toolBase + "lkp" loses the
+// lines of the deleted tools' names (the others keep their numbers) and their drawings go (one
+// already missing is left out); a damaged index stops it. Everything is read under the turns of
+// the files it changes and replaced or deleted as one step, or nothing is.
 Status DeleteTools(const std::string& toolBase, char shapeLetter, const std::vector<ChosenTool>& chosen,
                    std::array<DefaultToolRecord, 4>& defaultTools);
 

@@ -363,7 +363,7 @@ TEST(DamagedToolFiles, DeletingSpecialToolsStopsAtADamagedIndexBeforeAnyChange) 
     dir.Write("Lib.lkp", "FLANGE, 1 \r\nHOOK PLATE, 2 \r\nLOUV");
     dir.Write("Lib.1", "drawing 1");
     std::array<DefaultToolRecord, 4> defaults{};
-    const Status deleted = DeleteListedTools(base, 'S', test::Listed(base + "S", {1}), defaults);
+    const Status deleted = DeleteTools(base, 'S', test::Listed(base + "S", {1}), defaults);
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.File, base + "lkp") << deleted.Text();
     EXPECT_EQ(dir.Read("Lib.S"), special);

@@ -265,7 +265,7 @@ TEST(LibrarySteps, AnOlderVersionsNoteBesideALibraryStopsEveryStepNamingIt) {
         {"Delete Tool", false,
          [](Machine& m) {
              std::array<DefaultToolRecord, 4> defaults{};
-             return DeleteListedTools(m.suite.Material.ToolBase, 'A', test::Listed(m.Tools() + "Shop.A", {1}), defaults)
+             return DeleteTools(m.suite.Material.ToolBase, 'A', test::Listed(m.Tools() + "Shop.A", {1}), defaults)
                  .Text();
          }},
         {"Add Tool", false,
@@ -332,6 +332,49 @@ TEST(LibrarySteps, AnOlderVersionsNoteBesideALibraryStopsEveryStepNamingIt) {
     ASSERT_EQ(m.ui.Texts().size(), 1u);
     EXPECT_NE(m.ui.Texts()[0].find(m.Tools() + "Shop.journal"), std::string::npos) << m.ui.Texts()[0];
     EXPECT_TRUE(PathExists(m.Tools() + "Shop.journal"));
+}
+
+// One tool library deletes "Shop" while another makes it current. The select looked at the
+// library before the deletion had taken it, said nothing, and the second program went on with a
+// library that was gone. Now it waits for the deletion, then finds the library gone and says so,
+// and its current library stays.
+TEST(LibrarySteps, ALibrarySelectedWhileAnotherProgramDeletesItIsRefusedByName) {
+    Machine m;
+    m.suite.Material.ToolLibraryName = "Full Library";
+    const test::RivalEnds ends = test::RunRivalSaves(
+        [&] { return DeleteLibraries(m.suite, {"Shop"}).empty() ? 0 : 1; },
+        [&] {
+            const std::vector<Status> told = SelectLibrary(m.suite, "Shop");
+            if (m.suite.Material.ToolLibraryName != "Full Library") return 1;
+            return told.size() == 1 && told[0].Text() == m.Tools() + "Shop.lkp: Library \"Shop\" Is Not There Whole: It Was Not Selected" ? 0 : 2;
+        });
+    EXPECT_EQ(ends.First, ProcessEnd{});
+    EXPECT_EQ(ends.Second, ProcessEnd{}) << "1: selected a library being deleted; 2: not told why";
+    EXPECT_EQ(m.FilesOf("Shop."), std::vector<std::string>{});
+}
+
+// The delete list showed "Old"; another tool library deleted it before Ok. Nothing is left to
+// delete: the user is told so, not left to think this deletion did it.
+TEST(LibrarySteps, ALibraryListedForDeletionThatAnotherProgramDeletedIsTold) {
+    Machine m;
+    m.Library("Old");
+    m.state.LibraryMode = kDeleteLibrary;
+    LibraryDialog dialog(m.suite, m.state, m.ui);
+    dialog.Load();
+    ASSERT_EQ(dialog.DeleteList.Items, (std::vector<std::string>{"Full Library", "Old"}));
+    test::ForkedChild other([&] { return DeleteLibraries(m.suite, {"Old"}).empty() ? 0 : 1; });
+    ASSERT_EQ(other.Wait(), ProcessEnd{});
+    dialog.DeleteSelected = {false, true};
+    m.ui.messages.clear();
+    m.ui.Answer(MessageAnswer::Yes);
+    m.ui.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(dialog.Ok());
+    EXPECT_EQ(m.ui.Texts(), (std::vector<std::string>{
+                                "Delete \"Old\" ?",
+                                m.Tools() + "Old.lkp: The Libraries Have Changed Since Their List Was Read: Library "
+                                            "\"Old\" Is No Longer There: Another Program Has Deleted It."}));
+    EXPECT_TRUE(PathExists(m.Tools() + "Full Library.lkp"));
+    EXPECT_TRUE(PathExists(m.Tools() + "Shop.lkp"));
 }
 
 // Every turret the index lists has its file, and no numbered file is left unlisted.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -12,11 +13,14 @@
 #include "drawing/drawing_file.h"
 #include "chosen_tools.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
+#include "fixtures/rival_saves.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "tooling/library_files.h"
 #include "tooling/tool_editor.h"
+#include "tooling/tool_library.h"
 #include "tooling/tool_settings.h"
 
 namespace tarnivex {
@@ -81,7 +85,7 @@ TEST_F(SpecialTools, DeletingRemovesIndexLinesAndDrawingsOthersKeepTheirNumbers)
     dir.Write("Shop.4", "drawing 4");
     dir.Write("Shop.12", "drawing 12");
     ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("CLIP"), Special("FLANGE"), Special(""), Special("HOOK")}));
-    const Status deleted = DeleteListedTools(Base(), 'S', test::Listed(Base() + "S", {1, 2}), defaults);
+    const Status deleted = DeleteTools(Base(), 'S', test::Listed(Base() + "S", {1, 2}), defaults);
     ASSERT_TRUE(deleted) << deleted.Text();
     EXPECT_EQ(Names(Base() + "S"), std::vector<std::string>{"HOOK"});  // the blank one is gone too
     EXPECT_EQ(dir.Read("Shop.lkp"), "HOOK, 4 \r\n******\r\n");
@@ -99,13 +103,13 @@ TEST_F(SpecialTools, NothingIsDeletedBeforeTheFilesNamingItAreReplaced) {
     {
         const std::vector<ChosenTool> first = test::Listed(Base() + "S", {1});
         test::FileSizeLimit limit(100);
-        EXPECT_FALSE(DeleteListedTools(Base(), 'S', first, defaults));
+        EXPECT_FALSE(DeleteTools(Base(), 'S', first, defaults));
     }
     EXPECT_EQ(dir.Read("Shop.S"), shape);
     EXPECT_EQ(dir.Read("Shop.lkp"), index);
     EXPECT_TRUE(FileExists(Base() + "3"));
 
-    // The new index cannot be written: the drawing stays.
+    // The new index cannot be written: the shape file and the drawing stay too.
     std::vector<SpecialToolEntry> many{{"FLANGE", 3}};
     for (int i = 0; i < 20; ++i) many.push_back({"LONG NAMED TOOL " + std::to_string(i), static_cast<std::int16_t>(20 + i)});
     Index(many);
@@ -114,13 +118,88 @@ TEST_F(SpecialTools, NothingIsDeletedBeforeTheFilesNamingItAreReplaced) {
     {
         const std::vector<ChosenTool> first = test::Listed(Base() + "S", {1});
         test::FileSizeLimit limit(200);  // room for the shape file, not for the index
-        const Status failed = DeleteListedTools(Base(), 'S', first, defaults);
+        const Status failed = DeleteTools(Base(), 'S', first, defaults);
         EXPECT_FALSE(failed);
         EXPECT_EQ(failed.File, Base() + "lkp");
     }
-    EXPECT_EQ(Names(Base() + "S"), (std::vector<std::string>{"HOOK", "PIN"}));
+    EXPECT_EQ(Names(Base() + "S"), (std::vector<std::string>{"FLANGE", "HOOK", "PIN"}));
     EXPECT_EQ(dir.Read("Shop.lkp"), bigIndex);
     EXPECT_TRUE(FileExists(Base() + "3"));
+}
+
+// Two tool libraries delete a special tool each at once: the other HOOK, this one CLIP. This one
+// read the index before it waited for its turn on the shape file, and wrote it back from that
+// read once the other had deleted HOOK: HOOK's line stood again, naming a drawing that was gone.
+// Now each reads the index under the turns it changes it in: both lines go, and both drawings.
+TEST_F(SpecialTools, TwoDeletionsAtOnceKeepEachOthersIndexChange) {
+    for (const bool hookFirst : {true, false}) {
+        SCOPED_TRACE(hookFirst ? "HOOK held first" : "CLIP held first");
+        Index({{"CLIP", 7}, {"FLANGE", 3}, {"HOOK", 4}});
+        for (const char* n : {"Shop.3", "Shop.4", "Shop.7"}) dir.Write(n, "drawing");
+        ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("CLIP"), Special("FLANGE"), Special("HOOK")}));
+        const std::vector<ChosenTool> clip = test::Listed(Base() + "S", {1});
+        const std::vector<ChosenTool> hook = test::Listed(Base() + "S", {3});
+        const auto deletes = [&](const std::vector<ChosenTool>& chosen) {
+            return [&, chosen] { return DeleteTools(Base(), 'S', chosen, defaults) ? 0 : 1; };
+        };
+        const test::RivalEnds ends = hookFirst ? test::RunRivalSaves(deletes(hook), deletes(clip))
+                                               : test::RunRivalSaves(deletes(clip), deletes(hook));
+        EXPECT_EQ(ends.First, ProcessEnd{});
+        EXPECT_EQ(ends.Second, ProcessEnd{});
+        EXPECT_EQ(Names(Base() + "S"), std::vector<std::string>{"FLANGE"});
+        EXPECT_EQ(dir.Read("Shop.lkp"), "FLANGE, 3 \r\n******\r\n");
+        EXPECT_FALSE(FileExists(Base() + "4"));
+        EXPECT_FALSE(FileExists(Base() + "7"));
+        EXPECT_TRUE(FileExists(Base() + "3"));
+    }
+}
+
+// The add list offered CLIP, which no record of the special shape file carried then. Another
+// tool library added CLIP meanwhile, or the drawing program took it out of the index: the add
+// wrote a second CLIP, or a tool without a drawing. Now it finds the library changed under its
+// turns, says so, and saves nothing.
+TEST_F(SpecialTools, AnAddFromTheListIsSavedOnlyWhileTheNameIsStillDrawnAndNotYetInTheLibrary) {
+    const auto add = [&](const std::string& name) {
+        return InsertOrReplaceTool(Base(), 'S', Special(name), nullptr, ToolInsertionRule::Name, false, defaults);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::vector<std::string> after;
+        const char* told;  // "" when CLIP is added
+    } cases[] = {
+        {"nothing changed", [] {}, {"CLIP", "HOOK"}, ""},
+        {"another tool library added another tool",
+         [&] {
+             test::ForkedChild other([&] { return add("FLANGE") ? 0 : 1; });
+             ASSERT_EQ(other.Wait(), ProcessEnd{});
+         },
+         {"CLIP", "FLANGE", "HOOK"}, ""},
+        {"another tool library added CLIP",
+         [&] {
+             test::ForkedChild other([&] { return add("CLIP") ? 0 : 1; });
+             ASSERT_EQ(other.Wait(), ProcessEnd{});
+         },
+         {"CLIP", "HOOK"}, "Tool CLIP Is In It Already."},
+        {"the drawing program took CLIP out of the index", [&] { Index({{"FLANGE", 3}}); }, {"HOOK"},
+         "Tool CLIP Is No Longer There As Listed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Index({{"CLIP", 7}, {"FLANGE", 3}});
+        ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("HOOK")}));
+        ASSERT_EQ(*SpecialToolsToAdd(Base()), (std::vector<std::string>{"CLIP", "FLANGE"}));
+        c.meanwhile();
+        const auto added = add("CLIP");
+        EXPECT_EQ(Names(Base() + "S"), c.after);
+        if (std::string(c.told).empty()) {
+            EXPECT_TRUE(added) << added.Failure().Text();
+            continue;
+        }
+        ASSERT_FALSE(added);
+        EXPECT_EQ(added.Failure().Text(), Base() + "S: The Library Has Changed Since Its List Was Read: " + c.told +
+                                              "\n\nNothing Was Saved. Open The List Again To See The Library As It Is Now.");
+    }
 }
 
 TEST_F(SpecialTools, TheQuestionPutsTheCountRightAfterDelete) {
@@ -221,9 +300,14 @@ TEST_F(SpecialEditor, AddedToolsStandInNameOrderWithTheirDrawingsSizes) {
     EXPECT_FALSE(Add("A10", {false, false}));  // no station: refused
     EXPECT_TRUE(state.StnLidx[1]);
 
-    // A name of 20 characters is stored cut to 18.
-    ASSERT_TRUE(Add("ABCDEFGHIJKLMNOPQRST"));
-    EXPECT_EQ(Names(Base() + "S")[1], "ABCDEFGHIJKLMNOPQR");
+    // A name of 20 characters, which the add list never offers, would be cut to 18 and name no
+    // drawing of the index: it is not stored.
+    Index({{"FLANGE", 3}, {"B20", 4}, {"A10", 5}, {"B100", 6}, {"ABCDEFGHIJKLMNOPQRST", 7}});
+    const auto cut = Add("ABCDEFGHIJKLMNOPQRST");
+    ASSERT_FALSE(cut);
+    EXPECT_NE(cut.Failure().Cause.find("Tool ABCDEFGHIJKLMNOPQR Is No Longer There As Listed"), std::string::npos)
+        << cut.Failure().Text();
+    EXPECT_EQ(Names(Base() + "S").size(), 4u);
 }
 
 // The drawing package names special tools; the name becomes the tool's description in drawings

@@ -16,6 +16,7 @@
 #include "common/record_io.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "tooling/library_files.h"
 
 namespace tarnivex {
 namespace {
@@ -137,6 +138,7 @@ TEST(ToolShapeFile, RebuildDropsEmptyRecordsAndSpecialsSortByName) {
 
     ToolRecord unnamed = Tool('S', 12, "");
     lib.Shape('S', {Tool('S', 12, "Louvre 3"), unnamed, Tool('S', 12, "Hook")});
+    ASSERT_TRUE(WriteSpecialToolIndex(lib.base + "lkp", {{"Louvre 3", 1}, {"Hook", 2}, {"Louvre", 3}}));
     const auto r = InsertOrReplaceTool(lib.base, 'S', Tool('S', 12, "Louvre"), 0, ToolInsertionRule::Name, true, lib.defaults);
     ASSERT_TRUE(r);
     // "Louvre" before "Louvre 3" because it is compared blank-padded; "Hook" was out of order

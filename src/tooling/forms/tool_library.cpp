@@ -363,7 +363,7 @@ void ToolLibrary::DeleteSelectedTools() {
     }
     if (!AskYesNo(ui_, DeleteToolsQuestion(static_cast<int>(chosen.size())))) return;
     const Status deleted =
-        DeleteListedTools(suite_.Material.ToolBase, state_.ToolShapeLetter, chosen, suite_.Material.DefaultTools);
+        DeleteTools(suite_.Material.ToolBase, state_.ToolShapeLetter, chosen, suite_.Material.DefaultTools);
     if (!deleted) Tell(ui_, deleted.Text());
     CheckCurrentStationCodes();
 }

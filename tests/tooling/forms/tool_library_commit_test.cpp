@@ -233,7 +233,7 @@ void OtherDeletes(const std::string& library, float size) {
         for (std::size_t i = 0; i < records.size(); ++i)
             if (records[i].Dims[0] == size) numbers.push_back(static_cast<int>(i + 1));
         std::array<DefaultToolRecord, 4> defaults{};
-        return numbers.size() == 1 && DeleteListedTools(library, 'A', test::Listed(library + "A", numbers), defaults) ? 0 : 1;
+        return numbers.size() == 1 && DeleteTools(library, 'A', test::Listed(library + "A", numbers), defaults) ? 0 : 1;
     });
     ASSERT_EQ(other.Wait(), ProcessEnd{}) << "the other tool library did not delete " << size;
 }
@@ -381,6 +381,51 @@ TEST_F(ToolLibraryCommit, TheSpecialAddListOffersUndrawnNamesAndOkOpensTheSpecia
     w.AddTool_Click();
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Tool Must Be Drawn First !"});
     EXPECT_EQ(ui.beeps, 1);
+    ExpectIdle();
+}
+
+// The add list offered CLIP; before Ok another tool library added CLIP itself. The editor this
+// one opened saved a second CLIP. Now its Ok says that the library changed, the editor stays
+// for the user to leave, and the library holds CLIP once.
+TEST_F(ToolLibraryCommit, TheSpecialAddListAddsANameOnlyWhileNoOtherProgramHasAddedItMeanwhile) {
+    Install();
+    ASSERT_TRUE(WriteSpecialToolIndex(Library() + "lkp", {{"CLIP", 7}, {"FLANGE", 3}}));
+    ASSERT_TRUE(WriteToolFile(Library() + "S", {Tool('S', 12, "HOOK")}));
+    ToolLibrary& w = Load();
+    w.ToolShape_Click(14);
+    w.AddTool_Click();
+    ToolListPanel& p = Panel();
+    ASSERT_EQ(p.ToolListSngl->model()->rowCount(), 2);
+    test::ForkedChild other([&] {
+        std::array<DefaultToolRecord, 4> defaults{};
+        return InsertOrReplaceTool(Library(), 'S', Tool('S', 12, "CLIP"), nullptr, ToolInsertionRule::Name, false, defaults) ? 0 : 1;
+    });
+    ASSERT_EQ(other.Wait(), ProcessEnd{});
+    p.ToolListSngl->selectionModel()->setCurrentIndex(p.ToolListSngl->model()->index(0, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    test::EditorDriver driver;
+    bool stayed = false;
+    driver.Then([&](ToolEditor& e) {
+        e.StnList->item(0)->setSelected(true);
+        e.InptOk_Click();
+        stayed = e.isVisible();
+        if (stayed) e.InptCncl_Click();
+    });
+    ui.Answer(MessageAnswer::Ok);
+    p.ToolOk->click();
+    EXPECT_EQ(driver.captions, std::vector<std::string>{"Add Special"});
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{Library() + "S: The Library Has Changed Since Its List Was Read: "
+                                                   "Tool CLIP Is In It Already.\n\nNothing Was Saved. Open The List "
+                                                   "Again To See The Library As It Is Now."});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"CLIP", "HOOK"}));
+    ExpectIdle();
+
+    // Read again, the list offers FLANGE alone.
+    w.AddTool_Click();
+    ASSERT_EQ(p.ToolListSngl->model()->rowCount(), 1);
+    EXPECT_EQ(FromQString(p.ToolListSngl->model()->index(0, 0).data().toString()), "FLANGE");
+    p.ToolCncl->click();
     ExpectIdle();
 }
 
