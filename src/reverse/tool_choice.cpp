@@ -10,7 +10,7 @@ namespace tarnivex::reverse {
 namespace {
 
 std::vector<ToolRecord> ShapeRecords(const std::string& toolBase, char letter) {
-    // An unreadable file lists nothing, as a missing one does.
+    // Only for a record of a list filled before: a damaged file lists nothing, and was named then.
     return ReadToolFile(toolBase + std::string(1, letter)).value_or(std::vector<ToolRecord>{});
 }
 
@@ -34,7 +34,12 @@ std::string ToolDimensionText(float millimetres, SizeRounding rounding, bool inc
 
 SizeListFill FillSizeList(const std::string& toolBase, char letter, SizeRounding rounding, bool inchDisplay) {
     SizeListFill fill;
-    const std::vector<ToolRecord> records = ShapeRecords(toolBase, letter);
+    const auto read = LoadToolFile(toolBase + std::string(1, letter));
+    if (!read) {
+        fill.Failure = read.Failure();
+        return fill;
+    }
+    const std::vector<ToolRecord>& records = *read;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ToolRecord& record = records[i];
         if (letter == 'S') {

@@ -30,9 +30,12 @@ std::string ToolDimensionText(float millimetres, SizeRounding rounding, bool inc
 // The listed sizes of the shape file `toolBase` + letter, each with its record number (from 1).
 // A shape other than "S" lists records whose first dimension lies strictly between 0.1 and
 // 1000; "S" lists records with a name.
+// A shape file that is there but damaged lists nothing and comes back as the failure that names
+// it (never as a shape without tools); a missing one lists nothing.
 struct SizeListFill {
     std::vector<std::string> Items;
     std::vector<std::int32_t> RecordNumbers;
+    Status Failure;
 };
 SizeListFill FillSizeList(const std::string& toolBase, char letter, SizeRounding rounding, bool inchDisplay);
 

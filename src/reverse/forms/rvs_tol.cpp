@@ -102,6 +102,7 @@ void RvsTol::Form_GotFocus() {
     const SizeListFill sizes = FillSizeList(suite_.Material.ToolBase, CurrentLetter(), SizeRounding::Opening,
                                             suite_.InchDisplay);
     FillList(SizeList, sizes.Items, sizes.RecordNumbers);
+    if (!sizes.Failure) Tell(ui_, sizes.Failure.Text());
     Prompt[1]->show();
     ShapeList->show();
     Prompt[2]->show();
@@ -149,6 +150,7 @@ void RvsTol::ShapeList_Click() {
     const SizeListFill sizes = FillSizeList(suite_.Material.ToolBase, CurrentLetter(), SizeRounding::ShapeChoice,
                                             suite_.InchDisplay);
     FillList(SizeList, sizes.Items, sizes.RecordNumbers);
+    if (!sizes.Failure) Tell(ui_, sizes.Failure.Text());
     Prompt[2]->show();
     SizeList->show();
     SizeList->setEnabled(true);

@@ -197,6 +197,38 @@ TEST_F(ToolingPageTest, TheDialogOpensOnDiameterWithTheOpeningRounding) {
     EXPECT_EQ(Items(dialog->SizeList), (std::vector<std::string>{"0.394", "0.5"}));
 }
 
+// A shape file of the library cut inside a record ("Full Library.A" cut to 311 of its bytes) was
+// shown as a shape without tools, with no word: the dialog names the file, the record and the
+// cause when it opens on that shape and when the shape is chosen, and lists none of its sizes.
+TEST_F(ToolingPageTest, ADamagedShapeFileIsNamedNotListedAsEmpty) {
+    Start();
+    Library();
+    for (const char letter : {'A', 'D'}) {
+        const std::string path = suite.Material.ToolBase + std::string(1, letter);
+        const std::string whole = ReadFileBytes(path).value();
+        ASSERT_TRUE(ReplaceFile(path, whole.substr(0, 2 * kToolRecordLength + 44)));
+    }
+    const auto cut = [&](char letter) {
+        return suite.Material.ToolBase + std::string(1, letter) +
+               ", record 3: is cut short: the file ends 44 bytes into this 89-byte record";
+    };
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Ok);
+    auto dialog = Dialog();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{cut('A')});
+    EXPECT_TRUE(Items(dialog->SizeList).empty());
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Ok);
+    dialog->ShapeList->setCurrentIndex(3);  // Rectangle, "D"
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{cut('D')});
+    EXPECT_TRUE(Items(dialog->SizeList).empty());
+    // A whole file still lists its sizes.
+    ui.messages.clear();
+    dialog->ShapeList->setCurrentIndex(1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Items(dialog->SizeList), std::vector<std::string>{"20"});
+}
+
 TEST_F(ToolingPageTest, SingleEntriesAreSelectedByThemselvesAndTheAngleRowFollowsShapeAndStation) {
     Start();
     Library();
