@@ -226,15 +226,19 @@ ListFill FillDirectoryCombo(const Suite& suite, Ui& ui, const ShapeLibraryState&
 }
 
 void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state) {
-    BusyPointer busy(ui);
     state.UsedCustomShapes.clear();
-    std::unordered_set<std::string> seen;
     const std::string group = Child(suite.JobRoot, suite.MachineStem);
     if (!IsPlainName(suite.MachineStem)) return;
+    std::vector<std::string> folders;
+    for (const DirEntry& job : ListDirectory(group))
+        if (job.isDirectory) folders.push_back(group + "/" + job.name + "/");
+    // What a dead process left in a job folder is settled, and told, before its drawings are
+    // read; a folder whose note cannot be settled is read as it is, its files each whole.
+    (void)SettleFoldersAndTell(ui, folders);
+    BusyPointer busy(ui);
+    std::unordered_set<std::string> seen;
     DrawingEntity record;
-    for (const DirEntry& job : ListDirectory(group)) {
-        if (!job.isDirectory) continue;
-        const std::string folder = group + "/" + job.name + "/";
+    for (const std::string& folder : folders) {
         for (const DirEntry& file : ListDirectory(folder)) {
             if (file.isDirectory || !HasExtension(file.name, ".drw")) continue;
             DrawingFile drawing;

@@ -72,7 +72,10 @@ ListFill FillDirectoryCombo(const Suite& suite, Ui& ui, const ShapeLibraryState&
                             const std::string& select);
 
 // Rebuilds the used custom shape names from every drawing of the current machine's job
-// directories. A drawing that cannot be opened or is damaged gives what could be read.
+// directories. Each job folder is settled first, and told (SettleFoldersAndTell: shows boxes,
+// then the scan): a step that a dead process left there is completed before its drawings are
+// read; a folder whose note cannot be settled is read as it is. A drawing that cannot be opened
+// or is damaged gives what could be read.
 void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state);
 
 // Deletes the shape folder with its tooling folders, as one step: once it, every folder in it and

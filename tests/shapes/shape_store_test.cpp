@@ -234,6 +234,47 @@ TEST_F(ShapeStoreTest, ScanDrawingsReadsWhatADrawingHoldsAndGoesOnPastDamagedOne
     EXPECT_EQ(ui.busyDepth, 0);
 }
 
+// Killed once its note stands, before the drawing is put in place.
+void DieBeforeTheNewDrawing(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "new.drw") std::raise(SIGKILL);
+}
+
+// A copy into a job folder that a kill cut off left its drawing waiting beside it; the scan read
+// the folder as it was and missed the shape the copy uses. The job folders are settled first:
+// the copy is completed, and told, before its drawing is read; a note there that cannot be
+// settled is named with what to do, and the scan reads the folder as it is.
+TEST_F(ShapeStoreTest, ScanDrawingsSettlesEveryJobFolderBeforeItReadsIt) {
+    shapes.AddDrawing("PUNCH1", "Tarnivex", "a.drw", {"Hook"});
+    shapes.AddDrawing("PUNCH1", "Other", "b.drw", {"Clip"});
+    shapes.AddDrawing("PUNCH1", "Other", "star.drw", {"Star"});
+    const std::string job = shapes.tree.JobRoot() + "PUNCH1/Tarnivex/";
+    const std::string other = shapes.tree.JobRoot() + "PUNCH1/Other/";
+    const std::string star = shapes.Read(other + "star.drw");
+    ASSERT_TRUE(RemoveFile(other + "star.drw"));
+    test::ForkedChild copy([&] {
+        SetCommitObserver(DieBeforeTheNewDrawing);
+        FileStep step("Copy File As new", job + "~new.drw.jnl");
+        step.Replace(job + "new.drw", star);
+        (void)step.Commit();
+        return 0;
+    });
+    ASSERT_EQ(copy.Wait().Signal, SIGKILL);
+    ASSERT_FALSE(PathExists(job + "new.drw"));
+    ASSERT_TRUE(Succeeded(ReplaceFile(other + "~Damaged.jnl", "not a note")));
+
+    ui.AllowUnexpected();
+    ShapeLibraryState state;
+    ScanDrawings(suite, ui, state);
+    EXPECT_EQ(state.UsedCustomShapes, (std::vector<std::string>{"Clip", "Hook", "Star"}));
+    EXPECT_TRUE(shapes.Read(job + "new.drw") == star) << "the copied drawing is not in place";
+    EXPECT_FALSE(PathExists(job + "~new.drw.jnl"));
+    const std::vector<std::string> told = ui.Texts();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("A step that was cut off (Copy File As new) was completed"), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find(other + "~Damaged.jnl"), std::string::npos) << told[1];
+    EXPECT_TRUE(PathExists(other + "~Damaged.jnl"));  // the default answer keeps it
+}
+
 TEST_F(ShapeStoreTest, FillDirectoryComboFiltersByUseAndSelectsIgnoringCase) {
     for (const char* name : {"hook", "Bracket", "Clip", "arm"}) shapes.AddCustomShape("PUNCH1", name, false);
     ShapeLibraryState state;
