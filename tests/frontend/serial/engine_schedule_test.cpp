@@ -64,7 +64,9 @@
 // comes, writes nothing before the control lets it and nothing while held, puts its program on
 // the line with the end of block for each line end, and never ends "sent" once closed under; a
 // claim waiting at the close fails with the close; a lingering port closes once the line is
-// quiet; the line's rate never changes while a program comes in; the run ends. Across a death:
+// quiet; the line's rate never changes while a program comes in; a program handed on is one the
+// control sent whole, or the part of one from a mark that begins a program, from a quiet after a
+// cut, or whose beginning the port never had; the run ends. Across a death:
 // what the port held unread dies with it, what it had read of its transfer is kept aside at the
 // next start under its header's name (or "Received") and its rest beside it. The places are those
 // of the machine selected when a unit came (or, one a change cut, the next).
@@ -1375,6 +1377,12 @@ private:
             return;
         }
         SeeSend();
+        // When the background's port came back open (after a loss, a change, a start).
+        if (fe_.Running()) {
+            const bool open = fe_.Engine().IsOpen();
+            if (open && !wasOpen_) backAt_.push_back(clock_.Ms());
+            wasOpen_ = open;
+        }
         // The control plays its side of a Westinghouse job once the job has the port.
         if (conversation_ && !conversation_->Started() && fe_.Owner().Taken()) {
             Log("the control begins");
@@ -2015,6 +2023,8 @@ private:
     test::ScriptedUi dialogUi_;
     std::vector<Action> pendingChanges_;  // menus' commands and deaths, run once the turn is over
     std::optional<Action> inDialog_;      // done once a dialog's own program comes in
+    std::vector<double> backAt_;          // when the background's port came back open
+    bool wasOpen_ = false;
     std::unique_ptr<test::SimConversation> conversation_;  // the control's side of a Westinghouse job
     std::set<std::size_t> conversationBytes_;               // script bytes such a control sent
     std::vector<std::pair<std::size_t, std::size_t>> jobReads_;  // the line's bytes such a job read
@@ -2164,6 +2174,71 @@ void ScheduleRun::Check() {
             continue;
         }
         Fail("byte " + std::to_string(i) + " '" + Visible(stream.substr(i, 1)) + "' is in no unit");
+    }
+
+    // Whatever comes between, a program handed on is one the control sent whole, or (the first
+    // part of one cut off by a disturbance) the part of it from a mark that begins a program:
+    // its header, or a tape's opening "%" at a line's start. None is made of a piece of one from
+    // anywhere else, nor of two.
+    if (!s_.chaos) {
+        std::map<std::size_t, Schedule::Whole> whole;  // by the first byte that is no leader
+        std::map<std::size_t, Schedule::Whole> byLast;
+        for (const Schedule::Whole& w : s_.programs) whole[w.first] = byLast[w.last] = w;
+        for (const Handed* h : spans) {
+            const Span& s = h->unit.span;
+            if (h->died || s.Kind != SpanKind::Program) continue;
+            std::uint64_t at = s.Begin;
+            while (at < s.Finish && IsLeaderByte(stream[at])) ++at;
+            if (at == s.Finish) continue;
+            const std::size_t first = line_.ReadOrigin()[at];
+            const std::size_t last = line_.ReadOrigin()[s.Finish - 1];
+            const auto it = whole.find(first);
+            std::uint64_t opening = s.Begin;
+            while (opening < at && (stream[opening] == '\r' || stream[opening] == '\n' || stream[opening] == ' ')) ++opening;
+            // (A rest ends at its own end mark: what follows it is framed as its own kind.)
+            const auto before = std::find_if(spans.rbegin(), spans.rend(), [&](const Handed* b) { return b->unit.span.Finish <= s.Begin; });
+            bool afterRest = before != spans.rend() && (*before)->unit.span.Kind == SpanKind::Rest && (*before)->unit.span.End == SpanEnd::Mark;
+            for (std::uint64_t i = before != spans.rend() ? (*before)->unit.span.Finish : 0; afterRest && i < s.Begin; ++i)
+                afterRest = IsLeaderByte(stream[i]);
+            const bool opened = IsHeaderCode(stream[at]) || afterRest ||
+                                (opening + 1 < at && stream[opening] == '%' && (stream[opening + 1] == '\r' || stream[opening + 1] == '\n'));
+            // The port never had the beginning of the program: it came while nobody heard, or it
+            // died with the front end that had read it.
+            const auto program = byLast.find(last);
+            bool blind = false;
+            if (program != byLast.end())
+                for (std::size_t i = program->second.start; i < first && !blind; ++i)
+                    blind = line_.Script()[i].fate == Fate::Unheard || line_.Script()[i].fate == Fate::Cleared ||
+                            diedUnread_.count(i) || lostAtDeath_.count(i);
+            // The rest of a transfer a cut ended (an abort, a close, a lost line) waits one quiet,
+            // from the cut (from the line's return after a loss): what comes after that quiet
+            // with nothing of the rest before is framed as its own kind.
+            bool afterQuiet = false;
+            const auto cut = std::find_if(spans.rbegin(), spans.rend(), [&](const Handed* b) { return b->unit.span.Finish <= s.Begin; });
+            if (cut != spans.rend()) {
+                const SpanEnd end = (*cut)->unit.span.End;
+                std::optional<double> from;
+                if (end == SpanEnd::Cut || end == SpanEnd::Closed) from = static_cast<double>((*cut)->ms);
+                if (end == SpanEnd::Lost)
+                    for (const double back : backAt_)
+                        if (back >= static_cast<double>((*cut)->ms) && !from) from = back;
+                const double came = std::chrono::duration<double, std::milli>(line_.Script()[first].at - clock_.At(0)).count();
+                afterQuiet = from && came >= *from + s_.timeOutMs;
+            }
+            if (it != whole.end() && it->second.last == last) {
+                Count("a program handed on is one the control sent whole");
+            } else if (program != byLast.end() && afterQuiet) {
+                Count("a program handed on is the part of one that came a quiet after a cut");
+            } else if (program != byLast.end() && opened) {
+                Count("a program handed on is the part of one from a mark that begins a program");
+            } else if (blind) {
+                Count("a program handed on whose beginning the port never had");
+            } else {
+                Fail(std::string("a program ") + (h->claim ? "claim " + std::to_string(h->claim) + " took" : "handed on") + " [" +
+                     std::to_string(s.Begin) + "," + std::to_string(s.Finish) + ") \"" + Visible(stream.substr(s.Begin, s.Size())) +
+                     "\" is no program the control sent whole");
+            }
+        }
     }
 
     // Where the schedule decides the framing, each item lands as its kind.
