@@ -1293,15 +1293,20 @@ private:
     // run of them, but for leader before such a job that came in between (what the port framed
     // before the job and after it).
     void MapHanded() {
+        std::map<std::pair<bool, std::uint64_t>, std::vector<std::size_t>> streams;
         for (Handed& h : handed_) {
             if (!h.unmapped) continue;
             h.unmapped = false;
+            auto stream = streams.find({h.spare, h.base});
+            if (stream == streams.end()) stream = streams.emplace(std::pair{h.spare, h.base}, FramedReads(h.spare, h.base)).first;
+            const std::vector<std::size_t>& framed = stream->second;
+            const std::size_t next = line_.ReadBytes().size();
             Span& span = h.unit.span;
             std::uint64_t size = span.Size();
             std::uint64_t skipped = 0;
-            std::uint64_t begin = Framed(h.spare, h.base, span.Begin);
+            std::uint64_t begin = Framed(framed, span.Begin, next);
             for (std::uint64_t k = 1; k < size; ++k) {
-                const std::uint64_t at = Framed(h.spare, h.base, span.Begin + k);
+                const std::uint64_t at = Framed(framed, span.Begin + k, next);
                 if (at == begin + k - skipped) continue;
                 const std::string before = line_.ReadBytes().substr(begin, k - skipped);
                 if (!std::all_of(before.begin(), before.end(), IsLeaderByte))
@@ -1685,18 +1690,19 @@ private:
 
     // Where the byte at `offset` of an engine's stream lies among the line's bytes: the engine
     // frames what its handle read from its opening on, but for what a Westinghouse job read.
-    std::uint64_t Framed(bool spare, std::uint64_t base, std::uint64_t offset) const {
+    // The line's indices of an engine's stream, in order (its handle's reads from `base` on).
+    std::vector<std::size_t> FramedReads(bool spare, std::uint64_t base) const {
         const test::SimPort& port = spare ? fe_.SparePort() : fe_.BackgroundPort();
-        const auto job = [&](std::size_t device) {
-            return std::any_of(jobReads_.begin(), jobReads_.end(), [&](const auto& r) { return device >= r.first && device < r.second; });
-        };
-        std::uint64_t seen = 0;
+        std::vector<std::size_t> framed;
         for (std::size_t nth = base; nth < port.ReadCount(); ++nth) {
             const std::size_t device = port.DeviceIndex(nth);
-            if (job(device)) continue;
-            if (seen++ == offset) return device;
+            if (std::none_of(jobReads_.begin(), jobReads_.end(), [&](const auto& r) { return device >= r.first && device < r.second; }))
+                framed.push_back(device);
         }
-        return port.DeviceIndex(port.ReadCount()) + (offset - seen);
+        return framed;
+    }
+    static std::uint64_t Framed(const std::vector<std::size_t>& framed, std::uint64_t offset, std::size_t next) {
+        return offset < framed.size() ? framed[offset] : next + (offset - framed.size());
     }
 
     // The death itself; `typed`: the name typed in the receive dialog that was receiving the
