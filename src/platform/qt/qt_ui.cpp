@@ -45,7 +45,10 @@ MessageAnswer FromStandard(int b) {
 
 MessageAnswer QtUi::ShowMessage(const Message& message) {
     if (message.beep) QApplication::beep();
-    QMessageBox box(parent_);
+    // A box belongs over the dialog the user is in: kept above it by the window manager, never
+    // left behind it while it holds every click the dialog is given.
+    QWidget* over = QApplication::activeModalWidget();
+    QMessageBox box(over != nullptr ? over : parent_);
     box.setWindowTitle(ToQString(message.title));
     // A "!" or "?" stays with the word before it when the box wraps a long line.
     QString text = ToQString(message.text);
