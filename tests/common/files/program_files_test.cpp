@@ -496,7 +496,9 @@ TEST(PartStepTest, ADestinationMadeWhileTheStepWaitedForTheFolderIsAskedAboutFir
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_NE(ui.messages[0].text.find("Already Exists !"), std::string::npos) << ui.messages[0].text;
         EXPECT_EQ(ReadFileBytes(destination + c.made).value_or(""), "made meanwhile");
-        if (sameFolder) EXPECT_FALSE(FileExists(part.job + "NEWP.bmp"));
+        if (sameFolder) {
+            EXPECT_FALSE(FileExists(part.job + "NEWP.bmp"));
+        }
     }
 }
 
