@@ -27,11 +27,6 @@ void LoadDefaultMaterial(Suite& suite, Ui& ui) { LoadMaterialAndLibrary(suite, u
 
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
     if (Status s = LoadSuite(suite, ui, true); !s) return s;
-    // What rewrites of killed processes left among the data files and the settings goes: nobody
-    // else looks there for it.
-    for (const std::string& folder : {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default",
-                                      suite.ProgramDirectory})
-        if (!folder.empty()) SweepDeadTemporaries(folder);
     // A step on parts that a kill cut short is settled, and told, before the job folder's files
     // are listed.
     if (!suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});

@@ -181,9 +181,6 @@ BendStart BendProgramMain(Suite& suite, Ui& ui, BendModule& module) {
     if (Status started = ReadBendsConfig(suite, ui, module); !started) return {false, ReportStartupFailure(ui, started)};
     // Any other flag ends the program at once, the table untouched.
     if (module.ShowFlag != 1) return {false, 0};
-    // What a killed rewrite of the table or the equation list left beside them.
-    SweepDeadTemporaries(ParentPath(module.BendFilePath));
-    SweepDeadTemporaries(ParentPath(suite.BendEquationPath));
     LoadBendTable(module, ui);
     // An equation list that cannot be used is not offered, and never written over.
     if (Status fault = NameListFault(suite.BendEquationPath); !fault) Tell(ui, SkippedFileText(fault), true);

@@ -101,10 +101,6 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
         }
     }
     SetBases(suite);
-    // What programs killed half way through a rewrite left in the library folders goes, as the
-    // first rewrite there would remove it: a start that rewrites nothing there leaves none behind.
-    SweepDeadTemporaries(ToolLibraryFolder(suite.DataDirectory, suite.MachineStem));
-    SweepDeadTemporaries(TurretLibraryFolder(suite.DataDirectory, suite.MachineStem));
 
     if (!suite.Punching) {
         m.TurretCount = CountIndexEntries(suite, m.TurretBase);

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -36,23 +36,6 @@ constexpr int kMaxLinks = 40;
 constexpr std::size_t kLongestStem = 200;
 
 std::atomic<CommitObserver> commitObserver{nullptr};
-
-// Temporaries of rewrites that a killed process left in the folder; each folder once a process.
-void RemoveStaleTemporaries(const std::string& folder) {
-    static std::mutex guard;
-    static std::set<std::string> swept;
-    {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!swept.insert(folder).second) return;
-    }
-    const int self = static_cast<int>(::getpid());
-    for (const DirEntry& entry : ListDirectory(folder.empty() ? "." : folder)) {
-        int process = 0;
-        if (entry.isDirectory || !IsRewriteTemporary(entry.name, &process)) continue;
-        if (process == self || ProcessRuns(process)) continue;
-        ::unlink(JoinPath(folder, entry.name).c_str());
-    }
-}
 
 std::atomic<long> syncCount{0};
 std::atomic<long long> syncNanoseconds{0};
@@ -132,6 +115,34 @@ void SyncFolder(const std::string& folder) {
     Observe(CommitPoint::FolderSynced, folder);
 }
 
+std::string RandomLetters(std::size_t count) {
+    static std::mutex guard;
+    static std::mt19937_64 random;
+    static int seededIn = 0;  // a child forked from this process draws letters of its own
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::lock_guard<std::mutex> lock(guard);
+    if (const int self = static_cast<int>(::getpid()); seededIn != self) {
+        random.seed(std::random_device{}() ^ static_cast<unsigned>(self));
+        seededIn = self;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += letters[random() % (sizeof letters - 1)];
+    return text;
+}
+
+std::string LeftoverName(const std::string& target, const char* kind) {
+    std::string stem = BaseName(target);
+    if (stem.size() > kLongestStem) stem.resize(kLongestStem);
+    stem = JoinPath(ParentPath(target), stem) + kLeftoverMark + kind + std::to_string(OwnIdentity().Process) + "-";
+    std::string name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + RandomLetters(6);
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) break;
+    }
+    return name;
+}
+
 void StartWriteBack(int fd) {
     Timed([fd] { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
 }
@@ -143,20 +154,32 @@ SyncFigures SyncTotals() {
             static_cast<double>(syncProcessorNanoseconds.load()) * 1e-9};
 }
 
-bool IsRewriteTemporary(const std::string& name, int* process) {
-    const auto at = name.rfind(".tmp");
-    if (at == std::string::npos || at == 0) return false;
+bool IsMarkedLeftover(const std::string& name, std::string* kind, int* process) {
+    const auto at = name.rfind(kLeftoverMark);
+    if (at == std::string::npos || at == 0 || name.size() < at + 4) return false;
+    const std::string tag = name.substr(at + 1, 3);
+    if (tag != "new" && tag != "old" && tag != "tmp") return false;
     std::size_t i = at + 4;
     const std::size_t digits = i;
     long number = 0;
     while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10) number = number * 10 + (name[i++] - '0');
     if (i == digits || i >= name.size() || name[i] != '-' || number <= 0 || number > INT_MAX) return false;
+    // Six letters or digits of its own, or a step's token and the file's number (eight).
     const std::string tail = name.substr(i + 1);
-    if (tail.size() != 6) return false;
+    if (tail.size() != 6 && tail.size() != 8) return false;
     for (const char c : tail) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
     }
+    if (kind) *kind = tag;
     if (process) *process = static_cast<int>(number);
+    return true;
+}
+
+bool IsRewriteTemporary(const std::string& name, int* process) {
+    std::string kind;
+    int made = 0;
+    if (!IsMarkedLeftover(name, &kind, &made) || kind != "tmp") return false;
+    if (process) *process = made;
     return true;
 }
 
@@ -182,16 +205,21 @@ bool AtomicFile::OpenTarget(const std::string& path, Durability durability, bool
     failed_ = false;
     durability_ = durability;
     target_ = disk::ReplacedFile(path, asSpelled);
-    std::string stem = BaseName(target_);
-    if (stem.size() > kLongestStem) stem.resize(kLongestStem);
-    RemoveStaleTemporaries(ParentPath(target_));
-    const std::string pattern =
-        JoinPath(ParentPath(target_), stem + ".tmp" + std::to_string(::getpid()) + "-XXXXXX");
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(target_, "cannot be written", errno);
-    temporary_ = name.data();
+    // Without a name where the disk allows (a process that ends while it writes leaves nothing),
+    // else under its own name now.
+    int fd = OpenUnnamedFile(ParentPath(target_));
+    named_ = fd < 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = disk::LeftoverName(target_, "tmp");
+        if (!named_) break;
+        fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int cause = errno;
+        temporary_.clear();
+        return Fail(target_, "cannot be written", cause);
+    }
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
         const int cause = errno;
@@ -242,6 +270,7 @@ bool AtomicFile::Seal() {
         const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : disk::NewFileMode();
         if (::fchmod(fd, mode) != 0) Fail(target_, "cannot be given its permissions", errno);
     }
+    if (!failed_ && !named_ && (unnamed_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) Fail(target_, "cannot be written", errno);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     if (!failed_ && !closed) Fail(target_, "cannot be written", errno);
@@ -249,8 +278,22 @@ bool AtomicFile::Seal() {
     return !failed_;
 }
 
+bool AtomicFile::Name() {
+    if (named_) return true;
+    if (const int cause = NameOpenFile(unnamed_, temporary_); cause != 0) {
+        Fail(target_, "cannot be written", cause);
+        Discard();
+        return false;
+    }
+    named_ = true;
+    ::close(unnamed_);
+    unnamed_ = -1;
+    return true;
+}
+
 bool AtomicFile::Replace() {
     disk::Observe(CommitPoint::BeforeRename, target_);
+    if (!Name()) return false;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         Fail(target_, "cannot be replaced", errno);
         Discard();
@@ -267,11 +310,35 @@ bool AtomicFile::Commit() {
     return true;
 }
 
+bool AtomicFile::CommitWithoutReplacing() {
+    if (!Seal()) return false;
+    disk::Observe(CommitPoint::BeforeRename, target_);
+    // A content without a name gets the target's at once, which a link never takes from another.
+    const int cause = named_ ? RenameWithoutReplacing(temporary_, target_) : NameOpenFile(unnamed_, target_);
+    if (cause != 0) {
+        Fail(target_, cause == EEXIST ? "is there already" : "cannot be created", cause);
+        Discard();
+        return false;
+    }
+    if (!named_) {
+        ::close(unnamed_);
+        unnamed_ = -1;
+        named_ = true;
+    }
+    temporary_.clear();
+    disk::Observe(CommitPoint::AfterRename, target_);
+    if (durability_ == Durability::Synced) disk::SyncFolder(ParentPath(target_));
+    return true;
+}
+
 void AtomicFile::Discard() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (unnamed_ >= 0) ::close(unnamed_);
+    unnamed_ = -1;
+    if (named_ && !temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    named_ = true;
 }
 
 // ---- Rewrite lock ----
@@ -319,24 +386,3 @@ RewriteLock::Attempt RewriteLock::Take(const std::string& path, bool wait) {
 
 }  // namespace tarnivex
 
-namespace tarnivex {
-
-void SweepDeadTemporaries(const std::string& folder) {
-    std::string plain = folder;
-    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
-    const std::string found = ResolveExisting(plain);
-    const std::string dir = found.empty() ? plain : found;
-    // Spares the first rewrite its own sweep...
-    RemoveStaleTemporaries(dir);
-    // ...and sweeps even where the once-a-process sweep ran before (in the process this one was
-    // forked from, or before a temporary was left).
-    const int self = static_cast<int>(::getpid());
-    for (const DirEntry& entry : ListDirectory(dir)) {
-        int process = 0;
-        if (entry.isDirectory || !IsRewriteTemporary(entry.name, &process)) continue;
-        if (process == self || ProcessRuns(process)) continue;
-        ::unlink(JoinPath(dir, entry.name).c_str());
-    }
-}
-
-}  // namespace tarnivex

@@ -30,8 +30,10 @@ public:
     // Starts the new content of `path`, empty. An existing file is found whatever its letter
     // case; a symbolic link is followed, so the file it points to is replaced and the link stays.
     // The temporary gets a name of its own, never shared with another run: the target's name,
-    // ".tmp", the process number, "-" and six characters. The first rewrite of a process in a
-    // folder removes the temporaries of that naming that processes no longer running left there.
+    // the leftovers' mark, "tmp", the process number, "-" and six characters (IsRewriteTemporary).
+    // Where the disk allows, it has no name until just before the rename, so that a process that
+    // ends while it writes leaves nothing. Only this rewrite removes it (Commit, Discard): one that
+    // a killed process left stays, and every listing, copy and export of the suite leaves it out.
     // False, with Error() set, when it cannot be made (for instance a missing folder).
     bool Open(const std::string& path, Durability durability = Durability::Synced);
     // As Open, for a caller that has found the name's letter case itself: `path` is taken as
@@ -51,6 +53,9 @@ public:
     // the umask allows), and renames it over the target. False, with Error() set, when any step
     // fails or an earlier write failed: the temporary is then removed and the target untouched.
     bool Commit();
+    // As Commit, where no file holds the target's name; where one does (made meanwhile by
+    // another program), that one stays and this content is dropped: false, Failure() EEXIST.
+    bool CommitWithoutReplacing();
     // Drops the new content: the temporary is closed and removed.
     void Discard();
 
@@ -75,6 +80,7 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // The file Commit() replaces (the link's file for a symbolic link).
     const std::string& Target() const { return target_; }
+    // The name the new content has, or gets just before it replaces the target.
     const std::string& TemporaryPath() const { return temporary_; }
     // What failed, naming the file, with the system's cause.
     const Status& Failure() const { return status_; }
@@ -89,11 +95,15 @@ private:
     // Commit's steps: the content made whole (and synced) under its own name, then put in the
     // target's place.
     bool Seal();
+    // Gives a sealed content without a name yet its temporary's name.
+    bool Name();
     bool Replace();
 
     std::FILE* file_ = nullptr;
     std::string target_;
     std::string temporary_;
+    int unnamed_ = -1;  // a sealed content that has no name yet (temporary_ is the one it gets)
+    bool named_ = true;
     bool failed_ = false;
     Durability durability_ = Durability::Synced;
     Status status_;
@@ -111,6 +121,15 @@ struct SyncFigures {
 };
 SyncFigures SyncTotals();
 
+// The mark that the names of what rewrites and steps leave beside a file carry (a rewrite's
+// temporary, a step's waiting new content and kept-aside old one): DEL, which no name the suite
+// accepts can hold (it refuses control characters), no keyboard types into a name, and every
+// disk the suite writes takes (FAT refuses the characters below blank and some punctuation, not
+// this one). A name without it is the user's, whatever it looks like.
+inline constexpr char kLeftoverMark = '\x7F';
+// Whether a name is such a leftover: a file's name, the mark, its kind ("new", "old" or "tmp"),
+// the process that made it, "-" and six letters or digits. Kind and process where asked.
+bool IsMarkedLeftover(const std::string& name, std::string* kind = nullptr, int* process = nullptr);
 // Whether a file name is the temporary of a rewrite (see Open), and of which process.
 bool IsRewriteTemporary(const std::string& name, int* process = nullptr);
 
@@ -198,11 +217,3 @@ Status FinishFolderCopy(const std::string& folder, const std::string& journal);
 
 }  // namespace tarnivex
 
-namespace tarnivex {
-
-// Removes from `folder` the temporaries of rewrites (see Open) that processes no longer running
-// left there, as the first rewrite of a process in a folder does, but each time it is called: for
-// a window that starts without rewriting anything, so that a kill's leftovers do not stay.
-void SweepDeadTemporaries(const std::string& folder);
-
-}  // namespace tarnivex

@@ -22,5 +22,10 @@ void StartWriteBack(int fd);
 void SyncFolder(const std::string& folder);
 // Tells the seam (SetCommitObserver).
 void Observe(CommitPoint point, const std::string& target);
+// A name beside `target` marked as what a rewrite or a step leaves (kLeftoverMark), of its kind
+// ("new", "old", "tmp"), with this process and six letters or digits of its own, free now.
+std::string LeftoverName(const std::string& target, const char* kind);
+// Letters and digits drawn at random.
+std::string RandomLetters(std::size_t count);
 
 }  // namespace tarnivex::disk

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -249,6 +251,75 @@ bool ExchangeFiles(const std::string& a, const std::string& b) {
     };
     if (!lone(ra) || !lone(rb)) return false;
     return ::renameat2(AT_FDCWD, ra.c_str(), AT_FDCWD, rb.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+namespace {
+
+std::mutex linklessGuard;
+std::vector<std::string>& LinklessFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// The folder that holds `path`, as the disk names it (links followed).
+std::string RealFolderOf(const std::string& path) {
+    const std::string parent = ParentPath(path);
+    char* real = ::realpath(parent.empty() ? "." : parent.c_str(), nullptr);
+    if (!real) return parent;
+    std::string found = real;
+    std::free(real);
+    return found;
+}
+
+bool MakesNoLinks(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(linklessGuard);
+    if (LinklessFolders().empty()) return false;
+    const std::string folder = WithTrailingSlash(RealFolderOf(path));
+    return std::any_of(LinklessFolders().begin(), LinklessFolders().end(),
+                       [&](const std::string& below) { return folder.rfind(below, 0) == 0; });
+}
+
+}  // namespace
+
+int LinkFile(const std::string& existing, const std::string& name) {
+    if (MakesNoLinks(name)) return EPERM;
+    return ::link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A disk that cannot say "only where the name is free": a second name, then the first goes.
+    if (const int linked = LinkFile(from, to); linked != 0) return linked;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+int OpenUnnamedFile(const std::string& folder) {
+    if (MakesNoLinks(JoinPath(folder.empty() ? "." : folder, "-"))) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+int NameOpenFile(int fd, const std::string& name) {
+    if (MakesNoLinks(name)) return EPERM;
+    // Through the process's own table of open files: the system gives that link to anybody.
+    const std::string open = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+void SetFoldersWithoutLinks(std::vector<std::string> folders) {
+    for (std::string& folder : folders) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            folder = real;
+            std::free(real);
+        }
+        folder = WithTrailingSlash(folder);
+    }
+    const std::lock_guard<std::mutex> lock(linklessGuard);
+    LinklessFolders() = std::move(folders);
 }
 
 bool TruncateFile(const std::string& path, std::uint64_t size) {

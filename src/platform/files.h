@@ -65,6 +65,22 @@ bool RenameFile(const std::string& from, const std::string& to);
 // either is not such a file or the system cannot exchange names.
 bool ExchangeFiles(const std::string& a, const std::string& b);
 
+// ---- Second names, where the disk gives them ----
+
+// Gives the existing file `existing` the second name `name` (a hard link), never over a name that
+// is taken: 0, or the errno value: EEXIST, or what a disk that makes no links says (FAT: EPERM).
+int LinkFile(const std::string& existing, const std::string& name);
+// Renames `from` to `to` where nothing holds the name `to`: 0, or the errno value (EEXIST).
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+// A new file in `folder` without a name yet, open for reading and writing: nothing of it is left
+// if the process ends before NameOpenFile. -1 (errno set) where the disk makes none (FAT).
+int OpenUnnamedFile(const std::string& folder);
+// Gives such a file the name `name`, never over a name that is taken: 0, or the errno value.
+int NameOpenFile(int fd, const std::string& name);
+// Test seam, set by no program: the folders below these make no links and no files without a
+// name, as a FAT disk does (none: every folder as its disk is).
+void SetFoldersWithoutLinks(std::vector<std::string> folders);
+
 // Cuts a file to its first `size` bytes; false (errno set) when it cannot be cut.
 bool TruncateFile(const std::string& path, std::uint64_t size);
 

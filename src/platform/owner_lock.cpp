@@ -72,9 +72,11 @@ OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string
         }
         fd_ = fd;
         file_ = file;
-        const int self = static_cast<int>(::getpid());
-        const std::string text =
-            std::to_string(self) + "\n" + std::to_string(ProcessStartTime(self)) + "\n" + note + "\n";
+        // The process, its start and the note as before, then its computer: an older version
+        // reads the first three lines.
+        const ProcessIdentity self = OwnIdentity();
+        const std::string text = std::to_string(self.Process) + "\n" + std::to_string(self.Started) + "\n" + note +
+                                 "\n" + self.Computer + "\n";
         // A lock whose note says no holder would look to the holder's own children like another's:
         // they would wait for their own starter. Not written whole (a full disk), it is not taken.
         if (const int cause = WriteNote(fd_, text); cause != 0) {
@@ -107,6 +109,8 @@ std::optional<LockOwner> ReadLockOwner(const std::string& path) {
     owner.Process = static_cast<int>(process);
     owner.Started = std::strtoull((*lines)[1].c_str(), nullptr, 10);
     if (lines->size() > 2) owner.Note = (*lines)[2];
+    if (lines->size() > 3) owner.Computer = (*lines)[3];
+    if (!owner.OnThisComputer()) return owner;
     if (!ProcessRuns(owner.Process)) return std::nullopt;
     if (owner.Started != 0 && ProcessStartTime(owner.Process) != owner.Started) return std::nullopt;
     return owner;

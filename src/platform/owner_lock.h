@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -22,8 +23,9 @@ public:
 
     // Takes the lock of `path` without waiting; the file is made when it is missing (its folder
     // is found whatever its letter case; the file goes by the name given, as every holder names
-    // it). Taken: the file now names this process, its start and `note` (one line). Failed: the
-    // file cannot be made, locked or written (then it is let go and removed), with Failure() set.
+    // it). Taken: the file now names this process, its start, `note` (one line) and its computer.
+    // Failed: the file cannot be made, locked or written (then it is let go and removed), with
+    // Failure() set.
     Outcome TryLock(const std::string& path, const std::string& note);
     // Removes the file and releases the lock; nothing when it is not held.
     void Unlock();
@@ -41,11 +43,14 @@ struct LockOwner {
     int Process = 0;
     unsigned long long Started = 0;  // its start, as ProcessStartTime gives it
     std::string Note;
+    std::string Computer;  // "" in a lock that an older version wrote: this computer
+    bool OnThisComputer() const { return IsThisComputer(Computer); }
 };
 
-// Who holds the lock, as its file says. Nullopt when the file names no process that runs with
-// that start: a holder that has just taken the lock and not yet written, or a file that a
-// holder which has gone left behind.
+// Who holds the lock, as its file says. Nullopt when the file names no process of this computer
+// that runs with that start: a holder that has just taken the lock and not yet written, or a
+// file that a holder which has gone left behind. A holder on another computer is named as the
+// file names it: its process number says nothing here.
 std::optional<LockOwner> ReadLockOwner(const std::string& path);
 
 }  // namespace tarnivex

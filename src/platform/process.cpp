@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -324,6 +325,44 @@ int ParentProcess(int process) {
 std::string HolderText(const std::string& name, int process) {
     if (name.empty()) return "Another Program";
     return name + " (process " + std::to_string(process) + ")";
+}
+
+std::string HolderText(const std::string& name, int process, const std::string& computer) {
+    if (IsThisComputer(computer)) return HolderText(name, process);
+    return (name.empty() ? std::string("Another Program") : name) + " (process " + std::to_string(process) + " on " +
+           computer + ")";
+}
+
+namespace {
+
+std::mutex identityGuard;
+std::optional<ProcessIdentity>& GivenIdentity() {
+    static std::optional<ProcessIdentity> given;
+    return given;
+}
+
+std::string HostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
+}
+
+}  // namespace
+
+ProcessIdentity OwnIdentity() {
+    {
+        const std::lock_guard<std::mutex> lock(identityGuard);
+        if (GivenIdentity()) return *GivenIdentity();
+    }
+    const int self = CurrentProcess();
+    return {HostName(), self, ProcessStartTime(self)};
+}
+
+bool IsThisComputer(const std::string& computer) { return computer.empty() || computer == OwnIdentity().Computer; }
+
+void SetOwnIdentity(std::optional<ProcessIdentity> identity) {
+    const std::lock_guard<std::mutex> lock(identityGuard);
+    GivenIdentity() = std::move(identity);
 }
 
 std::string ProcessName(int process) {

@@ -122,8 +122,24 @@ int ParentProcess(int process);
 // when it does not say.
 std::string ProcessName(int process);
 // How a waiting program names the one it waits for: "<name> (process <n>)", or "Another
-// Program" where the name is not known.
+// Program" where the name is not known; one on another computer "<name> (process <n> on <computer>)".
 std::string HolderText(const std::string& name, int process);
+std::string HolderText(const std::string& name, int process, const std::string& computer);
+
+// Who this process is, as the locks and notes it writes name it: its computer (the host name),
+// its number and its start. A process number means something only on its own computer.
+struct ProcessIdentity {
+    std::string Computer;
+    int Process = 0;
+    unsigned long long Started = 0;
+};
+ProcessIdentity OwnIdentity();
+// Whether a computer that a lock or a note names is this one; "" (written before locks and
+// notes named their computer) counts as this one.
+bool IsThisComputer(const std::string& computer);
+// Test seam, set by no program: this process names itself as `identity` (a process of another
+// computer, say), or again as it is (nullopt).
+void SetOwnIdentity(std::optional<ProcessIdentity> identity);
 // The process of that number and start time (0: not compared) is this one, or one up the line
 // of parents that started it, directly or through others.
 bool IsThisProcessOrAncestor(int process, unsigned long long started);

@@ -31,16 +31,11 @@ bool HeldByAnother(const std::string& path) {
     return held;
 }
 
-// Makes `path` with `bytes` unless a file holds the name: the content is made whole under a
-// name of its own and linked in, and a link never replaces.
+// Makes `path` with `bytes` unless a file holds the name: the content is made whole under its
+// rewrite's own name and put in place only where the name is free, on any disk.
 void MakeIfMissing(const std::string& path, std::string_view bytes) {
-    const std::string staging = path + ".new" + std::to_string(::getpid());
-    {
-        AtomicFile file;
-        if (!file.Open(staging) || !file.Write(bytes) || !file.Commit()) return;
-    }
-    (void)::link(staging.c_str(), path.c_str());
-    ::unlink(staging.c_str());
+    AtomicFile file;
+    if (file.Open(path) && file.Write(bytes)) (void)file.CommitWithoutReplacing();
 }
 
 }  // namespace

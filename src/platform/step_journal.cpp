@@ -30,40 +30,17 @@ namespace tarnivex {
 
 namespace {
 
-constexpr const char* kMark = "TARNIVEX STEP 3";
-// Whole notes of the forms before this one: named, never read.
+constexpr const char* kMark = "TARNIVEX STEP 4";
+// The form before, which names no computer: still read, and settled as its version did.
+constexpr const char* kStep3Mark = "TARNIVEX STEP 3";
+// Whole notes of the forms before those: named, never read.
 constexpr const char* kOlderMarks[] = {"TARNIVEX GROUP 1", "TARNIVEX COMMIT 2"};
 constexpr unsigned long long kFilesAtMost = 100000;
 constexpr unsigned long long kCopiesAtMost = 64;
 constexpr std::size_t kBuffer = 1 << 16;
-// Room left in a name component for a leftover's suffix.
-constexpr std::size_t kLongestStem = 200;
 
 bool EndsWithIgnoreCase(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
-}
-
-// ".new", ".old" or ".tmp", the process, "-" and six letters or digits, at the end of the name.
-bool ParseLeftover(const std::string& name, int* process) {
-    for (const char* tag : {".new", ".old", ".tmp"}) {
-        const auto at = name.rfind(tag);
-        if (at == std::string::npos || at == 0) continue;
-        std::size_t i = at + 4;
-        const std::size_t digits = i;
-        long long number = 0;
-        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10) number = number * 10 + (name[i++] - '0');
-        if (i == digits || i >= name.size() || name[i] != '-' || number <= 0 || number > INT_MAX) continue;
-        if (name.size() - i - 1 != 6) continue;
-        bool plain = true;
-        for (std::size_t k = i + 1; k < name.size(); ++k) {
-            const char c = name[k];
-            plain = plain && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
-        }
-        if (!plain) continue;
-        if (process) *process = static_cast<int>(number);
-        return true;
-    }
-    return false;
 }
 
 // ---- What a file holds ----
@@ -203,6 +180,11 @@ bool IsFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::string parent = ParentPath(path);
+    return parent.empty() ? std::string(".") : parent;
+}
+
 // A file or folder itself, whatever the spelling that reaches it (a symbolic link, a second
 // mount point): none where nothing is there.
 std::optional<std::pair<dev_t, ino_t>> Identity(const std::string& path) {
@@ -247,15 +229,45 @@ struct NoteFile {
     std::string Kept;    // the old content kept under a second name
     std::optional<ContentMark> Before;  // none: no file
     std::optional<ContentMark> After;   // none: deleted
+    bool Adopted = false;  // the new content is a rewrite's own temporary, named as the rewrite named it
 };
 
 struct Note {
     std::string Step;
+    std::string Computer;  // "" in a note of the form before: this computer
     int Process = 0;
     unsigned long long Started = 0;
+    bool Taken = true;  // false while the step only makes what it needs: nothing is changed yet
+    std::string Token;  // the step's own, in the names of what it makes
     std::vector<std::string> Copies;
     std::vector<NoteFile> Files;
+    bool OlderForm = false;  // read from the form before: its maker holds no lock on it
 };
+
+// The names of what a step makes beside its files: the file's name (cut where it is long), the
+// leftovers' mark, the kind, the process, "-", the step's token and the file's number among
+// the step's files. A staging note gives only the names of the files: these follow from them.
+constexpr std::size_t kTokenLength = 5;
+constexpr std::size_t kLongestStem = 200;
+
+std::string NumberTail(std::size_t number) {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string tail(3, '0');
+    for (int at = 2; at >= 0; --at, number /= 62) tail[static_cast<std::size_t>(at)] = digits[number % 62];
+    return tail;
+}
+
+std::string MadeName(const std::string& beside, const char* kind, const Note& note, std::size_t number) {
+    std::string stem = BaseName(beside);
+    if (stem.size() > kLongestStem) stem.resize(kLongestStem);
+    return JoinPath(FolderOf(beside), stem) + kLeftoverMark + kind + std::to_string(note.Process) + "-" + note.Token +
+           NumberTail(number);
+}
+
+std::string StepToken() { return disk::RandomLetters(kTokenLength); }
+
+// Where the taken note of copy `k` is written before it goes in place of the staging one.
+std::string CopyTemporary(const Note& note, std::size_t k) { return MadeName(note.Copies[k], "tmp", note, k); }
 
 std::uint64_t Checksum(const std::string& bytes) {
     std::uint64_t h = 14695981039346656037ull;
@@ -280,12 +292,23 @@ void PutText(std::string& out, const std::string& text) { out += std::to_string(
 std::string EncodeNote(const Note& note) {
     std::string body;
     PutText(body, note.Step);
+    PutText(body, note.Computer);
     body += std::to_string(note.Process) + "\n" + std::to_string(note.Started) + "\n";
+    body += std::string(note.Taken ? "taken" : "staging") + "\n" + note.Token + "\n";
     body += std::to_string(note.Copies.size()) + "\n";
     for (const std::string& copy : note.Copies) PutText(body, copy);
     body += std::to_string(note.Files.size()) + "\n";
     for (const NoteFile& f : note.Files) {
         body += std::string(1, static_cast<char>(f.What)) + "\n";
+        if (!note.Taken) {
+            // Short, so that a nearly full disk still takes it: the names follow from these.
+            std::size_t folder = 0;
+            while (folder + 1 < note.Copies.size() && !SameFile(FolderOf(note.Copies[folder]), FolderOf(f.Target))) ++folder;
+            body += std::to_string(folder) + "\n";
+            PutText(body, BaseName(f.Target));
+            PutText(body, f.Adopted ? f.Staged : std::string());
+            continue;
+        }
         PutText(body, f.Target);
         PutText(body, f.Staged);
         PutText(body, f.Kept);
@@ -337,7 +360,8 @@ Decoded DecodeNote(const std::string& text) {
     Decoded out;
     Reader in(text);
     const auto mark = in.Line();
-    if (!mark || *mark != kMark) {
+    const bool step3 = mark && *mark == kStep3Mark;
+    if (!mark || (*mark != kMark && !step3)) {
         const bool whole = text.size() >= 4 && text.compare(text.size() - 4, 4, "END\n") == 0;
         out.Why = Reason::Damaged;
         for (const char* older : kOlderMarks)
@@ -358,16 +382,24 @@ Decoded DecodeNote(const std::string& text) {
     // Whole as written: what does not parse now was written by another version.
     out.Why = Reason::UnknownStep;
     Note& note = out.Value;
+    note.OlderForm = step3;
     const auto step = in.Text();
+    const auto computer = step3 ? std::optional<std::string>("") : in.Text();
     const auto process = in.Number();
     const auto started = in.Number();
+    const auto phase = step3 ? std::optional<std::string>("taken") : in.Line();
+    const auto token = step3 ? std::optional<std::string>("") : in.Line();
     const auto copies = in.Number();
-    if (!step || !process || !started || !copies || *process == 0 || *process > INT_MAX || *copies == 0 ||
-        *copies > kCopiesAtMost)
+    if (!step || !computer || !process || !started || !phase || (*phase != "taken" && *phase != "staging") ||
+        !token || (!step3 && token->size() != kTokenLength) || !copies || *process == 0 || *process > INT_MAX ||
+        *copies == 0 || *copies > kCopiesAtMost)
         return out;
     note.Step = *step;
+    note.Computer = *computer;
     note.Process = static_cast<int>(*process);
     note.Started = *started;
+    note.Taken = *phase == "taken";
+    note.Token = *token;
     for (unsigned long long i = 0; i < *copies; ++i) {
         const auto copy = in.Text();
         if (!copy || copy->empty()) return out;
@@ -377,13 +409,36 @@ Decoded DecodeNote(const std::string& text) {
     if (!count || *count == 0 || *count > kFilesAtMost) return out;
     for (unsigned long long i = 0; i < *count; ++i) {
         const auto what = in.Line();
+        if (!what || what->size() != 1) return out;
+        NoteFile f;
+        f.What = static_cast<Change>((*what)[0]);
+        if (f.What != Change::Replace && f.What != Change::Delete && f.What != Change::NewFolder) return out;
+        if (!note.Taken) {
+            // The names of what the step would make follow from the file's.
+            const auto folder = in.Number();
+            const auto name = in.Text();
+            const auto adopted = in.Text();
+            if (!folder || *folder >= note.Copies.size() || !name || name->empty() || name->find('/') != std::string::npos ||
+                *name == "." || *name == ".." || !adopted)
+                return out;
+            f.Target = JoinPath(FolderOf(note.Copies[*folder]), *name);
+            if (f.What != Change::Delete) f.Staged = adopted->empty() ? MadeName(f.Target, "new", note, i) : *adopted;
+            if (f.What != Change::NewFolder) f.Kept = MadeName(f.Target, "old", note, i);
+            f.Adopted = !adopted->empty();
+            note.Files.push_back(std::move(f));
+            continue;
+        }
         const auto target = in.Text();
         const auto staged = in.Text();
         const auto kept = in.Text();
         const auto before = ParseMark(in.Line());
         const auto after = ParseMark(in.Line());
-        if (!what || what->size() != 1 || !target || target->empty() || !staged || !kept || !before || !after) return out;
-        NoteFile f{static_cast<Change>((*what)[0]), *target, *staged, *kept, *before, *after};
+        if (!target || target->empty() || !staged || !kept || !before || !after) return out;
+        f.Target = *target;
+        f.Staged = *staged;
+        f.Kept = *kept;
+        f.Before = *before;
+        f.After = *after;
         switch (f.What) {
             case Change::Replace:
                 if (!f.After || f.Staged.empty()) return out;
@@ -394,7 +449,6 @@ Decoded DecodeNote(const std::string& text) {
             case Change::NewFolder:
                 if (!f.After || f.Before || f.Staged.empty()) return out;
                 break;
-            default: return out;
         }
         note.Files.push_back(std::move(f));
     }
@@ -404,68 +458,6 @@ Decoded DecodeNote(const std::string& text) {
 }
 
 // ---- Names of a step's own files ----
-
-std::string StemOf(const std::string& target) {
-    std::string stem = BaseName(target);
-    if (stem.size() > kLongestStem) stem.resize(kLongestStem);
-    return JoinPath(ParentPath(target), stem);
-}
-
-std::string RandomTail() {
-    static std::mutex guard;
-    static std::mt19937_64 random{std::random_device{}()};
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::lock_guard<std::mutex> lock(guard);
-    std::string tail;
-    for (int i = 0; i < 6; ++i) tail += letters[random() % (sizeof letters - 1)];
-    return tail;
-}
-
-std::string LeftoverPattern(const std::string& target, const char* tag) {
-    return StemOf(target) + tag + std::to_string(::getpid()) + "-XXXXXX";
-}
-
-// A new file of its own name beside `target`, open for writing; -1 with errno set.
-int MakeStagedFile(const std::string& target, std::string& name) {
-    const std::string pattern = LeftoverPattern(target, ".new");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd >= 0) name = buffer.data();
-    return fd;
-}
-
-// The target's present content under a second name beside it: the same file where the file
-// system gives one (nothing is copied), else a copy.
-Result<std::string> KeepAside(const std::string& target) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string kept = StemOf(target) + ".old" + std::to_string(::getpid()) + "-" + RandomTail();
-        if (::link(target.c_str(), kept.c_str()) == 0) return kept;
-        if (errno == EEXIST) continue;
-        auto bytes = ReadFileBytes(target);
-        if (!bytes) return bytes.Failure();
-        const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return Status::SystemFailure(kept, "cannot be written", errno);
-        }
-        std::size_t done = 0;
-        int cause = 0;
-        while (done < bytes->size() && cause == 0) {
-            const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) cause = n < 0 ? errno : ENOSPC;
-            else done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && cause == 0) cause = errno;
-        if (cause != 0) {
-            ::unlink(kept.c_str());
-            return Status::SystemFailure(kept, "cannot be written", cause);
-        }
-        return kept;
-    }
-    return Status::SystemFailure(target, "cannot be kept aside", EEXIST);
-}
 
 int WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
@@ -494,54 +486,162 @@ void SyncFolders(const std::vector<std::string>& folders) {
     }
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::string parent = ParentPath(path);
-    return parent.empty() ? std::string(".") : parent;
-}
 
 bool StepRuns(int process, unsigned long long started) {
     return process != static_cast<int>(::getpid()) && ProcessRuns(process) &&
            (started == 0 || ProcessStartTime(process) == started);
 }
 
-// The copies of a note locked in their order, so that two settlers take turns on one step,
-// whichever copy each found. Released when it goes.
+// A note's maker holds a lock on its first byte from the moment the note stands until it is
+// gone: whoever finds a note asks the system whether that byte is held, whatever computer or
+// process table the maker runs in, and ends with the maker however it ends. Settlers take turns
+// on the second byte. Locks of an open file, not of a process: two in one process exclude each
+// other as two programs do.
+constexpr off_t kMakerByte = 0;
+constexpr off_t kTurnByte = 1;
+
+// 0, or the errno value that stopped it.
+int LockByte(int fd, off_t at, bool wait, short type = F_WRLCK) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+bool ByteHeld(int fd, off_t at) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+int OpenNote(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+// Whether the note at `path` is there and its maker still holds it.
+struct MakerLook {
+    bool There = false;
+    bool Held = false;
+};
+MakerLook LookAtMaker(const std::string& path) {
+    const int fd = OpenNote(path);
+    if (fd < 0) return {errno != ENOENT && errno != ENOTDIR, false};
+    const MakerLook look{true, ByteHeld(fd, kMakerByte)};
+    ::close(fd);
+    return look;
+}
+
+// The copies of a note, each file once however it is spelled, locked for a settler's turn in one
+// order for every settler, so that two take turns on one step whichever copy each found.
+// Released when it goes.
 class NoteTurn {
 public:
     ~NoteTurn() {
         for (const int fd : fds_) ::close(fd);
     }
-    // False where `found` no longer holds the note it held (settled meanwhile). A copy reached
-    // through two spellings is one file, locked once: a second open of it would wait on the first.
+    // False where `found` no longer holds the note it held (settled meanwhile).
     bool Take(const std::vector<std::string>& copies, const std::string& found) {
-        std::vector<std::pair<dev_t, ino_t>> held;
+        struct Open {
+            int Fd;
+            std::pair<ino_t, dev_t> Id;
+            std::string Path;
+        };
+        std::vector<Open> opened;
         for (const std::string& copy : copies) {
-            const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = OpenNote(copy);
             if (fd < 0) continue;
-            struct stat opened {};
-            if (::fstat(fd, &opened) != 0 ||
-                std::find(held.begin(), held.end(), std::make_pair(opened.st_dev, opened.st_ino)) != held.end()) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || std::any_of(opened.begin(), opened.end(), [&](const Open& o) {
+                    return o.Id == std::make_pair(st.st_ino, st.st_dev);
+                })) {
                 ::close(fd);
                 continue;
             }
-            int locked;
-            do {
-                locked = ::flock(fd, LOCK_EX);
-            } while (locked != 0 && errno == EINTR);
-            if (locked != 0 || Identity(copy) != std::make_pair(opened.st_dev, opened.st_ino)) {
-                ::close(fd);
-                continue;
-            }
-            fds_.push_back(fd);
-            held.emplace_back(opened.st_dev, opened.st_ino);
+            opened.push_back({fd, {st.st_ino, st.st_dev}, copy});
         }
-        const auto foundNow = Identity(found);
-        return foundNow && std::find(held.begin(), held.end(), *foundNow) != held.end();
+        std::sort(opened.begin(), opened.end(), [](const Open& a, const Open& b) { return a.Id < b.Id; });
+        bool foundHeld = false;
+        const auto foundId = Identity(found);
+        for (const Open& o : opened) {
+            // A note opened only for reading takes a shared turn.
+            const int mode = ::fcntl(o.Fd, F_GETFL);
+            const short type = mode >= 0 && (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+            if (LockByte(o.Fd, kTurnByte, true, type) != 0 || Identity(o.Path) != std::make_pair(o.Id.second, o.Id.first)) {
+                ::close(o.Fd);
+                continue;
+            }
+            fds_.push_back(o.Fd);
+            if (foundId == std::make_pair(o.Id.second, o.Id.first)) foundHeld = true;
+        }
+        return foundHeld;
+    }
+
+    void Release() {
+        for (const int fd : fds_) ::close(fd);
+        fds_.clear();
     }
 
 private:
     std::vector<int> fds_;
 };
+
+// The content of `from` into the new file `to` (made here, never over another), synced where it
+// must be, with `mode`; `named` is the file the user is told of when it fails. Its mark.
+Result<ContentMark> CopyInto(const std::string& from, const std::string& to, mode_t mode, bool synced,
+                             const std::string& named) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Status::SystemFailure(from, "cannot be read", errno);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int cause = errno;
+        ::close(in);
+        return Status::SystemFailure(named, "cannot be written", cause);
+    }
+    std::vector<char> buffer(kBuffer);
+    ContentHasher hasher;
+    int cause = 0;
+    Status readFailure;
+    while (cause == 0) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            readFailure = Status::SystemFailure(from, "cannot be read", errno);
+            break;
+        }
+        if (n == 0) break;
+        cause = WriteAll(out, buffer.data(), static_cast<std::size_t>(n));
+        hasher.Add(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    if (cause == 0 && readFailure.Ok && synced && disk::TimedSync(out) != 0) cause = errno;
+    if (cause == 0 && readFailure.Ok && ::fchmod(out, mode) != 0) cause = errno;
+    if (::close(out) != 0 && cause == 0) cause = errno;
+    if (!readFailure.Ok || cause != 0) ::unlink(to.c_str());
+    if (!readFailure.Ok) return readFailure;
+    if (cause != 0) return Status::SystemFailure(named, "cannot be written", cause);
+    return hasher.Finish();
+}
+
+// The target's present content under the name `kept` beside it: the same file where the disk
+// gives a file a second name (nothing is copied), else a copy, synced, so that it can be put
+// back even after the computer went down.
+Status KeepAside(const std::string& target, const std::string& kept) {
+    const int linked = LinkFile(target, kept);
+    if (linked == 0) return Status::Success();
+    if (linked == EEXIST) return Status::SystemFailure(kept, "cannot be written", EEXIST);
+    const auto copied = CopyInto(target, kept, ModeFor(target), true, target);
+    return copied ? Status::Success() : copied.Failure();
+}
 
 }  // namespace
 
@@ -560,10 +660,10 @@ std::string StepNotePath(const std::string& path) {
     return parent.empty() ? name : JoinPath(parent, name);
 }
 
-bool IsStepLeftover(const std::string& name, int* process) { return ParseLeftover(name, process); }
+bool IsStepLeftover(const std::string& name, int* process) { return IsMarkedLeftover(name, nullptr, process); }
 
 bool IsJournalFile(const std::string& name) {
-    return IsStepNote(name) || IsStepLeftover(name) || EqualsIgnoreCase(name, kFolderLockName);
+    return IsStepNote(name) || IsMarkedLeftover(name) || EqualsIgnoreCase(name, kFolderLockName);
 }
 
 // ---- Making a step ----
@@ -577,12 +677,15 @@ struct FileStep::Planned {
     std::vector<std::string> Sources;
     bool Synced = true;
     bool Skipped = false;  // a delete of a file that is not there
-    // Made by Commit.
-    std::string Staged;
-    std::string Kept;
+    // Named before the step makes anything, so that its note names all it will make.
+    std::string Staged;  // the new content, waiting beside the target
+    std::string Kept;    // the old content, kept aside (a delete puts the target itself there)
+    bool StagedMade = false;
+    bool KeptMade = false;
+    int Unnamed = -1;  // the new content, written whole before the note, where it has no name yet
     std::optional<ContentMark> Before;
     std::optional<ContentMark> After;
-    bool Done = false;  // renamed into place
+    bool Done = false;  // put in place
 };
 
 FileStep::FileStep(std::string what, std::string note) : what_(std::move(what)), note_(std::move(note)) {}
@@ -657,43 +760,83 @@ bool IsRegular(const std::string& path) {
 
 }  // namespace
 
-// The new content of a planned file written whole beside its target under a name of its own
-// (synced where it must be), and its mark.
-Status FileStep::Stage(Planned& p) {
-    if (p.What == Change::Delete) {
-        if (IsFolder(p.Target)) return Status::SystemFailure(p.Target, "cannot be deleted", EISDIR);
-        auto before = MarkOf(p.Target);
-        if (!before) return before.Failure();
-        if (!*before) {
-            p.Skipped = true;
-            return Status::Success();
+namespace {
+
+// The planned new content written whole into the open file `fd` (synced where it must be), with
+// the target's permissions; its mark.
+Result<ContentMark> WriteContent(int fd, const FileStep::Planned& p) {
+    ContentHasher hasher;
+    int cause = 0;
+    if (p.Bytes) {
+        cause = WriteAll(fd, p.Bytes->data(), p.Bytes->size());
+        hasher.Add(*p.Bytes);
+    } else {
+        const std::string found = ResolveExisting(p.Source);
+        const int in = found.empty() ? -1 : ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return Status::SystemFailure(p.Source, "cannot be read", found.empty() ? ENOENT : errno);
+        std::vector<char> buffer(kBuffer);
+        while (cause == 0) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int why = errno;
+                ::close(in);
+                return Status::SystemFailure(p.Source, "cannot be read", why);
+            }
+            if (n == 0) break;
+            cause = WriteAll(fd, buffer.data(), static_cast<std::size_t>(n));
+            hasher.Add(buffer.data(), static_cast<std::size_t>(n));
         }
-        p.Before = *before;
-        auto kept = KeepAside(p.Target);
-        if (!kept) return kept.Failure();
-        p.Kept = *kept;
+        ::close(in);
+    }
+    if (cause == 0 && p.Synced && disk::TimedSync(fd) != 0) cause = errno;
+    if (cause == 0 && ::fchmod(fd, ModeFor(p.Target)) != 0) cause = errno;
+    if (cause != 0) return Status::SystemFailure(p.Target, "cannot be written", cause);
+    return hasher.Finish();
+}
+
+}  // namespace
+
+// What a planned file holds now, and where the disk makes files without a name, its new content
+// written whole before the step's note stands: a disk that cannot take it fails here, naming the
+// file, and a kill leaves nothing of it.
+Status FileStep::Prepare(Planned& p) {
+    if (p.What == Change::NewFolder) return Status::Success();
+    if (p.What == Change::Delete && IsFolder(p.Target)) return Status::SystemFailure(p.Target, "cannot be deleted", EISDIR);
+    auto before = MarkOf(p.Target);
+    if (!before) return before.Failure();
+    p.Before = *before;
+    if (p.What == Change::Delete) {
+        p.Skipped = !*before;
         return Status::Success();
     }
+    if (p.Adopted) return p.Adopted->Seal() ? Status::Success() : p.Adopted->Failure();
+    const int fd = OpenUnnamedFile(FolderOf(p.Staged));
+    if (fd < 0) return Status::Success();  // made under its name once the note stands
+    auto written = WriteContent(fd, p);
+    if (!written) {
+        ::close(fd);
+        return written.Failure();
+    }
+    p.Unnamed = fd;
+    p.After = *written;
+    return Status::Success();
+}
+
+// What the note names made under the names it gives: the new content waiting beside its target,
+// its old content kept aside.
+Status FileStep::Stage(Planned& p) {
+    if (p.What == Change::Delete) return Status::Success();  // the delete puts the target itself aside
     if (p.What == Change::NewFolder) {
         if (Exists(p.Target)) return Status::SystemFailure(p.Target, "cannot be created", EEXIST);
-        const std::string pattern = LeftoverPattern(p.Target, ".new");
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!::mkdtemp(name.data())) return Status::SystemFailure(p.Target, "cannot be created", errno);
-        p.Staged = name.data();
         const mode_t mask = 0666 & ~disk::NewFileMode();
-        ::chmod(p.Staged.c_str(), 0777 & ~mask);
+        if (::mkdir(p.Staged.c_str(), 0777 & ~mask) != 0) return Status::SystemFailure(p.Target, "cannot be created", errno);
+        p.StagedMade = true;
         for (const std::string& source : p.Sources) {
             const std::string found = ResolveExisting(source);
-            auto bytes = ReadFileBytes(found.empty() ? source : found);
-            if (!bytes) return bytes.Failure();
-            const std::string copy = JoinPath(p.Staged, BaseName(source));
-            const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
-            if (fd < 0) return Status::SystemFailure(JoinPath(p.Target, BaseName(source)), "cannot be written", errno);
-            int cause = WriteAll(fd, bytes->data(), bytes->size());
-            if (cause == 0 && disk::TimedSync(fd) != 0) cause = errno;
-            if (::close(fd) != 0 && cause == 0) cause = errno;
-            if (cause != 0) return Status::SystemFailure(JoinPath(p.Target, BaseName(source)), "cannot be written", cause);
+            auto copied = CopyInto(found.empty() ? source : found, JoinPath(p.Staged, BaseName(source)),
+                                   disk::NewFileMode(), true, JoinPath(p.Target, BaseName(source)));
+            if (!copied) return copied.Failure();
         }
         disk::SyncFolder(p.Staged);
         auto after = MarkOf(p.Staged);
@@ -701,83 +844,45 @@ Status FileStep::Stage(Planned& p) {
         p.After = *after;
         return Status::Success();
     }
-
-    auto before = MarkOf(p.Target);
-    if (!before) return before.Failure();
-    p.Before = *before;
     if (p.Adopted) {
+        // The rewrite's own temporary is the waiting new content: the step takes it over.
         AtomicFile& file = *p.Adopted;
-        if (!file.Seal()) return file.Failure();
-        int fd = MakeStagedFile(p.Target, p.Staged);
-        if (fd < 0) {
-            const int cause = errno;
-            file.Discard();
-            return Status::SystemFailure(p.Target, "cannot be written", cause);
-        }
-        ::close(fd);
-        if (::rename(file.temporary_.c_str(), p.Staged.c_str()) != 0) {
-            const int cause = errno;
-            ::unlink(p.Staged.c_str());
-            p.Staged.clear();
-            file.Discard();
-            return Status::SystemFailure(p.Target, "cannot be written", cause);
-        }
+        if (!file.Name()) return file.Failure();
         file.temporary_.clear();
+        p.StagedMade = true;
         auto after = MarkOf(p.Staged);
         if (!after) return after.Failure();
         if (!*after) return Status::SystemFailure(p.Staged, "cannot be read", ENOENT);
         p.After = *after;
-    } else {
-        const int fd = MakeStagedFile(p.Target, p.Staged);
-        if (fd < 0) return Status::SystemFailure(p.Target, "cannot be written", errno);
-        int cause = 0;
-        ContentHasher hasher;
-        if (p.Bytes) {
-            cause = WriteAll(fd, p.Bytes->data(), p.Bytes->size());
-            hasher.Add(*p.Bytes);
-        } else {
-            const std::string found = ResolveExisting(p.Source);
-            const int in = found.empty() ? -1 : ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
-            if (in < 0) {
-                const int why = found.empty() ? ENOENT : errno;
-                ::close(fd);
-                return Status::SystemFailure(p.Source, "cannot be read", why);
-            }
-            std::vector<char> buffer(kBuffer);
-            while (cause == 0) {
-                const ssize_t n = ::read(in, buffer.data(), buffer.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    const int why = errno;
-                    ::close(in);
-                    ::close(fd);
-                    return Status::SystemFailure(p.Source, "cannot be read", why);
-                }
-                if (n == 0) break;
-                cause = WriteAll(fd, buffer.data(), static_cast<std::size_t>(n));
-                hasher.Add(buffer.data(), static_cast<std::size_t>(n));
-            }
-            ::close(in);
-        }
-        if (cause == 0 && p.Synced && disk::TimedSync(fd) != 0) cause = errno;
-        if (cause == 0 && ::fchmod(fd, ModeFor(p.Target)) != 0) cause = errno;
-        if (::close(fd) != 0 && cause == 0) cause = errno;
+    } else if (p.Unnamed >= 0) {
+        const int cause = NameOpenFile(p.Unnamed, p.Staged);
+        ::close(p.Unnamed);
+        p.Unnamed = -1;
         if (cause != 0) return Status::SystemFailure(p.Target, "cannot be written", cause);
-        p.After = hasher.Finish();
+        p.StagedMade = true;
+    } else {
+        const int fd = ::open(p.Staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return Status::SystemFailure(p.Target, "cannot be written", errno);
+        p.StagedMade = true;
+        auto written = WriteContent(fd, p);
+        if (::close(fd) != 0 && written) written = Status::SystemFailure(p.Target, "cannot be written", errno);
+        if (!written) return written.Failure();
+        p.After = *written;
     }
-    // Kept aside so that a later rename that fails can put it back at once.
+    // Kept aside so that a rename that fails can put it back at once, and the user can have it
+    // back where the step cannot be settled.
     if (p.Before && IsRegular(p.Target)) {
-        auto kept = KeepAside(p.Target);
-        if (!kept) return kept.Failure();
-        p.Kept = *kept;
+        if (Status kept = KeepAside(p.Target, p.Kept); !kept) return kept;
+        p.KeptMade = true;
     }
     return Status::Success();
 }
 
 namespace {
 
-// Puts a planned file in place: the one change of the step that others see.
-Status PutInPlace(const FileStep::Planned& p) {
+// Puts a planned file in place: the one change of the step that others see. A delete of the
+// form before this one (whose old content was kept as a second name of the file) removes it.
+Status PutInPlace(const FileStep::Planned& p, bool olderForm = false) {
     disk::Observe(CommitPoint::BeforeRename, p.Target);
     switch (p.What) {
         case Change::Replace:
@@ -785,8 +890,12 @@ Status PutInPlace(const FileStep::Planned& p) {
                 return Status::SystemFailure(p.Target, "cannot be replaced", errno);
             break;
         case Change::Delete:
-            if (::unlink(p.Target.c_str()) != 0 && errno != ENOENT)
+            if (olderForm) {
+                if (::unlink(p.Target.c_str()) != 0 && errno != ENOENT)
+                    return Status::SystemFailure(p.Target, "cannot be deleted", errno);
+            } else if (::rename(p.Target.c_str(), p.Kept.c_str()) != 0) {
                 return Status::SystemFailure(p.Target, "cannot be deleted", errno);
+            }
             break;
         case Change::NewFolder:
             if (::rename(p.Staged.c_str(), p.Target.c_str()) != 0)
@@ -808,10 +917,10 @@ Status PutBack(FileStep::Planned& p) {
             }
             if (::rename(p.Kept.c_str(), p.Target.c_str()) != 0)
                 return Status::SystemFailure(p.Target, "cannot be put back as it was", errno);
-            p.Kept.clear();
+            p.KeptMade = false;
             return Status::Success();
         case Change::Delete:
-            if (::link(p.Kept.c_str(), p.Target.c_str()) != 0 && ::rename(p.Kept.c_str(), p.Target.c_str()) != 0)
+            if (RenameWithoutReplacing(p.Kept, p.Target) != 0)
                 return Status::SystemFailure(p.Target, "cannot be put back as it was", errno);
             return Status::Success();
         case Change::NewFolder:
@@ -822,30 +931,49 @@ Status PutBack(FileStep::Planned& p) {
     return Status::Success();
 }
 
-// The note written whole under a name of its own, synced, then linked in: a link never replaces,
-// so a note another step made meanwhile stays its own.
-Status WriteNoteCopy(const std::string& path, const std::string& text) {
-    const std::string pattern = path + ".tmp" + std::to_string(::getpid()) + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return Status::SystemFailure(path, "cannot be written", errno);
-    int cause = WriteAll(fd, text.data(), text.size());
-    if (cause == 0 && disk::TimedSync(fd) != 0) cause = errno;
-    if (cause == 0 && ::fchmod(fd, disk::NewFileMode()) != 0) cause = errno;
-    if (::close(fd) != 0 && cause == 0) cause = errno;
+// A note written whole where no file holds its name (never over another step's note), held
+// (its first byte) from the moment it stands; `held` gets the open file. It changes nothing of
+// the user's: no seam of the step is there.
+Status WriteStagingNote(const std::string& path, const std::string& text, bool synced, int& held) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
+    if (fd < 0) {
+        if (errno == EEXIST) return Status::Failure(path, "belongs to a step another program is making: try again");
+        return Status::SystemFailure(path, "cannot be written", errno);
+    }
+    int cause = LockByte(fd, kMakerByte, false);
+    if (cause == 0) cause = WriteAll(fd, text.data(), text.size());
+    if (cause == 0 && synced && disk::TimedSync(fd) != 0) cause = errno;
     if (cause != 0) {
-        ::unlink(name.data());
+        ::unlink(path.c_str());
+        ::close(fd);
+        return Status::SystemFailure(path, "cannot be written", cause);
+    }
+    held = fd;
+    return Status::Success();
+}
+
+// The note of the step taken, written whole under the name its staging note gave it, then put
+// in that note's place: whoever reads the note reads one or the other whole.
+Status WriteTakenNote(const std::string& path, const std::string& temporary, const std::string& text, bool synced,
+                      int& held) {
+    const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
+    if (fd < 0) return Status::SystemFailure(path, "cannot be written", errno);
+    int cause = LockByte(fd, kMakerByte, false);
+    if (cause == 0) cause = WriteAll(fd, text.data(), text.size());
+    if (cause == 0 && synced && disk::TimedSync(fd) != 0) cause = errno;
+    if (cause != 0) {
+        ::unlink(temporary.c_str());
+        ::close(fd);
         return Status::SystemFailure(path, "cannot be written", cause);
     }
     disk::Observe(CommitPoint::BeforeRename, path);
-    const int linked = ::link(name.data(), path.c_str());
-    const int why = errno;
-    ::unlink(name.data());
-    if (linked != 0) {
-        if (why == EEXIST) return Status::Failure(path, "belongs to a step another program is making: try again");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int why = errno;
+        ::unlink(temporary.c_str());
+        ::close(fd);
         return Status::SystemFailure(path, "cannot be written", why);
     }
+    held = fd;
     disk::Observe(CommitPoint::AfterRename, path);
     return Status::Success();
 }
@@ -858,18 +986,55 @@ void RemoveNoteCopies(const std::vector<std::string>& copies) {
     }
 }
 
+// The note copies a step holds, let go when the step ends however it ends.
+class HeldNotes {
+public:
+    HeldNotes() = default;
+    HeldNotes(const HeldNotes&) = delete;
+    HeldNotes& operator=(const HeldNotes&) = delete;
+    ~HeldNotes() {
+        for (const int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    // The copy at `index` is held by `fd` now (one that replaced it is let go).
+    void Hold(std::size_t index, int fd) {
+        if (fds_.size() <= index) fds_.resize(index + 1, -1);
+        if (fds_[index] >= 0) ::close(fds_[index]);
+        fds_[index] = fd;
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
+// The process that makes a step, as the user is told of it: on another computer, that computer.
+std::string MakerText(const NoteSettlement& s) {
+    std::string text = "process " + std::to_string(s.Process);
+    if (!IsThisComputer(s.Computer)) text += " on " + s.Computer;
+    return text;
+}
+
+std::string UnderWayText(const NoteSettlement& s) { return "notes a step that " + MakerText(s) + " is still making"; }
+
 }  // namespace
 
 StepOutcome FileStep::Commit() {
     StepOutcome out;
-    std::vector<std::string> written;  // note copies this step made
+    HeldNotes held;
+    std::vector<std::string> written;      // note copies this step made
+    std::vector<std::string> temporaries;  // where each copy's taken note is made
+    // Once the step is over, done or undone, its notes go first, then what they named: a note
+    // that stood without what it named would be settled as a step still to do.
     const auto cleanUp = [&] {
+        for (const std::string& copy : written) ::unlink(copy.c_str());
         for (Planned& p : plan_) {
             if (p.Adopted) p.Adopted->Discard();
-            if (!p.Staged.empty() && !p.Done) RemoveLeftover(p.Staged);
-            if (!p.Kept.empty()) ::unlink(p.Kept.c_str());
+            if (p.Unnamed >= 0) ::close(p.Unnamed);
+            p.Unnamed = -1;
+            if (p.StagedMade && !p.Done) RemoveLeftover(p.Staged);
+            if (p.KeptMade) ::unlink(p.Kept.c_str());
         }
-        for (const std::string& copy : written) ::unlink(copy.c_str());
+        for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
     };
     const auto fail = [&](Status failure) {
         cleanUp();
@@ -881,7 +1046,7 @@ StepOutcome FileStep::Commit() {
     if (plan_.empty()) return out;
 
     // Where the notes go: beside the first target (or where the caller said), and a copy in
-    // every other folder that the step changes.
+    // every other folder that the step changes. Work files alone are not synced, nor their notes.
     std::vector<std::string> folders;
     bool synced = false;
     for (const Planned& p : plan_) {
@@ -890,32 +1055,50 @@ StepOutcome FileStep::Commit() {
             folders.push_back(folder);
         synced = synced || p.Synced;
     }
-    const bool noted = noted_ || synced;
     std::vector<std::string> copies;
-    if (noted) {
-        const std::string home =
-            note_.empty() ? JoinPath(FolderOf(plan_.front().Target), "~" + BaseName(plan_.front().Target) + ".jnl")
-                          : StepNotePath(disk::ReplacedFile(note_, false));
-        copies.push_back(home);
-        for (const std::string& folder : folders) {
-            const std::string copy = JoinPath(folder, BaseName(home));
-            if (!SameFile(FolderOf(home), folder) &&
-                std::none_of(copies.begin(), copies.end(), [&](const std::string& c) { return SameFile(c, copy); }))
-                copies.push_back(copy);
-        }
-        // What an earlier step of this name left is settled first.
-        for (const std::string& copy : copies) {
-            if (!Exists(copy)) continue;
-            const NoteSettlement earlier = SettleNote(copy);
-            if (earlier.What == NoteSettlement::Outcome::UnderWay)
-                return fail(Status::Failure(copy, "notes a step that process " + std::to_string(earlier.Process) +
-                                                      " is still making"));
-            if (!earlier) return fail(earlier.Failure);
-        }
+    const std::string home = note_.empty()
+                                 ? JoinPath(FolderOf(plan_.front().Target), "~" + BaseName(plan_.front().Target) + ".jnl")
+                                 : StepNotePath(disk::ReplacedFile(note_, false));
+    copies.push_back(home);
+    for (const std::string& folder : folders) {
+        const std::string copy = JoinPath(folder, BaseName(home));
+        if (!SameFile(FolderOf(home), folder) &&
+            std::none_of(copies.begin(), copies.end(), [&](const std::string& c) { return SameFile(c, copy); }))
+            copies.push_back(copy);
+    }
+    // What an earlier step of this name left is settled first.
+    for (const std::string& copy : copies) {
+        if (!Exists(copy)) continue;
+        const NoteSettlement earlier = SettleNote(copy);
+        if (earlier.What == NoteSettlement::Outcome::UnderWay) return fail(Status::Failure(copy, UnderWayText(earlier)));
+        if (!earlier) return fail(earlier.Failure);
     }
 
-    // Every new content whole on the disk first, its writes started together so that their
-    // syncs wait for the disk together.
+    // Every name the step will make, each new content's written beside it.
+    Note note;
+    note.Step = what_;
+    const ProcessIdentity self = OwnIdentity();
+    note.Computer = self.Computer;
+    note.Process = self.Process;
+    note.Started = self.Started;
+    note.Taken = false;
+    note.Token = StepToken();
+    note.Copies = copies;
+    std::erase_if(plan_, [](const Planned& p) { return p.Skipped; });
+    if (plan_.empty()) return out;
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        Planned& p = plan_[i];
+        // Named beside the target as its folder's copy of the note names that folder.
+        std::size_t k = 0;
+        while (k + 1 < copies.size() && !SameFile(FolderOf(copies[k]), FolderOf(p.Target))) ++k;
+        const std::string beside = JoinPath(FolderOf(copies[k]), BaseName(p.Target));
+        const bool adopted = p.Adopted && !p.Adopted->temporary_.empty();
+        if (p.What != Change::Delete) p.Staged = adopted ? p.Adopted->temporary_ : MadeName(beside, "new", note, i);
+        if (p.What != Change::NewFolder) p.Kept = MadeName(beside, "old", note, i);
+    }
+
+    // Every new content whole on the disk first, where it needs no name yet; the writes of the
+    // rewrites taken over started together so that their syncs wait for the disk together.
     for (Planned& p : plan_) {
         if (p.Adopted && p.Synced && p.Adopted->IsOpen() && !p.Adopted->failed_) {
             if (std::fflush(p.Adopted->Stream()) != 0) {
@@ -925,26 +1108,57 @@ StepOutcome FileStep::Commit() {
             disk::StartWriteBack(::fileno(p.Adopted->Stream()));
         }
     }
-    for (Planned& p : plan_) {
-        if (p.Skipped) continue;
-        if (Status staged = Stage(p); !staged) return fail(staged);
-    }
+    for (Planned& p : plan_)
+        if (Status prepared = Prepare(p); !prepared) return fail(prepared);
     std::erase_if(plan_, [](const Planned& p) { return p.Skipped; });
     if (plan_.empty()) return out;
 
-    if (noted) {
-        Note note;
-        note.Step = what_;
-        note.Process = static_cast<int>(::getpid());
-        note.Started = ProcessStartTime(note.Process);
-        note.Copies = copies;
-        for (const Planned& p : plan_) note.Files.push_back({p.What, p.Target, p.Staged, p.Kept, p.Before, p.After});
+    // The note that names all the step will make stands before any of it has a name: whatever a
+    // kill leaves, the note names.
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        const Planned& p = plan_[i];
+        NoteFile f{p.What, p.Target, p.Staged, p.Kept, std::nullopt, std::nullopt};
+        f.Adopted = p.Adopted != nullptr;
+        note.Files.push_back(std::move(f));
+    }
+    {
         const std::string text = EncodeNote(note);
-        for (const std::string& copy : copies) {
-            if (Status made = WriteNoteCopy(copy, text); !made) return fail(made);
-            written.push_back(copy);
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            int fd = -1;
+            if (Status made = WriteStagingNote(copies[i], text, synced, fd); !made) {
+                // A disk that takes nothing more is told of the user's file, not of the note.
+                if (made.SystemCause.empty()) return fail(made);
+                std::string file = plan_.front().Target;
+                for (const Planned& p : plan_)
+                    if (SameFile(FolderOf(p.Target), FolderOf(copies[i]))) {
+                        file = p.Target;
+                        break;
+                    }
+                return fail(Status::SystemFailure(file, "cannot be written", made.SystemError));
+            }
+            held.Hold(i, fd);
+            written.push_back(copies[i]);
         }
-        // The note and the waiting contents' names reach the disk before the first rename.
+    }
+    for (Planned& p : plan_)
+        if (Status staged = Stage(p); !staged) return fail(staged);
+
+    // The step is taken: its note, with what each file holds now and what it will hold, goes in
+    // place of the staging note in every folder, and reaches the disk before the first rename.
+    note.Taken = true;
+    note.Files.clear();
+    for (const Planned& p : plan_) note.Files.push_back({p.What, p.Target, p.Staged, p.Kept, p.Before, p.After});
+    {
+        const std::string text = EncodeNote(note);
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            int fd = -1;
+            temporaries.push_back(CopyTemporary(note, i));
+            if (Status made = WriteTakenNote(copies[i], temporaries.back(), text, synced, fd); !made) return fail(made);
+            temporaries.pop_back();
+            held.Hold(i, fd);
+        }
+    }
+    if (synced) {
         std::vector<std::string> noteFolders = folders;
         for (const std::string& copy : copies) noteFolders.push_back(FolderOf(copy));
         SyncFolders(noteFolders);
@@ -962,9 +1176,9 @@ StepOutcome FileStep::Commit() {
     }
     if (failure.Ok) {
         if (synced) SyncFolders(folders);
+        RemoveNoteCopies(written);
         for (Planned& p : plan_)
             if (!p.Kept.empty()) ::unlink(p.Kept.c_str());
-        RemoveNoteCopies(written);
         plan_.clear();
         return out;
     }
@@ -1008,8 +1222,8 @@ StepFile::Change ChangeOf(Change c) {
     return StepFile::Change::Replace;
 }
 
-// How one file of the step stands now.
-Result<StepFile> Classify(const NoteFile& f) {
+// How one file of a taken step stands now.
+Result<StepFile> Classify(const NoteFile& f, bool olderForm) {
     StepFile file;
     file.What = ChangeOf(f.What);
     file.Target = f.Target;
@@ -1023,16 +1237,25 @@ Result<StepFile> Classify(const NoteFile& f) {
         staged = *s;
     }
     if (staged && staged == f.After) file.Staged = f.Staged;
+    if (!f.Kept.empty() && f.Before) {
+        auto k = MarkOf(f.Kept);
+        if (!k) return k.Failure();
+        if (*k == f.Before) file.Kept = f.Kept;
+    }
     if (*now == f.After) {
         file.Now = State::Done;
     } else if (file.HoldsBefore) {
-        if (f.What == Change::Delete) {
+        if (f.What == Change::Delete && olderForm) {
             // Not yet deleted only while the target is still the very file kept aside: one made
             // again with the old content after the delete is the user's.
             struct stat target {}, kept {};
             const bool same = ::stat(f.Target.c_str(), &target) == 0 && ::stat(f.Kept.c_str(), &kept) == 0 &&
                               target.st_dev == kept.st_dev && target.st_ino == kept.st_ino;
             file.Now = same ? State::ToDo : State::ChangedSince;
+        } else if (f.What == Change::Delete) {
+            // A delete puts the file itself aside: one there again with the old content beside
+            // what was put aside is the user's.
+            file.Now = Exists(f.Kept) ? State::ChangedSince : State::ToDo;
         } else {
             file.Now = file.Staged.empty() ? State::ChangedSince : State::ToDo;
         }
@@ -1040,35 +1263,19 @@ Result<StepFile> Classify(const NoteFile& f) {
     return file;
 }
 
-// The leftovers of processes that have ended in a folder, but those named in `keep`.
-std::vector<std::string> DeadLeftovers(const std::string& folder, const std::vector<std::string>& keep = {}) {
-    std::vector<std::string> found;
-    const int self = static_cast<int>(::getpid());
-    for (const DirEntry& e : ListDirectory(folder)) {
-        int process = 0;
-        if (!IsStepLeftover(e.name, &process) || process == self || ProcessRuns(process)) continue;
-        const std::string path = JoinPath(folder, e.name);
-        if (std::find(keep.begin(), keep.end(), path) == keep.end()) found.push_back(path);
-    }
-    return found;
+// What a note names that the step made beside its files, and is there now.
+std::vector<std::string> LeftoversNamed(const Note& note) {
+    std::vector<std::string> named;
+    for (const NoteFile& f : note.Files)
+        for (const std::string* leftover : {&f.Staged, &f.Kept})
+            if (!leftover->empty() && Exists(*leftover)) named.push_back(*leftover);
+    for (std::size_t k = 0; !note.OlderForm && k < note.Copies.size(); ++k)
+        if (const std::string temporary = CopyTemporary(note, k); Exists(temporary)) named.push_back(temporary);
+    return named;
 }
 
-// What the notes in `folder` that read name, but `except`.
-std::vector<std::string> NamedByOtherNotes(const std::string& folder, const std::string& except) {
-    std::vector<std::string> named;
-    for (const DirEntry& e : ListDirectory(folder)) {
-        const std::string path = JoinPath(folder, e.name);
-        if (e.isDirectory || !IsStepNote(e.name) || path == except) continue;
-        auto bytes = ReadFileBytes(path);
-        if (!bytes) continue;
-        const Decoded other = DecodeNote(*bytes);
-        if (other.Why != Reason::None) continue;
-        for (const NoteFile& f : other.Value.Files) {
-            if (!f.Staged.empty()) named.push_back(f.Staged);
-            if (!f.Kept.empty()) named.push_back(f.Kept);
-        }
-    }
-    return named;
+bool SameStep(const Note& a, const Note& b) {
+    return a.Step == b.Step && a.Computer == b.Computer && a.Process == b.Process && a.Started == b.Started;
 }
 
 std::string ReasonText(Reason why) {
@@ -1096,7 +1303,17 @@ NoteSettlement SettleNote(const std::string& notePath) {
         s.Failure = std::move(failure);
         return s;
     };
+    const auto underWay = [&](const Note& note) {
+        s.Step = note.Step;
+        s.Process = note.Process;
+        s.Started = note.Started;
+        s.Computer = note.Computer;
+        s.What = Outcome::UnderWay;
+        return s;
+    };
     for (int look = 0; look < 10; ++look) {
+        const MakerLook maker = LookAtMaker(found);
+        if (!maker.There) return NoteSettlement{};
         auto bytes = ReadFileBytes(found);
         if (!bytes) {
             if (!Exists(found)) return NoteSettlement{};
@@ -1104,26 +1321,31 @@ NoteSettlement SettleNote(const std::string& notePath) {
         }
         s.NoteBytes = *bytes;
         const Decoded decoded = DecodeNote(*bytes);
+        // Its maker holds it: the note is its maker's. While it only names what the step is
+        // making (or is still being written), nothing of the user's has changed: nothing stands.
+        if (maker.Held) {
+            if (decoded.Why != Reason::None || !decoded.Value.Taken) return NoteSettlement{};
+            return underWay(decoded.Value);
+        }
         if (decoded.Why != Reason::None) {
-            // What it noted cannot be told: the leftovers of processes that have ended beside it
-            // may be its step's new contents, and are named, not removed; but not those another
-            // note there names.
+            // What it noted cannot be told, nor what it made: nothing is named for removal
+            // with it (a copy of it elsewhere that reads may name those).
             s.Notes = {found};
-            s.Leftovers = DeadLeftovers(FolderOf(found), NamedByOtherNotes(FolderOf(found), found));
             return unsettled(decoded.Why, Status::Failure(found, ReasonText(decoded.Why)));
         }
         const Note& note = decoded.Value;
         s.Step = note.Step;
         s.Process = note.Process;
         s.Started = note.Started;
+        s.Computer = note.Computer;
         // The copies as the note names them, and the one found where it was reached another way.
         s.Notes = EachFileOnce(note.Copies);
         if (std::none_of(s.Notes.begin(), s.Notes.end(), [&](const std::string& c) { return SameFile(c, found); }))
             s.Notes.insert(s.Notes.begin(), found);
-        if (StepRuns(note.Process, note.Started)) {
-            s.What = Outcome::UnderWay;
-            return s;
-        }
+        // A maker on another computer is never taken for dead: its own computer settles its
+        // note. On this one, a note of the form before (whose maker holds no lock) is its
+        // maker's while that process runs.
+        if (!IsThisComputer(note.Computer) || StepRuns(note.Process, note.Started)) return underWay(note);
         NoteTurn turn;
         if (!turn.Take(s.Notes, found)) {
             if (!Exists(found)) return NoteSettlement{};  // settled by another meanwhile
@@ -1131,24 +1353,51 @@ NoteSettlement SettleNote(const std::string& notePath) {
         }
         auto again = ReadFileBytes(found);
         if (!again || *again != *bytes) continue;  // another step's note by now: read it again
+        if (LookAtMaker(found).Held) return note.Taken ? underWay(note) : NoteSettlement{};
 
+        // The other copies, as they stand: a step is taken once every copy says so.
+        bool allTaken = note.Taken;
+        std::string takenElsewhere;
+        for (const std::string& copy : s.Notes) {
+            if (SameFile(copy, found)) continue;
+            const auto other = ReadFileBytes(copy);
+            const Decoded read = other ? DecodeNote(*other) : Decoded{Reason::Damaged, {}};
+            const bool same = read.Why == Reason::None && SameStep(read.Value, note);
+            if (!same || !read.Value.Taken) allTaken = false;
+            if (same && read.Value.Taken && takenElsewhere.empty()) takenElsewhere = copy;
+        }
         s.Files.clear();
+        if (!note.Taken) {
+            // The step was making what it would need when it was cut off: nothing of the user's
+            // was changed. Where another copy says it was taken, that one settles it.
+            if (!takenElsewhere.empty()) {
+                turn.Release();
+                return SettleNote(takenElsewhere);
+            }
+            for (const NoteFile& f : note.Files) {
+                StepFile file;
+                file.What = ChangeOf(f.What);
+                file.Target = f.Target;
+                file.HoldsBefore = true;
+                file.Now = State::ToDo;
+                s.Files.push_back(std::move(file));
+            }
+            for (const std::string& leftover : LeftoversNamed(note)) RemoveLeftover(leftover);
+            RemoveNoteCopies(s.Notes);
+            s.What = Outcome::NotTaken;
+            return s;
+        }
         for (const NoteFile& f : note.Files) {
-            auto file = Classify(f);
+            auto file = Classify(f, note.OlderForm);
             if (!file) return unsettled(Reason::Failed, file.Failure());
             s.Files.push_back(std::move(*file));
         }
         const auto all = [&](auto test) { return std::all_of(s.Files.begin(), s.Files.end(), test); };
         const bool forward = all([](const StepFile& f) { return f.Now != State::ChangedSince; });
-        const bool copyMissing =
-            std::any_of(note.Copies.begin(), note.Copies.end(), [](const std::string& c) { return !Exists(c); });
         // A copy of the note that never stood means the step was never taken: nothing it noted
         // was changed, and only what it left aside goes.
-        const bool notTaken = !forward && copyMissing && all([](const StepFile& f) { return f.HoldsBefore; });
-        for (const NoteFile& f : note.Files) {
-            for (const std::string* leftover : {&f.Staged, &f.Kept})
-                if (!leftover->empty() && Exists(*leftover)) s.Leftovers.push_back(*leftover);
-        }
+        const bool notTaken = !forward && !allTaken && all([](const StepFile& f) { return f.HoldsBefore; });
+        s.Leftovers = LeftoversNamed(note);
         if (!forward && !notTaken) return unsettled(Reason::ChangedSince, Status::Failure(found, ReasonText(Reason::ChangedSince)));
 
         std::vector<std::string> folders;
@@ -1160,7 +1409,8 @@ NoteSettlement SettleNote(const std::string& notePath) {
                 p.What = note.Files[i].What;
                 p.Target = note.Files[i].Target;
                 p.Staged = note.Files[i].Staged;
-                if (Status placed = PutInPlace(p); !placed) return unsettled(Reason::Failed, placed);
+                p.Kept = note.Files[i].Kept;
+                if (Status placed = PutInPlace(p, note.OlderForm); !placed) return unsettled(Reason::Failed, placed);
                 file.Now = State::Done;
                 file.HoldsBefore = false;
                 file.Staged.clear();
@@ -1169,9 +1419,12 @@ NoteSettlement SettleNote(const std::string& notePath) {
             }
             SyncFolders(folders);
         }
-        for (const std::string& leftover : s.Leftovers) RemoveLeftover(leftover);
+        for (const std::string& leftover : LeftoversNamed(note)) RemoveLeftover(leftover);
         s.Leftovers.clear();
-        for (StepFile& file : s.Files) file.Staged.clear();
+        for (StepFile& file : s.Files) {
+            file.Staged.clear();
+            file.Kept.clear();
+        }
         RemoveNoteCopies(s.Notes);
         s.What = forward ? Outcome::Completed : Outcome::NotTaken;
         return s;
@@ -1204,22 +1457,12 @@ FolderSettlement SettleFolder(const std::string& folder) {
     if (dir.empty() || !DirectoryExists(dir)) return fs;
     FolderLock lock;
     if (!HoldsFolderLock(dir)) (void)lock.TryTake({dir}, "Settling " + dir);
-
+    // Every note, of every kind; nothing else is touched: a file no note names is the user's.
     for (const DirEntry& e : ListDirectory(dir)) {
         if (e.isDirectory || !IsStepNote(e.name)) continue;
         NoteSettlement settled = SettleNote(JoinPath(dir, e.name));
         if (settled.What != Outcome::NoNote) fs.Notes.push_back(std::move(settled));
     }
-    // What processes that have ended left goes, but what a note that stands names, and nothing
-    // while a note that does not read stands: it may be that note's new content.
-    std::vector<std::string> keep;
-    for (const NoteSettlement& n : fs.Notes) {
-        if (n.What != Outcome::Unsettled) continue;
-        if (n.Files.empty()) return fs;
-        keep.insert(keep.end(), n.Leftovers.begin(), n.Leftovers.end());
-    }
-    for (const std::string& leftover : DeadLeftovers(dir, keep))
-        if (RemoveLeftover(leftover)) fs.Swept.push_back(leftover);
     return fs;
 }
 
@@ -1228,8 +1471,12 @@ std::string SettlementText(const NoteSettlement& s) {
     switch (s.What) {
         case Outcome::NoNote: return text;
         case Outcome::UnderWay:
-            return s.Note + " notes a step (" + s.Step + ") that process " + std::to_string(s.Process) +
-                   " is still making.";
+            if (s.Step.empty()) return s.Note + " notes a step that another program is still making.";
+            if (!IsThisComputer(s.Computer))
+                return s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) +
+                       " is making, or was making when it was cut off: the programs on " + s.Computer +
+                       " settle it when they next start there.";
+            return s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) + " is still making.";
         case Outcome::Completed: {
             // What this settlement put in place; all the step's files where another settlement,
             // itself cut off, had done that.
@@ -1291,7 +1538,7 @@ Status ClearNote(const NoteSettlement& s) {
     if (*bytes != s.NoteBytes) return Status::Failure(s.Note, "has changed since it was read: settle it again");
     std::vector<std::string> folders;
     for (const std::string& leftover : s.Leftovers) {
-        if (!IsStepLeftover(BaseName(leftover)) || !Exists(leftover)) continue;
+        if (!Exists(leftover)) continue;
         if (!RemoveLeftover(leftover)) return Status::SystemFailure(leftover, "cannot be deleted", errno);
         folders.push_back(FolderOf(leftover));
     }
@@ -1421,7 +1668,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
 }
 
 std::string FolderWaitText(const std::optional<LockOwner>& holder, const std::string& folder) {
-    const std::string who = holder ? HolderText(holder->Note, holder->Process) : HolderText({}, 0);
+    const std::string who = holder ? HolderText(holder->Note, holder->Process, holder->Computer) : HolderText({}, 0);
     return "Waiting For " + who + " To Finish In " + folder;
 }
 
@@ -1507,7 +1754,6 @@ AtomicFile::Joint AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> 
     std::vector<std::string> targets;
     for (const AtomicFile* f : files) targets.push_back(f->Target());
     FileStep step(Named("Replace", targets), journal);
-    if (journal.empty()) step.WithoutNote();
     for (AtomicFile* f : files) step.Adopt(*f);
     return step.Commit();
 }

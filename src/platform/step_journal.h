@@ -15,11 +15,15 @@
 //     if (const StepOutcome made = step.Commit(); !made) tell made.Failure;
 //     lock.Release();                                   // before any message box
 //
-// Commit writes every new content whole beside its target and syncs it; then the note, in every
-// folder the step changes, each copy naming all of them, synced with its folder; then renames
-// and deletes; then syncs every changed folder; only then removes what it kept aside and the
-// note. A failure on the way undoes the step's own renames at once. A process that dies leaves
-// the note, which whoever next settles any of its folders completes forward where every file is
+// Commit first writes the note, in every folder the step changes, naming every file it will make
+// (a staging note: a kill now changed nothing, and the settlement removes what it names). Then
+// every new content whole beside its target, synced, and the old ones kept aside (a second name
+// of the file, or a copy where the disk gives none); then the note of the step taken in place of
+// the staging one, each copy naming all of them, synced with its folder; then renames and deletes
+// (a delete puts the file aside); then syncs every changed folder; only then removes what it kept
+// aside and the note. A failure on the way undoes the step's own renames at once. While it runs,
+// the maker holds its note: a settler on any computer sees that. A process that dies leaves the
+// note, which whoever next settles any of its folders completes forward where every file is
 // still as the step left it, and otherwise keeps and names (SettlementText, ClearNote).
 #pragma once
 
@@ -42,9 +46,11 @@ bool IsStepNote(const std::string& name);
 // The note for a path a caller gives: the path itself where its name is a note's, else the same
 // folder and "~" + name (+ ".jnl" where it has not that ending): "Lib.journal" is "~Lib.journal.jnl".
 std::string StepNotePath(const std::string& path);
-// What a process leaves while it makes a step or a rewrite: a new content waiting beside its
-// target ("PLATE.drw.new4242-a1B2c3", also a folder), an old content kept aside
-// ("PLATE.drw.old4242-a1B2c3"), a rewrite's temporary ("PLATE.drw.tmp4242-a1B2c3").
+// What a process leaves while it makes a step or a rewrite, its name marked (kLeftoverMark, shown
+// here as "^?") so that no user's file is ever taken for one: a new content waiting beside its
+// target ("PLATE.drw^?new4242-a1B2c3", also a folder), an old content kept aside
+// ("PLATE.drw^?old4242-a1B2c3"), a rewrite's temporary ("PLATE.drw^?tmp4242-a1B2c3"). Removed only
+// as the note that made it names it, or by the rewrite that made it.
 bool IsStepLeftover(const std::string& name, int* process = nullptr);
 // The file of a folder's lock (FolderLock).
 inline constexpr const char* kFolderLockName = "~Folder.lck";
@@ -86,10 +92,6 @@ public:
     // Makes the folder `folder`, which must not exist, holding a copy of each source under its
     // own name: it appears whole or not at all.
     void NewFolder(const std::string& folder, const std::vector<std::string>& sources);
-    // Without a note (work files that the next job makes again): a kill between the renames is
-    // not completed. Only for steps whose every file is a WorkFile.
-    void WithoutNote() { noted_ = false; }
-
     // A note of the same name left by an earlier step is settled first; one that cannot be (or
     // whose process still runs) stays, and nothing is done: the failure names it.
     StepOutcome Commit();
@@ -97,11 +99,11 @@ public:
     struct Planned;
 
 private:
+    static Status Prepare(Planned& p);
     static Status Stage(Planned& p);
 
     std::string what_;
     std::string note_;
-    bool noted_ = true;
     std::vector<Planned> plan_;
     Status error_;
 };
@@ -121,12 +123,13 @@ struct StepFile {
     State Now = State::ChangedSince;
     bool HoldsBefore = false;  // holds exactly what it held before the step (no file where there was none)
     std::string Staged;        // where the step's new content waits, while it still does; "" otherwise
+    std::string Kept;          // where what it held before is kept, while it still is; "" otherwise
 };
 
 struct NoteSettlement {
     enum class Outcome {
         NoNote,     // nothing to settle (settled meanwhile by another)
-        UnderWay,   // the process that makes the step still runs: it is left to it
+        UnderWay,   // the process that makes the step still runs (or runs on another computer): it is left to it
         Completed,  // every file holds what the step leaves: PutInPlace says what this settlement did
         NotTaken,   // a copy of the note was never written, and nothing was changed: the step is dropped
         Unsettled,  // acted on nothing, deleted nothing: Why, Files and Leftovers say what stands
@@ -145,11 +148,12 @@ struct NoteSettlement {
     std::string Step;  // which step left it ("" when the note does not read)
     int Process = 0;
     unsigned long long Started = 0;
+    std::string Computer;  // the computer the process runs on ("": this one, or not named)
     std::vector<std::string> Notes;       // every copy of the note, in every folder of the step
     std::vector<StepFile> Files;          // in the step's order; none when the note does not read
     std::vector<std::string> PutInPlace;  // what this settlement completed
     // What ClearNote removes besides the note: the step's waiting new contents and kept-aside old
-    // ones; for a note that does not read, those of processes that have ended in its folder.
+    // ones, as the note names them (none for a note that does not read).
     std::vector<std::string> Leftovers;
     std::string NoteBytes;  // the note as read, so that ClearNote acts on that note only
     Status Failure;         // names the note (or the file that could not be read or changed)
@@ -164,16 +168,14 @@ NoteSettlement SettleNote(const std::string& note);
 struct FolderSettlement {
     std::string Folder;
     std::vector<NoteSettlement> Notes;  // every note found there, in listing order
-    std::vector<std::string> Swept;     // leftovers of processes that have ended, removed
     explicit operator bool() const;     // no note stands unsettled or under way
     const NoteSettlement* FirstUnsettled() const;  // the first that stands, or null
     std::vector<std::string> PutInPlace() const;   // what the settlements completed, for the user
 };
 
-// Settles every note in `folder`, of every kind, and removes the leftovers of processes that
-// have ended (those a note still names stay, and all stay while a note there does not read).
-// Taken under the folder's lock where nobody else holds it; the notes take turns of their own.
-// Every program calls it at its start and before each step on the folder.
+// Settles every note in `folder`, of every kind; nothing else there is touched (a file no note
+// names is the user's). Taken under the folder's lock where nobody else holds it; the notes take
+// turns of their own. Every program calls it at its start and before each step on the folder.
 FolderSettlement SettleFolder(const std::string& folder);
 
 // What a settlement found, for the user: the note, the step, each file's state and what to do.

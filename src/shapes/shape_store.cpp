@@ -565,10 +565,9 @@ void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem) {
         }
         if (leftovers) left.push_back(look.Folder);
     }
-    // Notes are settled, and told; what processes that have ended left goes with them.
+    // Notes are settled, and told; what they name goes with them.
     std::sort(left.begin(), left.end());
     (void)SettleFoldersAndTell(ui, left);
-    for (const std::string& folder : left) SweepDeadTemporaries(folder);
 }
 
 std::int16_t NextOptionNumber(const std::string& folder) {

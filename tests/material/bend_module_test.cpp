@@ -79,19 +79,18 @@ protected:
     BendModule module;
 };
 
-TEST_F(BendModuleTest, TheStartSweepsWhatKilledRewritesLeftBesideTheTable) {
+// Files beside the table whose names look like what a killed rewrite left are the user's: the
+// start leaves them, as it leaves what a rewrite of a program still running writes.
+TEST_F(BendModuleTest, TheStartLeavesEveryFileBesideTheTable) {
     ASSERT_TRUE(MakeDirectories(ParentPath(Table())));
     ASSERT_TRUE(ReplaceFile(Table(), Bytes({Die(5)})));
     test::ForkedChild gone([] { return 0; });
     const int dead = gone.Pid();
     ASSERT_EQ(gone.Wait(), ProcessEnd{});
     const std::string folder = ParentPath(Table());
-    const std::string left = JoinPath(folder, "Steel.bnd.tmp" + std::to_string(dead) + "-AbC123");
-    // The rewrite of a program still running is its own.
-    const std::string running = JoinPath(folder, "Steel.bnd.tmp" + std::to_string(::getppid()) + "-AbC123");
-    ASSERT_TRUE(ReplaceFile(left, "half"));
-    ASSERT_TRUE(ReplaceFile(running, "under way"));
-    // Its own process: a start sweeps each folder once.
+    const std::vector<std::string> users = {JoinPath(folder, "Steel.bnd.tmp" + std::to_string(dead) + "-AbC123"),
+                                            JoinPath(folder, "Steel.bnd.old2019-backup")};
+    for (const std::string& user : users) ASSERT_TRUE(ReplaceFile(user, "the user's"));
     test::ForkedChild start([&] {
         test::ScriptedUi quiet;
         quiet.AllowUnexpected();
@@ -99,8 +98,7 @@ TEST_F(BendModuleTest, TheStartSweepsWhatKilledRewritesLeftBesideTheTable) {
         return BendProgramMain(suite, quiet, started).ShowWindow ? 0 : 1;
     });
     EXPECT_EQ(start.Wait(), ProcessEnd{});
-    EXPECT_FALSE(PathExists(left));
-    EXPECT_TRUE(PathExists(running));
+    for (const std::string& user : users) EXPECT_EQ(ReadFileBytes(user).value_or(""), "the user's") << user;
     EXPECT_EQ(File(Table()), Bytes({Die(5)}));
 }
 

@@ -213,9 +213,9 @@ TEST_F(MaterialLoadTest, TheNextStartCompletesALibraryChangeCutShort) {
     EXPECT_NE(ui.messages[0].text.find(base + "dft"), std::string::npos) << ui.messages[0].text;
 }
 
-// A kill in the middle of a rewrite leaves its temporary; a start that rewrote nothing in the
-// library folders used to leave it there for good.
-TEST_F(MaterialLoadTest, TheStartRemovesWhatDeadProgramsLeftHalfWrittenInTheLibraryFolders) {
+// Files in the library folders whose names look like what a killed rewrite left are the user's:
+// the start leaves them, and what a rewrite still under way writes.
+TEST_F(MaterialLoadTest, TheStartLeavesEveryFileInTheLibraryFolders) {
     Material("Default", "Full Library");
     // A whole library: the start has nothing to write there.
     dir.WriteLines("Tools/M/Full Library.lkp", {"******"});
@@ -225,19 +225,15 @@ TEST_F(MaterialLoadTest, TheStartRemovesWhatDeadProgramsLeftHalfWrittenInTheLibr
     test::ForkedChild gone([] { return 0; });
     const int dead = gone.Pid();
     ASSERT_EQ(gone.Wait(), ProcessEnd{});
-    const std::string deadTemporary = ".tmp" + std::to_string(dead) + "-AbC123";
-    const std::string liveTemporary = ".tmp" + std::to_string(::getppid()) + "-XyZ789";
-    for (const char* file : {"Tools/M/Full Library.A", "Turrets/M/Full Library.lkp"}) {
-        dir.Write(file + deadTemporary, "half");
-        dir.Write(file + liveTemporary, "being written");
-    }
+    const std::vector<std::string> users = {".tmp" + std::to_string(dead) + "-AbC123", ".old2019-backup",
+                                            ".tmp" + std::to_string(::getppid()) + "-XyZ789"};
+    for (const char* file : {"Tools/M/Full Library.A", "Turrets/M/Full Library.lkp"})
+        for (const std::string& user : users) dir.Write(file + user, "the user's");
     const auto before = ReadFileBytes(dir / "Turrets/M/Full Library.lkp");
     LoadMaterialAndLibrary(suite, ui, "Default");
     EXPECT_EQ(ReadFileBytes(dir / "Turrets/M/Full Library.lkp"), before);
-    for (const char* file : {"Tools/M/Full Library.A", "Turrets/M/Full Library.lkp"}) {
-        EXPECT_FALSE(PathExists(dir / (file + deadTemporary))) << file;
-        EXPECT_TRUE(PathExists(dir / (file + liveTemporary))) << file << ": its program still runs";
-    }
+    for (const char* file : {"Tools/M/Full Library.A", "Turrets/M/Full Library.lkp"})
+        for (const std::string& user : users) EXPECT_EQ(dir.Read(file + user), "the user's") << file << user;
 }
 
 // An index made empty beside the saved turrets' files hid every one of them without a word.

@@ -48,8 +48,12 @@ TEST(AtomicFile, TargetKeepsOldContentUntilCommitThenNewWithItsMode) {
         ASSERT_TRUE(file.Write("new "));
         ASSERT_TRUE(file.Write(std::string("c\0ntent", 7)));
         EXPECT_EQ(dir.Read("Tools.lkp"), "old content");
-        EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "the temporary lies beside the target";
+        // Where the disk makes files without a name, nothing shows until the rename; elsewhere the
+        // temporary lies beside the target under the name it gets there.
+        for (const std::string& name : Names(dir.Path()))
+            EXPECT_TRUE(name == "Tools.lkp" || dir / name == file.TemporaryPath()) << name;
         EXPECT_EQ(ParentPath(file.TemporaryPath()), ParentPath(path));
+        EXPECT_TRUE(IsRewriteTemporary(BaseName(file.TemporaryPath()))) << file.TemporaryPath();
 
         ASSERT_TRUE(file.Commit()) << file.Error();
         EXPECT_EQ(dir.Read("Tools.lkp"), std::string("new c\0ntent", 11));
@@ -164,9 +168,10 @@ TEST(AtomicFile, CommitFailureIsReported) {
     EXPECT_FALSE(PathExists(dir / "missing"));
 }
 
-// A program and its report, committed together: both reach the disk, then the step's note in
-// each folder it changes, then each folder once before the renames and once after them. Work
-// files, which the next job makes again, are not synced and not noted.
+// A program and its report, committed together: the note naming what the step will make, in each
+// folder it changes; both files; the note of the step taken in each folder; then each folder once
+// before the renames and once after them. Work files, which the next job makes again, are not
+// synced, nor are their notes.
 TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
     const struct {
         const char* what;
@@ -174,8 +179,8 @@ TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
         const char* reportFolder;
         long syncs;
     } cases[] = {
-        {"one folder", Durability::Synced, "", 2 + 1 + 1 + 1},
-        {"two folders", Durability::Synced, "other/", 2 + 2 + 2 + 2},
+        {"one folder", Durability::Synced, "", 2 + 1 + 1 + 1 + 1},
+        {"two folders", Durability::Synced, "other/", 2 + 2 + 2 + 2 + 2},
         {"work files", Durability::WorkFile, "", 0},
     };
     for (const auto& c : cases) {
@@ -272,7 +277,8 @@ TEST(AtomicFile, FilesCommittedTogetherFailNamingTheFileAndChangeNone) {
         SetCommitObserver([](CommitPoint point, const std::string& target) {
             if (point != CommitPoint::AfterRename || BaseName(target) != "BIG.prg") return;
             for (const std::string& name : Names(ParentPath(target)))
-                if (name.rfind("BIG.prg.old", 0) == 0) ::unlink(JoinPath(ParentPath(target), name).c_str());
+                if (name.rfind(std::string("BIG.prg") + kLeftoverMark + "old", 0) == 0)
+                    ::unlink(JoinPath(ParentPath(target), name).c_str());
         });
         const AtomicFile::Joint committed = AtomicFile::CommitTogether({&program, &report});
         SetCommitObserver(nullptr);
@@ -360,19 +366,23 @@ int RewriteInChild(const std::string& path, CommitObserver observer) {
     return ok ? 0 : 1;
 }
 
-TEST(AtomicFile, TemporaryNamesCarryTheirProcess) {
+TEST(AtomicFile, TemporaryNamesCarryTheirProcessAndTheMark) {
+    const std::string mark(1, kLeftoverMark);
     const struct {
-        const char* name;
+        std::string name;
         int process;  // 0: not a temporary of a rewrite
     } cases[] = {
-        {"BIG.prg.tmp4242-aB3xYz", 4242},
-        {"Full Library.A.tmp7-000000", 7},
-        {"BIG.prg.tmpAbC123", 0},     // no process in the name
-        {"BIG.prg.tmp4242-aB3xY", 0},  // five characters after the process
-        {"BIG.prg.tmp4242-aB3x.z", 0},
-        {"BIG.prg.tmp0-aB3xYz", 0},
+        {"BIG.prg" + mark + "tmp4242-aB3xYz", 4242},
+        {"Full Library.A" + mark + "tmp7-000000", 7},
+        {"BIG.prg" + mark + "tmpAbC123", 0},     // no process in the name
+        {"BIG.prg" + mark + "tmp4242-aB3xY", 0},  // five characters after the process
+        {"BIG.prg" + mark + "tmp4242-aB3x.z", 0},
+        {"BIG.prg" + mark + "tmp0-aB3xYz", 0},
+        {"BIG.prg" + mark + "new4242-aB3xYz", 0},  // a step's, not a rewrite's
+        {mark + "tmp42-abcdef", 0},
+        // Without the mark, whatever it looks like, a name is the user's.
+        {"BIG.prg.tmp4242-aB3xYz", 0},
         {"Receive 3.tmp", 0},
-        {".tmp42-abcdef", 0},
         {"PTemp.tmp", 0},
     };
     for (const auto& c : cases) {
@@ -382,15 +392,34 @@ TEST(AtomicFile, TemporaryNamesCarryTheirProcess) {
             EXPECT_EQ(process, c.process) << c.name;
         }
     }
+    TempDir dir;
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(dir / "BIG.prg"));
+    int process = 0;
+    EXPECT_TRUE(IsRewriteTemporary(BaseName(file.TemporaryPath()), &process)) << file.TemporaryPath();
+    EXPECT_EQ(process, CurrentProcess());
 }
 
-// A rewrite killed before its rename leaves its temporary; the next rewrite in that folder, by
-// any program, removes it, but never the temporary of a rewrite still under way.
-TEST(AtomicFile, TemporariesOfKilledRewritesGoWithTheNextRewriteInTheirFolder) {
+// A rewrite killed before its rename leaves its temporary, marked: only the rewrite that made it
+// removes it, so another rewrite there, by any program, leaves it, as it leaves the temporary of
+// a rewrite still under way and every file of the user's that looks like one.
+TEST(AtomicFile, ARewriteRemovesItsOwnTemporaryOnlyAndNeverAUsersFile) {
     TempDir dir;
+    // On a disk that makes no file without a name (FAT): elsewhere a killed rewrite leaves its
+    // temporary only when killed between naming it and the rename.
+    SetFoldersWithoutLinks({dir.Path()});
+    struct AsTheDiskIs {
+        ~AsTheDiskIs() { SetFoldersWithoutLinks({}); }
+    } asTheDiskIs;
     dir.Write("BIG.prg", "old program");
-    // Names that are not such temporaries stay, as does an older file of no known process.
-    for (const char* other : {"Receive 3.tmp", "notes.tmp1-abc", "BIG.prg.tmpAbC123"}) dir.Write(other, "x");
+    const std::string dead = std::to_string([] {
+        test::ForkedChild ended([] { return 0; });
+        EXPECT_EQ(ended.Wait(), ProcessEnd{});
+        return ended.Pid();
+    }());
+    const std::vector<std::string> users = {"Receive 3.tmp", "notes.tmp1-abc", "BIG.prg.tmp" + dead + "-AbC123",
+                                            "BIG.prg.old2019-backup"};
+    for (const std::string& other : users) dir.Write(other, "the user's");
 
     stopPoint = CommitPoint::BeforeRename;
     stopAt = "BIG.prg";
@@ -412,20 +441,20 @@ TEST(AtomicFile, TemporariesOfKilledRewritesGoWithTheNextRewriteInTheirFolder) {
     ASSERT_TRUE(running.WaitPaused());
     std::string underWay;
     for (const std::string& name : Names(dir.Path()))
-        if (name.rfind("Other.cfg.tmp", 0) == 0) underWay = name;
+        if (name.rfind("Other.cfg" + std::string(1, kLeftoverMark), 0) == 0) underWay = name;
     ASSERT_FALSE(underWay.empty());
 
     AtomicFile file;
     ASSERT_TRUE(file.Open(dir / "Tarnivex.cfg") && file.Write("cfg") && file.Commit()) << file.Error();
-    EXPECT_FALSE(PathExists(dir / left));
+    EXPECT_TRUE(PathExists(dir / left));
     EXPECT_TRUE(PathExists(dir / underWay));
-    for (const char* other : {"Receive 3.tmp", "notes.tmp1-abc", "BIG.prg.tmpAbC123"})
-        EXPECT_TRUE(PathExists(dir / other)) << other;
+    for (const std::string& other : users) EXPECT_EQ(dir.Read(other), "the user's") << other;
     EXPECT_EQ(dir.Read("BIG.prg"), "old program");
 
     running.Resume();
     EXPECT_EQ(running.Wait(), ProcessEnd{});
     EXPECT_EQ(dir.Read("Other.cfg"), std::string(100000, 'n'));
+    EXPECT_FALSE(PathExists(dir / underWay)) << "the rewrite's own temporary went with its rename";
 }
 
 // The pair a crash must never split: a shape file and the default tools pointing into it.
@@ -606,7 +635,7 @@ TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesW
         CommitPoint point;
         const char* file;
         std::string left;  // as the kill leaves the folder ("-": none)
-        bool journal;      // the kill leaves the journal
+        bool taken;        // the kill leaves the journal that says the step was taken
     } cases[] = {
         {"before the journal stands", CommitPoint::BeforeRename, "Copy~Step.jnl", "-", false},
         {"once the journal stands", CommitPoint::AfterRename, "Copy~Step.jnl", "-", true},
@@ -617,15 +646,16 @@ TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesW
         FolderCopy copy;
         copy.KilledAt(c.point, c.file);
         EXPECT_EQ(copy.Contents(), c.left);
-        EXPECT_EQ(PathExists(copy.Journal()), c.journal);
+        // Before, the note names only what the step was making.
+        EXPECT_TRUE(PathExists(copy.Journal()));
         copy.dir.Write("Data/c.trt", "changed by the user");
         ASSERT_TRUE(FinishFolderCopy(copy.Folder(), copy.Journal()));
-        EXPECT_EQ(copy.Contents(), c.journal ? kWholeCopy : "-");
+        EXPECT_EQ(copy.Contents(), c.taken ? kWholeCopy : "-");
         EXPECT_FALSE(PathExists(copy.Journal()));
-        // What the dead process left aside goes with the next settlement of the folder.
+        // What the dead process made goes with its note; the folder's settlement finds nothing.
         (void)SettleFolder(copy.dir.Path());
-        EXPECT_EQ(Names(copy.dir.Path()), c.journal ? (std::vector<std::string>{"Copy", "Data"})
-                                                    : std::vector<std::string>{"Data"})
+        EXPECT_EQ(Names(copy.dir.Path()), c.taken ? (std::vector<std::string>{"Copy", "Data"})
+                                                  : std::vector<std::string>{"Data"})
             << "nothing of the step is left";
     }
 }
@@ -742,7 +772,7 @@ TEST(CommitTogether, AKeptAsideOldProgramDeletedMeanwhileChangesNothing) {
     Pair pair;
     pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
     for (const std::string& name : Names(pair.dir / "job")) {
-        if (name.rfind("BIG.prg.old", 0) == 0) {
+        if (name.rfind(std::string("BIG.prg") + kLeftoverMark + "old", 0) == 0) {
             ASSERT_TRUE(RemoveFile(pair.dir / ("job/" + name)));
         }
     }
@@ -793,7 +823,7 @@ TEST(CommitTogether, ASettlementNeverPutsAnythingOverAFileChangedSince) {
         {"the new report deleted (the visible leftover)", "BIG.rpt",
          [&](Pair& p) {
              for (const std::string& name : Names(p.dir / "job"))
-                 if (name.rfind("BIG.rpt.new", 0) == 0) return RemoveFile(p.dir / ("job/" + name));
+                 if (name.rfind(std::string("BIG.rpt") + kLeftoverMark + "tmp", 0) == 0) return RemoveFile(p.dir / ("job/" + name));
              return false;
          },
          "new program | old report", {Held::New, Held::Old}, {false, false}},
@@ -878,7 +908,7 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
 }
 
 // A process that has ended but that its parent has not reaped yet is no longer running: its
-// journal is settled, its temporaries are swept, and its lock names nobody.
+// journal is settled.
 TEST(CommitTogether, AnEndedProcessNotYetReapedCountsAsEnded) {
     {
         Pair pair;
@@ -895,19 +925,6 @@ TEST(CommitTogether, AnEndedProcessNotYetReapedCountsAsEnded) {
         const CommitSettlement settled = FinishCommitTogether(pair.journal);
         EXPECT_EQ(settled.What, Outcome::Completed);
         EXPECT_EQ(pair.Files(), "new program | new report");
-        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
-    }
-    {
-        TempDir dir;
-        stopPoint = CommitPoint::BeforeRename;
-        stopAt = "BIG.prg";
-        test::ForkedChild child([&] { return RewriteInChild(dir / "BIG.prg", PauseThere); });
-        ASSERT_TRUE(child.WaitPaused());
-        ASSERT_EQ(::kill(child.Pid(), SIGKILL), 0);
-        WaitEndedNotReaped(child.Pid());
-        AtomicFile file;
-        ASSERT_TRUE(file.Open(dir / "Tarnivex.cfg") && file.Write("cfg") && file.Commit()) << file.Error();
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Tarnivex.cfg"}) << "the zombie's temporary is swept";
         EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
     }
 }

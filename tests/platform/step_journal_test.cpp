@@ -17,6 +17,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/rewrite_turn.h"
 #include "platform/wait_window.h"
 
 namespace tarnivex {
@@ -29,6 +30,13 @@ using test::TempDir;
 void Put(const std::string& root, const std::string& name, const std::string& bytes) {
     ASSERT_TRUE(MakeDirectories(ParentPath(root + name)));
     ASSERT_TRUE(ReplaceFile(root + name, bytes));
+}
+
+// A process number that runs nowhere here: a child that has ended and been reaped.
+int EndedProcess() {
+    ForkedChild ended([] { return 0; });
+    EXPECT_EQ(ended.Wait(), ProcessEnd{});
+    return ended.Pid();
 }
 
 // ---- Every step kind through every fault at every seam ----
@@ -234,7 +242,7 @@ TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
         {"a later form",
          [](const std::string& note) {
              std::string later = note;
-             later.replace(0, 15, "TARNIVEX STEP 4");
+             later.replace(0, 15, "TARNIVEX STEP 5");
              return later;
          },
          NoteSettlement::Reason::UnknownStep, "notes a step this version does not know"},
@@ -251,7 +259,7 @@ TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
         EXPECT_EQ(settled.Notes[0].Failure.Text(), killed.note + ": " + c.cause);
         EXPECT_EQ(killed.dir.Read("Lib/~Shop.journal.jnl"), note);
         EXPECT_EQ(killed.Pair(), "shapes, new | defaults, old");
-        EXPECT_TRUE(settled.Swept.empty()) << "what may be its new content is not swept";
+        EXPECT_EQ(settled.Notes[0].Leftovers, std::vector<std::string>{}) << "a note that is not read names nothing";
     }
 }
 
@@ -260,9 +268,10 @@ TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
 TEST(StepNote, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
     const Killed killed;
     const std::string note = Resealed(killed.dir.Read("Lib/~Shop.journal.jnl"), [](std::string& body) {
-        // The step's name, then the process: the test's parent runs, but started at another time.
-        const auto name = body.find('\n') + 1;
-        const auto at = body.find('\n', name) + 1;
+        // The step's name and the computer, each a length and a line, then the process: the
+        // test's parent runs, but started at another time.
+        auto at = body.find('\n') + 1;
+        for (int line = 0; line < 3; ++line) at = body.find('\n', at) + 1;
         body.replace(at, body.find('\n', at) - at, std::to_string(::getppid()));
     });
     ASSERT_TRUE(ReplaceFile(killed.note, note));
@@ -286,7 +295,7 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
     const std::string text = SettlementText(n);
     std::string waiting;
     for (const std::string& leftover : n.Leftovers)
-        if (leftover.find("Shop.dft.new") != std::string::npos) waiting = leftover;
+        if (leftover.find(std::string("Shop.dft") + kLeftoverMark + "new") != std::string::npos) waiting = leftover;
     ASSERT_FALSE(waiting.empty());
     EXPECT_EQ(text,
               "A step that was cut off (Replace Shop.D Shop.dft) left a note that cannot be settled:\n" +
@@ -306,34 +315,46 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
               (test::Tree{{"Lib/", ""}, {"Lib/Shop.D", "shapes, old"}, {"Lib/Shop.dft", "defaults, old"}}));
 }
 
-// Leftovers of processes that have ended go; those of running ones, those a kept note names, and
-// every one while a note there does not read, stay.
-TEST(SettleFolder, SweepsWhatEndedProcessesLeftButWhatANoteMayNeed) {
+// Only what a note names is ever removed. Files and a folder of the user's whose names look like
+// what a step leaves (as the suite named its leftovers before they carried a mark), and marked
+// leftovers that no note names, stay through every settlement, beside a note that is damaged and
+// its remedy, and beside an unrelated step; they are the user's in every listing and copy.
+TEST(SettleFolder, OnlyWhatANoteNamesIsEverRemoved) {
     TempDir dir;
-    ForkedChild ended([] { return 0; });
-    ASSERT_EQ(ended.Wait(), ProcessEnd{});
-    const std::string dead = std::to_string(ended.Pid());
-    const std::string alive = std::to_string(::getpid());
-    for (const std::string& name : {"PLATE.prg.new" + dead + "-abcdef", "PLATE.prg.old" + dead + "-abcdef",
-                                    "PLATE.prg.tmp" + dead + "-abcdef", "PLATE.prg.new" + alive + "-abcdef",
-                                    "PLATE.prg.new" + dead + "-abc", std::string("Notes.txt")})
-        dir.Write(name, "x");
-    dir.Write("Default.new" + dead + "-abcdef/a.mch", "x");
-    dir.Write("~Part.jnl", "damaged");
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string mark(1, kLeftoverMark);
+    const std::vector<std::string> users = {"PLATE.prg.old2019-backup", "ORDERS.new2020-sheet1",
+                                            "Archive.old3071-2024Q1/PLAN.drw", "Archive.old3071-2024Q1/Notes.txt",
+                                            "PLATE.prg.new" + dead + "-abcdef", "PLATE.prg.tmp" + dead + "-abcdef"};
+    const std::vector<std::string> unnamed = {"PLATE.prg" + mark + "new" + dead + "-abcdef",
+                                              "PLATE.prg" + mark + "tmp" + dead + "-abcdef"};
+    for (const std::string& name : users) dir.Write("Job/" + name, "the user's");
+    for (const std::string& name : unnamed) dir.Write("Job/" + name, "no note names it");
+    Put(dir.Path(), "Job/PLATE.drw", "drawing");
+    for (const std::string& name : users) {
+        EXPECT_FALSE(IsJournalFile(BaseName(name))) << name << " is listed, copied and exported as the user's";
+    }
+    const test::Tree before = test::FilesBelow(dir / "Job", true);
 
-    FolderSettlement settled = SettleFolder(dir.Path());
-    EXPECT_FALSE(settled);
-    EXPECT_TRUE(settled.Swept.empty());
-    ASSERT_EQ(settled.Notes.size(), 1u);
-    EXPECT_EQ(settled.Notes[0].Leftovers.size(), 4u) << "what ended processes left is named with the note";
-    ASSERT_TRUE(ClearNote(settled.Notes[0]));
-    EXPECT_EQ(test::FilesBelow(dir.Path(), true),
-              (test::Tree{{"Notes.txt", "x"}, {"PLATE.prg.new" + alive + "-abcdef", "x"}, {"PLATE.prg.new" + dead + "-abc", "x"}}));
-
-    dir.Write("PLATE.prg.tmp" + dead + "-zzzzzz", "x");
-    settled = SettleFolder(dir.Path());
+    FolderSettlement settled = SettleFolder(dir / "Job");
     EXPECT_TRUE(settled);
-    EXPECT_EQ(settled.Swept, std::vector<std::string>{dir / ("PLATE.prg.tmp" + dead + "-zzzzzz")});
+    EXPECT_EQ(test::FilesBelow(dir / "Job", true), before);
+
+    // Beside a damaged note, whose remedy removes the note alone.
+    dir.Write("Job/~Part.jnl", "damaged");
+    settled = SettleFolder(dir / "Job");
+    ASSERT_EQ(settled.Notes.size(), 1u);
+    EXPECT_TRUE(settled.Notes[0].Leftovers.empty());
+    ASSERT_TRUE(ClearNote(settled.Notes[0]));
+    EXPECT_EQ(test::FilesBelow(dir / "Job", true), before);
+
+    // During an unrelated step, and after it.
+    FileStep copy("Copy File As PLATE", dir / "Job/~Part.jnl");
+    copy.ReplaceFrom(dir / "Job/COPY.drw", dir / "Job/PLATE.drw");
+    ASSERT_TRUE(copy.Commit());
+    test::Tree after = before;
+    after.emplace("COPY.drw", "drawing");
+    EXPECT_EQ(test::FilesBelow(dir / "Job", true), after);
 }
 
 // Beside a note that reads and is kept, a damaged one's remedy leaves what the other still
@@ -358,8 +379,9 @@ TEST(SettleFolder, ADamagedNotesRemedyLeavesWhatAnotherNoteNames) {
 }
 
 TEST(StepNames, NotesLeftoversAndLocksAreTheJournalsOwn) {
+    const std::string mark(1, kLeftoverMark);
     const struct {
-        const char* name;
+        std::string name;
         bool note, leftover, journal;
         int process;
     } cases[] = {
@@ -367,11 +389,16 @@ TEST(StepNames, NotesLeftoversAndLocksAreTheJournalsOwn) {
         {"PLATE~Jobcopy.JNL", true, false, true, 0},
         {"Part.jnl", false, false, false, 0},
         {"PLATE.drw", false, false, false, 0},
-        {"PLATE.drw.new4242-a1B2c3", false, true, true, 4242},
-        {"PLATE.drw.old7-a1B2c3", false, true, true, 7},
-        {"PLATE.drw.tmp7-a1B2c3", false, true, true, 7},
-        {"PLATE.drw.new4242-a1B2c", false, false, false, 0},
-        {"PLATE.drw.new-a1B2c3", false, false, false, 0},
+        {"PLATE.drw" + mark + "new4242-a1B2c3", false, true, true, 4242},
+        {"PLATE.drw" + mark + "old7-a1B2c3", false, true, true, 7},
+        {"PLATE.drw" + mark + "tmp7-a1B2c3", false, true, true, 7},
+        {"~Part.jnl" + mark + "tmp7-a1B2c3", false, true, true, 7},
+        {"PLATE.drw" + mark + "new4242-a1B2c", false, false, false, 0},
+        {"PLATE.drw" + mark + "new-a1B2c3", false, false, false, 0},
+        {"PLATE.drw" + mark + "bak4242-a1B2c3", false, false, false, 0},
+        // Named as leftovers were before they carried a mark: the user's.
+        {"PLATE.drw.new4242-a1B2c3", false, false, false, 0},
+        {"PLATE.prg.old2019-backup", false, false, false, 0},
         {"~Folder.lck", false, false, true, 0},
     };
     for (const auto& c : cases) {
@@ -382,6 +409,8 @@ TEST(StepNames, NotesLeftoversAndLocksAreTheJournalsOwn) {
         EXPECT_EQ(process, c.process);
         EXPECT_EQ(IsJournalFile(c.name), c.journal);
     }
+    // No name the suite accepts carries the mark.
+    EXPECT_FALSE(IsPlainName("PLATE" + mark + "new4242-a1B2c3"));
     EXPECT_EQ(StepNotePath("/job/PLATE~Jobcopy.jnl"), "/job/PLATE~Jobcopy.jnl");
     EXPECT_EQ(StepNotePath("/lib/Shop.journal"), "/lib/~Shop.journal.jnl");
     EXPECT_EQ(StepNotePath("/data/Default.jnl"), "/data/~Default.jnl");
@@ -554,6 +583,64 @@ TEST(FolderLock, AKilledHolderLeavesNone) {
 }
 
 
+// ---- Any disk ----
+
+// A folder on a disk that gives no file a second name (a FAT stick), for the life of a test.
+struct DiskWithoutLinks {
+    explicit DiskWithoutLinks(const std::string& folder) { SetFoldersWithoutLinks({folder}); }
+    ~DiskWithoutLinks() { SetFoldersWithoutLinks({}); }
+    DiskWithoutLinks(const DiskWithoutLinks&) = delete;
+    DiskWithoutLinks& operator=(const DiskWithoutLinks&) = delete;
+};
+
+// Where a disk refuses links, the journal keeps its copies by copying: a replaced file's old
+// content is a copy of its own beside it while the step runs, a delete puts the file aside, a
+// note goes in place without a link, and a kill is completed as anywhere else. A first save's
+// file is made there too.
+TEST(AnyDisk, WhereADiskMakesNoLinksTheJournalKeepsCopies) {
+    TempDir dir;
+    Put(dir.Path(), "Fat/PLATE.drw", "old drawing");
+    Put(dir.Path(), "Fat/PLATE.prg", "old program");
+    Put(dir.Path(), "Fat/PLATE.bmp", "preview");
+    Put(dir.Path(), "Disk/a", "a");
+    const DiskWithoutLinks fat(dir / "Fat");
+    EXPECT_EQ(LinkFile(dir / "Fat/PLATE.drw", dir / "Fat/second"), EPERM);
+    EXPECT_EQ(LinkFile(dir / "Disk/a", dir / "Disk/b"), 0) << "other folders as their disk is";
+
+    // Paused at its first rename: the old drawing is kept as a copy, the drawing a file of its own.
+    ForkedChild step([&] {
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::BeforeRename && BaseName(target) == "PLATE.drw") ForkedChild::Pause();
+            if (point == CommitPoint::AfterRename && BaseName(target) == "PLATE.drw") std::raise(SIGKILL);
+        });
+        FileStep made("Copy File As PLATE", dir / "Fat/~Part.jnl");
+        made.Replace(dir / "Fat/PLATE.drw", "new drawing");
+        made.Replace(dir / "Fat/PLATE.prg", "new program");
+        made.Delete(dir / "Fat/PLATE.bmp");
+        return made.Commit() ? 0 : 1;
+    });
+    ASSERT_TRUE(step.WaitPaused());
+    std::string kept;
+    for (const DirEntry& e : ListDirectory(dir / "Fat"))
+        if (e.name.rfind(std::string("PLATE.drw") + kLeftoverMark + "old", 0) == 0) kept = dir / ("Fat/" + e.name);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(ReadFileBytes(kept).value_or(""), "old drawing");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "Fat/PLATE.drw").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "a copy, not a second name";
+    step.Resume();
+    EXPECT_EQ(step.Wait(), (ProcessEnd{0, SIGKILL}));
+
+    const FolderSettlement settled = SettleFolder(dir / "Fat");
+    ASSERT_TRUE(settled) << SettlementText(*settled.FirstUnsettled());
+    EXPECT_EQ(test::FilesBelow(dir / "Fat", true),
+              (test::Tree{{"PLATE.drw", "new drawing"}, {"PLATE.prg", "new program"}}));
+
+    RewriteLock turn;
+    EXPECT_TRUE(TakeRewriteTurn(turn, dir / "Fat/Stock.lst", std::string_view("first list")));
+    EXPECT_EQ(dir.Read("Fat/Stock.lst"), "first list");
+}
+
 // ---- One folder, however it is spelled ----
 
 // A job root that a second installation names through a symbolic link: one folder, one lock,
@@ -606,6 +693,154 @@ TEST(OneFolder, ASecondSpellingMeetsTheSameLockAndSettlesTheSameNote) {
     }
     EXPECT_FALSE(HoldsFolderLock(second));
     EXPECT_FALSE(PathExists(dir / ("Jobs/" + std::string(kFolderLockName))));
+}
+
+
+// ---- A second computer on the same files ----
+
+// A program that names itself as `computer` names (a process number that means nothing here, as
+// another computer's does) and posts PLATE holding the job folder, pausing after the program's
+// rename; `die` kills it there instead.
+int PostElsewhere(const std::string& job, const std::string& computer, int process, bool die) {
+    SetOwnIdentity(ProcessIdentity{computer, process, 0});
+    FolderLock lock;
+    if (lock.TryTake({job}, "Tarnivex32: Post PLATE") != FolderLock::Outcome::Taken) return 2;
+    static bool kill;
+    kill = die;
+    SetCommitObserver([](CommitPoint point, const std::string& target) {
+        if (point != CommitPoint::AfterRename || BaseName(target) != "PLATE.prg") return;
+        if (kill) std::raise(SIGKILL);
+        ForkedChild::Pause();
+    });
+    return ReplaceGroup(job + "/PLATE.", "~Jobcopy.jnl", {{"prg", "new program"}, {"rpt", "new report"}}) ? 0 : 1;
+}
+
+// A step that a process of another computer makes, or one of this computer whose number means
+// nothing here (another process table): never taken for dead while it runs, its note told as
+// under way there and its lock waited for, named with its computer. Once it has ended, this
+// computer's own note is settled at once; another computer's is left for that computer's
+// programs, which settle it.
+TEST(SecondComputer, AStepOfAnotherComputerIsNeverTakenForDead) {
+    const std::string here = OwnIdentity().Computer;
+    for (const std::string& computer : {std::string("WS2"), here}) {
+        SCOPED_TRACE(computer);
+        const bool elsewhere = computer != here;
+        TempDir dir;
+        Put(dir.Path(), "Job/PLATE.prg", "old program");
+        Put(dir.Path(), "Job/PLATE.rpt", "old report");
+        const std::string job = dir / "Job";
+        const int process = EndedProcess();
+        {
+            ForkedChild post([&] { return PostElsewhere(job, computer, process, false); });
+            ASSERT_TRUE(post.WaitPaused());
+            const test::Tree during = test::FilesBelow(dir.Path(), true);
+            const FolderSettlement settled = SettleFolder(job);
+            ASSERT_EQ(settled.Notes.size(), 1u);
+            const NoteSettlement& n = settled.Notes[0];
+            EXPECT_EQ(n.What, NoteSettlement::Outcome::UnderWay) << SettlementText(n);
+            EXPECT_EQ(n.Process, process);
+            EXPECT_EQ(n.Computer, computer);
+            if (elsewhere) {
+                EXPECT_NE(SettlementText(n).find("process " + std::to_string(process) + " on WS2 is making"), std::string::npos)
+                    << SettlementText(n);
+            }
+            EXPECT_EQ(test::FilesBelow(dir.Path(), true), during) << "nothing of a step under way is touched";
+
+            // Its lock is waited for; another computer's holder is named as its lock says (a
+            // process number of this computer that runs nowhere here is one a killed holder
+            // may have left: it is not named).
+            FolderLock lock;
+            EXPECT_EQ(lock.TryTake({job}, "Tarnivex32: Copy"), FolderLock::Outcome::HeldByAnother);
+            if (elsewhere) {
+                ASSERT_TRUE(lock.Holder()) << "the holder is named";
+                EXPECT_EQ(lock.Holder()->Process, process);
+                EXPECT_EQ(lock.Holder()->Computer, computer);
+                EXPECT_EQ(FolderWaitText(lock.Holder(), lock.HeldFolder()),
+                          "Waiting For Tarnivex32: Post PLATE (process " + std::to_string(process) +
+                              " on WS2) To Finish In " + job);
+            }
+
+            post.Resume();
+            EXPECT_EQ(post.Wait(), ProcessEnd{});
+            EXPECT_EQ(dir.Read("Job/PLATE.prg") + " | " + dir.Read("Job/PLATE.rpt"), "new program | new report");
+        }
+        {
+            Put(dir.Path(), "Job/PLATE.prg", "old program");
+            Put(dir.Path(), "Job/PLATE.rpt", "old report");
+            ForkedChild post([&] { return PostElsewhere(job, computer, process, true); });
+            ASSERT_EQ(post.Wait(), (ProcessEnd{0, SIGKILL}));
+            const FolderSettlement settled = SettleFolder(job);
+            ASSERT_EQ(settled.Notes.size(), 1u);
+            if (elsewhere) {
+                EXPECT_EQ(settled.Notes[0].What, NoteSettlement::Outcome::UnderWay);
+                EXPECT_EQ(dir.Read("Job/PLATE.rpt"), "old report");
+                ForkedChild there([&] {
+                    SetOwnIdentity(ProcessIdentity{"WS2", process + 1, 0});
+                    return SettleFolder(job).Notes.at(0).What == NoteSettlement::Outcome::Completed ? 0 : 1;
+                });
+                EXPECT_EQ(there.Wait(), ProcessEnd{}) << "the programs of its own computer settle it";
+            } else {
+                EXPECT_EQ(settled.Notes[0].What, NoteSettlement::Outcome::Completed) << SettlementText(settled.Notes[0]);
+            }
+            EXPECT_EQ(test::FilesBelow(job, true), (test::Tree{{"PLATE.prg", "new program"}, {"PLATE.rpt", "new report"}}));
+        }
+    }
+}
+
+// Locks and notes that the version before wrote, naming no computer, are this computer's: a lock
+// names its holder while it runs, and a note is settled as that version settled it.
+TEST(SecondComputer, LocksAndNotesOfTheVersionBeforeStillRead) {
+    TempDir dir;
+    ForkedChild holder([] {
+        ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitPaused());
+    dir.Write("~Folder.lck", std::to_string(holder.Pid()) + "\n" + std::to_string(ProcessStartTime(holder.Pid())) +
+                                 "\nTarnitol: Delete Tool\n");
+    const auto owner = ReadLockOwner(dir / "~Folder.lck");
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->Process, holder.Pid());
+    EXPECT_TRUE(owner->OnThisComputer());
+    EXPECT_EQ(owner->Note, "Tarnitol: Delete Tool");
+    holder.Resume();
+    EXPECT_EQ(holder.Wait(), ProcessEnd{});
+    EXPECT_FALSE(ReadLockOwner(dir / "~Folder.lck")) << "one that has ended holds nothing";
+
+    // The note of the version before: the same body without the computer, the step's phase and
+    // its token.
+    const Killed killed;
+    const std::string now = killed.dir.Read("Lib/~Shop.journal.jnl");
+    const std::string before = Resealed(now, [](std::string& body) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < body.size();) {
+            const auto end = body.find('\n', at);
+            lines.push_back(body.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<std::string> kept;
+        std::size_t i = 0;
+        const auto take = [&](std::size_t n) {
+            for (std::size_t k = 0; k < n; ++k) kept.push_back(lines[i++]);
+        };
+        take(2);     // the step
+        i += 2;      // the computer
+        take(2);     // the process and its start
+        i += 2;      // the phase and the token
+        const std::size_t copies = std::stoul(lines[i]);
+        take(1 + 2 * copies);
+        const std::size_t files = std::stoul(lines[i]);
+        take(1 + files * 9);
+        take(1);  // END
+        body.clear();
+        for (const std::string& line : kept) body += line + "\n";
+    });
+    ASSERT_TRUE(ReplaceFile(killed.note, "TARNIVEX STEP 3" + before.substr(before.find('\n'))));
+    const NoteSettlement settled = SettleNote(killed.note);
+    EXPECT_EQ(settled.What, NoteSettlement::Outcome::Completed) << SettlementText(settled);
+    EXPECT_EQ(killed.Pair(), "shapes, new | defaults, new");
+    EXPECT_EQ(test::FilesBelow(killed.dir / "Lib", true),
+              (test::Tree{{"Shop.D", "shapes, new"}, {"Shop.dft", "defaults, new"}}));
 }
 
 }  // namespace

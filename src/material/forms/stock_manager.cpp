@@ -110,8 +110,6 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
 
 Status StockManager::Form_Load() {
     if (Status started = StartSuite(suite_, ui_); !started) return started;
-    // What a killed rewrite of the list left beside it.
-    SweepDeadTemporaries(ParentPath(ListPath()));
     if (!FileExists(ListPath())) {
         if (Status made = WriteTextLines(ListPath(), {kStockListEnd}); !made)
             return Status::Failure(ListPath(), "Cannot Write File").Because(made);

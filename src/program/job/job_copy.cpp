@@ -121,7 +121,6 @@ JobSettlement SettleFor(const std::string& folder, const std::string& jobStem) {
     JobSettlement js;
     js.JobStem = jobStem;
     const FolderSettlement settled = SettleFolder(folder);
-    js.Swept = settled.Swept;
     const std::string job = jobStem.empty() ? std::string() : BaseName(jobStem);
     for (const NoteSettlement& n : settled.Notes) {
         const bool pair = !job.empty() && EqualsIgnoreCase(PairNoteJob(n.Note), job);

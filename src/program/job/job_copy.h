@@ -24,8 +24,6 @@ struct JobSettlement {
     // The first note on this job's files that stands (cannot be settled, or its step still runs);
     // What NoNote where none. Notes of other jobs that stand are left to their own roads.
     NoteSettlement Stands;
-    // Leftovers of processes that have ended, removed.
-    std::vector<std::string> Swept;
     // Nothing stands in the way of the job's road.
     explicit operator bool() const { return Stands.What == NoteSettlement::Outcome::NoNote; }
 };

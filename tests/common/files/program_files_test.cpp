@@ -558,9 +558,7 @@ TEST(PartStepTest, AStepWhoseFileChangedSinceIsNamedNeverActedOnAndClearedOnlyWh
         // The note and what the step left aside are gone; the files are as the user has them.
         Contents expected;
         for (const auto& [name, bytes] : changed)
-            if (name.find('~') == std::string::npos && name.find(".new") == std::string::npos &&
-                name.find(".old") == std::string::npos)
-                expected[name] = bytes;
+            if (!IsJournalFile(name)) expected[name] = bytes;
         EXPECT_EQ(ContentsOf(attempt.job), expected);
         EXPECT_EQ(expected.at("PLATE.drw"), "drawn again");
         test::ScriptedUi quiet;

@@ -101,16 +101,18 @@ protected:
     std::string list;
 };
 
-TEST_F(StockManagerTest, TheStartSweepsWhatKilledRewritesLeftBesideTheList) {
+// A file beside the list whose name looks like what a killed rewrite left is the user's: the
+// next start leaves it.
+TEST_F(StockManagerTest, TheStartLeavesEveryFileBesideTheList) {
     ForkedChild gone([] { return 0; });
     const int dead = gone.Pid();
     ASSERT_EQ(gone.Wait(), ProcessEnd{});
     const std::string left = JoinPath(ParentPath(list), "Stock.lst.tmp" + std::to_string(dead) + "-AbC123");
-    ASSERT_TRUE(ReplaceFile(left, "half a list"));
+    ASSERT_TRUE(ReplaceFile(left, "the user's"));
     // The next start, in a process of its own.
     ForkedChild start([&] { return window->Form_Load().Ok ? 0 : 1; });
     EXPECT_EQ(start.Wait(), ProcessEnd{});
-    EXPECT_FALSE(PathExists(left));
+    EXPECT_EQ(ReadFileBytes(left).value_or(""), "the user's");
     EXPECT_TRUE(FileExists(list));
 }
 

@@ -532,8 +532,10 @@ TEST_F(CutOffRoadTest, APostKilledOnTheWayEndsTheRoadByWhatTheJobFolderHolds) {
         std::string tail;
     } cases[] = {
         {"before the step", CommitPoint::BeforeRename, "", "old program | old report", 1, "\n\nProgram Creation Aborted"},
+        // Its note then only names what it was making: the road removes that, and says so.
         {"before its note", CommitPoint::BeforeRename, "Part~Jobcopy.jnl", "old program | old report", 1,
-         "\n\nProgram Creation Aborted"},
+         "\n\nThe Program And Report In The Job Folder Were Left As They Were :\n" + Job("Part.prg") + "\n" +
+             Job("Part.rpt")},
         {"before the program's rename", CommitPoint::BeforeRename, "Part.prg", "new program | new report", 0, made},
         {"between the renames", CommitPoint::BeforeRename, "Part.rpt", "new program | new report", 0, made},
         {"after the report's rename", CommitPoint::AfterRename, "Part.rpt", "new program | new report", 0, made},
@@ -643,35 +645,35 @@ TEST_F(CutOffRoadTest, OverwriteNoKeepsAWholePairThatWasToldAndOtherJobsLeaveIt)
     EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt", "Quad.drw"}));
 }
 
-// A post killed after it had set its new program and report aside under names of its own but
-// before its note stood left them there for good. They go when a road next settles the job
-// folder, with what other ended processes left there; those of a post that still runs stay.
-TEST_F(CutOffRoadTest, NewFilesOfAPostKilledBeforeItsNoteGoWhenItsJobIsNextSettled) {
+// A post killed before its note said it had taken the step leaves what it was making, named by
+// that note: the next road of the job removes exactly that. Files beside the pair whose names
+// look like what a post leaves are the user's, and the road leaves them, as it leaves what a
+// post that still runs has made.
+TEST_F(CutOffRoadTest, APostKilledBeforeItTookItsStepLeavesOnlyWhatItsNoteNames) {
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
     const int dead = CutOffRoad(CommitPoint::BeforeRename, "Part~Jobcopy.jnl");
-    const std::string prgNew = SetAside("Part.prg.new" + std::to_string(dead));
-    const std::string rptNew = SetAside("Part.rpt.new" + std::to_string(dead));
-    ASSERT_EQ(Bytes(Job(prgNew)), "new program");
-    ASSERT_EQ(Bytes(Job(rptNew)), "new report");
-    ASSERT_FALSE(PathExists(Job("Part~Jobcopy.jnl")));
-    // Named as the platform names what a step sets aside: the target, ".new", the process, a mark.
-    const std::string otherJobs = "Quad.prg.new" + std::to_string(dead) + "-q7Rt2x";
-    ASSERT_TRUE(ReplaceFile(Job(otherJobs), "Quad's"));
+    ASSERT_TRUE(PathExists(Job("Part~Jobcopy.jnl"))) << "the note names what the post was making";
+    // Named as the platform named what a step set aside before those names carried a mark.
+    const std::vector<std::string> users = {"Quad.prg.new" + std::to_string(dead) + "-q7Rt2x", "Part.prg.old2019-backup"};
+    for (const std::string& user : users) ASSERT_TRUE(ReplaceFile(Job(user), "the user's"));
     test::ForkedChild running([] {
         test::ForkedChild::Pause();
         return 0;
     });
     ASSERT_TRUE(running.WaitPaused());
-    const std::string live = "Part.rpt.new" + std::to_string(running.Pid()) + "-b4Kd9w";
+    const std::string live = "Part.rpt" + std::string(1, kLeftoverMark) + "new" + std::to_string(running.Pid()) + "-b4Kd9w";
     ASSERT_TRUE(ReplaceFile(Job(live), "a running post's"));
 
     dialogs.header = {RunDialogs::Cancel};
     ui.Answer(MessageAnswer::Yes);  // overwrite the program
     EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 0);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{kOverwrite});
-    // What ended processes left goes, another job's too: nothing would ever put it in place.
-    EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt", live}));
+    std::vector<std::string> expected = {"Part.drw", "Part.prg", "Part.rpt", live};
+    expected.insert(expected.end(), users.begin(), users.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(JobFiles(), expected);
+    for (const std::string& user : users) EXPECT_EQ(Bytes(Job(user)), "the user's");
     EXPECT_EQ(Pair(), "old program | old report");
     running.Resume();
     EXPECT_EQ(running.Wait(), ProcessEnd{});
@@ -694,14 +696,6 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         std::function<void()> after;  // what happened to the job's files after the cut
         std::function<std::string(const Left&)> told;
     } cases[] = {
-        // A note that does not read tells nothing of its files: what processes that have ended
-        // left in the folder is named, as perhaps that post's.
-        {"the note damaged", [&] { ASSERT_TRUE(ReplaceFile(note, "TARNIVEX COMMIT 2\n")); },
-         [&](const Left& l) {
-             const std::string ended = " : left by a program that has ended (process " + l.pid + "), perhaps by that post\n";
-             return note + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n" +
-                    "Set aside beside them:\n" + l.prgOld + ended + l.rptNew + ended + l.rptOld + ended;
-         }},
         {"the program changed since", [&] { ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "edited")); },
          [&](const Left& l) {
              const std::string kept = " : what a file held before the post (process " + l.pid + "), kept aside\n";
@@ -710,6 +704,12 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
                     " : the one from before the post; the new one is in " + l.rptNew + "\nSet aside beside them:\n" +
                     l.prgOld + kept + l.rptOld + kept;
          }},
+        // A note that does not read tells nothing of its files, nor of what its post made: those
+        // stay, named by no note, and are never taken for the user's files nor removed.
+        {"the note damaged", [&] { ASSERT_TRUE(ReplaceFile(note, "TARNIVEX COMMIT 2\n")); },
+         [&](const Left&) {
+             return note + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n";
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -717,14 +717,16 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
         const std::string pid = std::to_string(CutOffRoad(CommitPoint::BeforeRename, "Part.rpt"));
         c.after();
-        const Left l{Job(SetAside("Part.prg.old" + pid)), Job(SetAside("Part.rpt.new" + pid)),
-                     Job(SetAside("Part.rpt.old" + pid)), pid};
+        const std::string mark(1, kLeftoverMark);
+        const Left l{Job(SetAside("Part.prg" + mark + "old" + pid)), Job(SetAside("Part.rpt" + mark + "tmp" + pid)),
+                     Job(SetAside("Part.rpt" + mark + "old" + pid)), pid};
+        const bool damaged = std::string(c.what) == "the note damaged";
         const std::string told =
             "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
             "replacing them left " + note + ", which cannot be settled:\n" + c.told(l) +
             "Keep the files you want (a new one named above may be renamed over the file it was made for), then "
-            "delete " + note + ", " + l.prgOld + ", " + l.rptNew + " and " + l.rptOld +
-            ", and make the job's program again.\n\n" +
+            "delete " + (damaged ? note + " and" : note + ", " + l.prgOld + ", " + l.rptNew + " and " + l.rptOld + ", and") +
+            " make the job's program again.\n\n" +
             "Delete Those Files Now And Make The Job's Program Again ?";
         const std::vector<std::string> left = JobFiles();
         const std::string pair = Pair();
@@ -751,7 +753,11 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 0);
         EXPECT_EQ(ui.Texts(), std::vector<std::string>{told}) << "no question of overwriting once the user chose";
         EXPECT_EQ(log.back(), "Brevlon.exe");
-        EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"}));
+        std::vector<std::string> files = {"Part.drw", "Part.prg", "Part.rpt"};
+        if (damaged)
+            for (const std::string& leftover : {l.prgOld, l.rptNew, l.rptOld}) files.push_back(BaseName(leftover));
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(JobFiles(), files);
     }
 }
 

@@ -457,7 +457,8 @@ TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
         SetCommitObserver([](CommitPoint point, const std::string& target) {
             if (point != CommitPoint::AfterRename || BaseName(target) != "BRACKET.prg") return;
             for (const DirEntry& e : ListDirectory(ParentPath(target)))
-                if (e.name.rfind("BRACKET.prg.old", 0) == 0) ::unlink(JoinPath(ParentPath(target), e.name).c_str());
+                if (e.name.rfind(std::string("BRACKET.prg") + kLeftoverMark + "old", 0) == 0)
+                    ::unlink(JoinPath(ParentPath(target), e.name).c_str());
         });
         job.ui.Answer(MessageAnswer::Ok);
         EXPECT_EQ(job.Run(), 1);
@@ -575,16 +576,19 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
             ASSERT_TRUE(RemoveFile(job.dir / "data/Data/TEST.pst"));
             const bool afterReport = seam.point == CommitPoint::AfterRename;
             const std::string pid = std::to_string(killed.Pid());
-            // What the killed run left beside the pair, as the platform names it: the target,
-            // ".new" or ".old", the process and a mark of its own.
+            // What the killed run left beside the pair, as the platform names it: the target, the
+            // leftovers' mark, "tmp" (a new one, as its rewrite wrote it) or "old", the process
+            // and six characters of its own.
+            const std::string newTag = std::string(1, kLeftoverMark) + "tmp" + pid + "-";
+            const std::string oldTag = std::string(1, kLeftoverMark) + "old" + pid + "-";
             std::vector<std::string> setAside;
             for (const std::string& name : left)
-                if (name.find(".new" + pid + "-") != std::string::npos || name.find(".old" + pid + "-") != std::string::npos)
+                if (name.find(newTag) != std::string::npos || name.find(oldTag) != std::string::npos)
                     setAside.push_back(job.dir / ("jobs/JOB1/" + name));
             ASSERT_FALSE(setAside.empty());
             const auto newOne = [&](const std::string& target) {
                 for (const std::string& path : setAside)
-                    if (path.rfind(target + ".new" + pid + "-", 0) == 0) return "; the new one is in " + path;
+                    if (path.rfind(target + newTag, 0) == 0) return "; the new one is in " + path;
                 return std::string("; the new one is gone");
             };
             for (int run = 0; run < 3; ++run) {
@@ -604,7 +608,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 // Doing what it says leaves nothing of the step: every file set aside is named, the
                 // old contents with what they are, and deleted with the note.
                 for (const std::string& path : setAside) {
-                    if (path.find(".old" + pid + "-") == std::string::npos) continue;
+                    if (path.find(oldTag) == std::string::npos) continue;
                     EXPECT_NE(told.find("\n" + path + " : what a file held before the post (process " + pid +
                                         "), kept aside\n"),
                               std::string::npos)
