@@ -215,7 +215,8 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
                 std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
             (void)TellSettlements(ui, completed, {}, true);
             const std::string text =
-                FolderWaitText(LockOwner{underWay->Process, underWay->Started, underWay->Step}, ParentPath(underWay->Note));
+                FolderWaitText(LockOwner{underWay->Process, underWay->Started, underWay->Step, underWay->Computer},
+                               ParentPath(underWay->Note));
             if (quietLooks < kQuietLooks) {
                 ++quietLooks;
                 ui.WaitForEvents(kLookPause);

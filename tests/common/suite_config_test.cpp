@@ -332,8 +332,10 @@ TEST_F(SuiteConfigTest, ADamagedNoteOfTheFirstStartsCopyOfTheDefaultsNeverStopsA
                 EXPECT_EQ(ui.Texts().front(), told) << trace;
                 EXPECT_TRUE(s.StartNotes.empty());
             }
-            // Nothing the dead start left is there any more.
-            for (const DirEntry& e : ListDirectory(data)) EXPECT_FALSE(IsJournalFile(e.name)) << trace << ": " << e.name;
+            // No note of the dead start is there any more; what it was making, which only its
+            // damaged note could have named, stays under its mark, left out of every listing.
+            for (const DirEntry& e : ListDirectory(data))
+                EXPECT_FALSE(IsJournalFile(e.name) && !IsStepLeftover(e.name)) << trace << ": " << e.name;
         }
     }
 }
