@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include <unistd.h>
+
 #include "common/machine_list.h"
 #include "common/numbers.h"
 #include "common/part_steps.h"
@@ -409,11 +411,50 @@ Status ReadNestingConfig(Suite& suite) {
     return Status::Success();
 }
 
-void SettleSuiteFolders(Suite& suite, Ui& ui) {
+Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
+    held.Release();
     for (const std::string& note : suite.StartNotes) Tell(ui, note);
     suite.StartNotes.clear();
-    if (suite.DataDirectory.empty()) return;
-    (void)SettleFoldersAndTell(ui, {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default", suite.ProgramDirectory});
+    if (suite.DataDirectory.empty()) return Status::Success();
+    const std::vector<std::string> folders = {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default",
+                                              suite.ProgramDirectory};
+    // The folders a step of another program may hold: those there that this program may write
+    // (no step changes one it may not).
+    std::vector<std::string> lockable;
+    for (const std::string& folder : folders)
+        if (!folder.empty() && DirectoryExists(folder) && ::access(folder.c_str(), W_OK) == 0) lockable.push_back(folder);
+    const std::string holder = ProcessName(CurrentProcess()) + ": Reading The Suite's Files";
+    for (int round = 0;; ++round) {
+        // A step another program is making there (a restore of the defaults) is waited for,
+        // its maker named, before anything is settled or read.
+        switch (held.Take(lockable, holder, ui)) {
+            case FolderLock::Outcome::Taken: break;
+            case FolderLock::Outcome::GaveUp:
+                return Status::Failure(lockable.empty() ? folders.front() : lockable.front(),
+                                       "Another Program Is Changing The Suite's Files");
+            default:
+                // No lock can be made there: settled, and read, as they are.
+                held.Release();
+                (void)SettleFoldersAndTell(ui, folders);
+                return Status::Success();
+        }
+        // What a dead process left is settled and told, and notes that stand named, with the lock
+        // let go; then the folders are taken again for the reads.
+        if (round == 0) {
+            held.Release();
+            (void)SettleFoldersAndTell(ui, folders);
+            continue;
+        }
+        // A step that died since is completed under the lock, and told with it let go.
+        std::string done;
+        for (const std::string& folder : lockable)
+            for (const NoteSettlement& note : SettleFolder(folder).Notes)
+                if (note.What == NoteSettlement::Outcome::Completed) done += (done.empty() ? "" : "\n\n") + SettlementText(note);
+        if (done.empty()) return Status::Success();
+        held.Release();
+        Tell(ui, done);
+        if (round >= 3) return Status::Success();
+    }
 }
 
 Status StartSuite(Suite& suite) {
@@ -423,7 +464,8 @@ Status StartSuite(Suite& suite) {
 
 Status StartSuite(Suite& suite, Ui& ui) {
     if (auto st = ReadSystemConfig(suite); !st) return st;
-    SettleSuiteFolders(suite, ui);
+    FolderLock held;
+    if (Status settled = SettleSuiteFolders(suite, ui, held); !settled) return settled;
     return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/suite.h"
 #include "common/text_format.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 
@@ -62,13 +63,18 @@ std::string NumberText(long value);
 // What a dead process left among the suite's own files (a restore of a machine's defaults cut
 // off between its renames) settled before any of them is read: "Data", "Data/Default" and the
 // program folder, every note there completed forward where it can be, the user told what was
-// put in place, and a note that cannot be settled named with the offer of its remedy. Tells
-// the start-up's notes first (StartNotes). Shows boxes: called while no folder's lock is held.
-void SettleSuiteFolders(Suite& suite, Ui& ui);
+// put in place, and a note that cannot be settled named with the offer of its remedy. A step
+// that another program is making there is waited for first (the folders' lock, its maker named
+// after a few quiet looks, Cancel possible): given up, the start fails, having read nothing.
+// Tells the start-up's notes first (StartNotes). Shows boxes: called while no folder's lock is
+// held. On success `held` holds those folders (where a lock can be made there), so that no step
+// begins among the machine's files while the start reads them: the caller lets it go once read,
+// before any box.
+Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held);
 
 // Program start: ReadSystemConfig, the suite's folders settled (SettleSuiteFolders), then
-// LoadMachine with the configured machine and job directory. The material step follows in the
-// programs that load one.
+// LoadMachine with the configured machine and job directory, under the folders' lock. The
+// material step follows in the programs that load one.
 Status StartSuite(Suite& suite, Ui& ui);
 // The same for what shows nothing (the fuzzers, the tests of what follows a start): the suite's
 // folders are not settled.

@@ -16,8 +16,11 @@ Status LoadSuite(Suite& suite, Ui& ui, bool start) {
     if (Status s = ReadSystemConfig(suite); !s) return s;
     // At the start, what a dead process left among the data and settings files (a restore of
     // the defaults cut off) is settled, and told, before the machine's files are read.
-    if (start) SettleSuiteFolders(suite, ui);
+    FolderLock held;  // the suite's folders, while the machine's files are read
+    if (start)
+        if (Status settled = SettleSuiteFolders(suite, ui, held); !settled) return settled;
     if (Status machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !machine) return machine;
+    held.Release();
     LoadDefaultMaterial(suite, ui);
     return Status::Success();
 }

@@ -153,7 +153,8 @@ void LoadBendTable(BendModule& module, Ui& ui) {
 
 Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module) {
     if (Status read = ReadSystemConfig(suite); !read) return read;
-    SettleSuiteFolders(suite, ui);
+    FolderLock held;  // the suite's folders, while the request and the machine's files are read
+    if (Status settled = SettleSuiteFolders(suite, ui, held); !settled) return settled;
     const std::string requestPath = suite.ProgramDirectory + std::string(kBendRequestName);
     const JobFileRead<BendRequest> request = ReadBendRequest(requestPath);
     if (!request) {
@@ -172,6 +173,7 @@ Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module) {
     if (Status machine = LoadMachine(suite, module.MachineNumber, suite.JobDirectoryName, MachineScope::ThisProgram);
         !machine)
         return machine;
+    held.Release();
     LoadMaterialAndLibrary(suite, ui, module.MaterialName);
     module.BendFilePath = BendTablePath(suite.MaterialDirectory, module.MaterialName);
     return Status::Success();

@@ -29,8 +29,10 @@ Status StartShapes(Suite& suite, Ui& ui, ShapeLibraryState& state) {
     suite.Variant = ProgramVariant::Tarnishp;
     if (auto st = ReadSystemConfig(suite); !st) return st;
     ReadShapeColours(suite, state);
-    SettleSuiteFolders(suite, ui);
+    FolderLock held;  // the suite's folders, while the machine's files are read
+    if (Status settled = SettleSuiteFolders(suite, ui, held); !settled) return settled;
     if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) return st;
+    held.Release();
     SweepShapeLibrary(suite, ui, suite.MachineStem);
     ScanDrawings(suite, ui, state);
     return Status::Success();

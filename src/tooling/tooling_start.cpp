@@ -36,13 +36,19 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
         return start;
     }
     // What a dead process left among the machine's files (a restore of its defaults cut off) is
-    // settled, and told, before they are read.
-    SettleSuiteFolders(suite, ui);
+    // settled, and told, before they are read, and no step begins among them meanwhile.
+    FolderLock held;
+    if (Status settled = SettleSuiteFolders(suite, ui, held); !settled) {
+        start.Outcome = ToolingStartOutcome::Failed;
+        start.Failure = settled;
+        return start;
+    }
     if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) {
         start.Outcome = ToolingStartOutcome::Failed;
         start.Failure = st;
         return start;
     }
+    held.Release();
     start.RouterMachine = ApplyToolingMachineClasses(suite);
     if (suite.Punching || start.RouterMachine) {
         const std::string& d = suite.DataDirectory;

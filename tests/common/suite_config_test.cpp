@@ -327,7 +327,8 @@ TEST_F(SuiteConfigTest, ADamagedNoteOfTheFirstStartsCopyOfTheDefaultsNeverStopsA
                     << trace << ": " << told;
                 test::ScriptedUi ui;
                 ui.AllowUnexpected();
-                SettleSuiteFolders(s, ui);
+                FolderLock held;
+                ASSERT_TRUE(SettleSuiteFolders(s, ui, held));
                 ASSERT_EQ(ui.Texts().size(), 1u) << trace;
                 EXPECT_EQ(ui.Texts().front(), told) << trace;
                 EXPECT_TRUE(s.StartNotes.empty());
@@ -373,6 +374,53 @@ TEST_F(SuiteConfigTest, AStartSettlesTheSuitesFoldersBeforeItReadsTheMachine) {
     EXPECT_EQ(asked.messages.front().buttons, MessageButtons::YesNo);
     EXPECT_TRUE(PathExists(damaged));
     EXPECT_TRUE(again.Imperial);
+}
+
+// A program started while another restores the machine's defaults (the step held between its
+// renames, its folders' lock held) read the half-restored files without a word. It waits for the
+// step now, as the front end's waits do, then reads the machine as restored.
+TEST_F(SuiteConfigTest, AStartWaitsForAStepUnderWayInTheSuitesFoldersThenReadsWhatItLeft) {
+    tree.Standard();
+    {
+        Suite first = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(first));
+    }
+    test::HeldRestore held(tree);
+    test::ScriptedUi ui;
+    ui.beforeWait = [&] { held.Finish(); };  // the restore ends while the start waits
+    Suite s = Fresh(ProgramVariant::Tarniprg);
+    const Status started = StartSuite(s, ui);
+    ASSERT_TRUE(started) << started.Text();
+    EXPECT_TRUE(held.Finished()) << "the start did not wait for the restore";
+    EXPECT_TRUE(test::Restored(held.Restore));
+    EXPECT_TRUE(s.Imperial);
+    EXPECT_EQ(s.DirectionOption, 2);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{});
+}
+
+// Waiting, the user is told which program holds the folders and may give up: the start then ends
+// having read nothing of the machine, saying why, and the restore goes on whole.
+TEST_F(SuiteConfigTest, AStartGivenUpWhileItWaitsForAStepReadsNothing) {
+    tree.Standard();
+    {
+        Suite first = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(first));
+    }
+    test::HeldRestore held(tree);
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::Cancel);
+    Suite s = Fresh(ProgramVariant::Tarnitol);
+    const Status started = StartSuite(s, ui);
+    ASSERT_FALSE(started);
+    EXPECT_FALSE(held.Finished());
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find("Restore Defaults Of PUNCH1"), std::string::npos) << ui.Texts()[0];
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::RetryCancel);
+    EXPECT_EQ(StartupMessage(started), "Another Program Is Changing The Suite's Files :\n\n" + tree.DataDirectory() +
+                                           "Data\n\nThe Program Cannot Continue !");
+    EXPECT_EQ(s.MachineStem, "");
+    held.Finish();
+    EXPECT_TRUE(test::Restored(held.Restore));
 }
 
 TEST_F(SuiteConfigTest, MissingDataFolderIsAStartupFailure) {

@@ -60,6 +60,23 @@ TEST(StartTooling, ARestoreOfTheDefaultsCutOffIsCompletedAndToldBeforeTheMachine
     EXPECT_NE(f.ui.Texts().front().find(restore.Step), std::string::npos) << f.ui.Texts().front();
 }
 
+// The tool library started while the front end restores the machine's defaults, the step held
+// between its renames: it read the half-restored machine files and said nothing. It waits for
+// the restore now and reads the machine as restored.
+TEST(StartTooling, ARestoreOfTheDefaultsUnderWayIsWaitedForBeforeTheMachineIsRead) {
+    StartFixture f;
+    f.tree.Standard();
+    test::HeldRestore held(f.tree);
+    f.ui.beforeWait = [&] { held.Finish(); };
+    const ToolingStart start = StartTooling(f.suite, f.ui);
+    ASSERT_EQ(start.Outcome, ToolingStartOutcome::Started) << start.Failure.File << " " << start.Failure.Cause;
+    EXPECT_TRUE(held.Finished()) << "the start did not wait for the restore";
+    EXPECT_TRUE(test::Restored(held.Restore));
+    EXPECT_TRUE(f.suite.Imperial);
+    EXPECT_EQ(f.suite.DirectionOption, 2);
+    EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{});
+}
+
 TEST(StartTooling, WithoutTheDrawingProgramsBeepsAndLoadsNothing) {
     StartFixture f;
     f.tree.WriteConfig();

@@ -95,8 +95,10 @@ Status StartForJob(Suite& suite, Ui& ui, JobLock& lock, bool (*forJob)(const Sui
             if (folder.empty() || !DirectoryExists(folder)) return Status::Failure(folder, kJobDirectoryNotFound);
         }
     }
-    // What a dead process left among the machine's files is settled, and told, before they are read.
-    SettleSuiteFolders(suite, ui);
+    // What a dead process left among the machine's files is settled, and told, before they are
+    // read, and no step begins among them meanwhile.
+    FolderLock held;
+    if (Status settled = SettleSuiteFolders(suite, ui, held); !settled) return settled;
     return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
 }
 
