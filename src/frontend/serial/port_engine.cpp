@@ -326,12 +326,8 @@ void PortEngine::RunJob() {
     goAheads_ = 0;
     jobHandler_ = nullptr;
     if (rawJob_) {
-        // What came before is framed; from now on the job reads the line.
-        Deliver();
-        framer_.Tick(clock_.Now());
-        HandleSpans();
+        LeaveLineToJob();
         line_.SetEventHandler(nullptr);
-        holdReading_ = true;
     }
     JobLine line(*this);
     job(line);
@@ -370,12 +366,18 @@ void PortEngine::Run(Job job, bool raw) {
 }
 
 void PortEngine::HoldForRawJob() {
-    thread_.Call([this] {
-        Deliver();
-        framer_.Tick(clock_.Now());
-        HandleSpans();
-        holdReading_ = true;
-    }, "to leave the line to the transfer");
+    thread_.Call([this] { LeaveLineToJob(); }, "to leave the line to the transfer");
+}
+
+void PortEngine::LeaveLineToJob() {
+    // What came before is framed and ends here, as a close ends it: kept aside as what it is.
+    // What the control sends after the job's conversation is no part of it, nor the rest of a
+    // transfer cut before.
+    Deliver();
+    framer_.Tick(clock_.Now());
+    framer_.Close(SpanEnd::Closed);
+    HandleSpans();
+    holdReading_ = true;
 }
 
 void PortEngine::SetGoAhead(GoAheadRule rule) {

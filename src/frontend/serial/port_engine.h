@@ -120,7 +120,8 @@ public:
     // hold until the job ends; then the port's mode is set again.
     using Job = std::function<void(SerialLine& line)>;
     void Run(Job job, bool raw);
-    // From now on what comes is left on the line for the raw job to come.
+    // From now on what comes is left on the line for the raw job to come; what was open ends
+    // here (SpanEnd::Closed, handed on).
     void HoldForRawJob();
     bool JobDone() const { return !jobRunning_; }
     // On the port's thread, inside a framed job: the go-ahead rule, and whether a go-ahead has
@@ -179,6 +180,8 @@ private:
     // One turn of the port's thread: a job posted runs to its end, else Turn.
     void Loop();
     void RunJob();
+    // A raw job takes the line: what is open ends, what comes waits for the job.
+    void LeaveLineToJob();
     // After the close: a job posted and never taken up runs on the caller's thread.
     void RunLeftJob();
     // Ends what is open and closes the line (Close's work, on the port's thread).

@@ -2696,7 +2696,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
     // taken for the background's, programs of the same bytes, a death on a full disk, ...).
     if (one == 0 && std::getenv("TARNIVEX_SIM_FIRST") == nullptr)
-        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858, 10621, 11322, 13814, 18134})
+        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858, 10621, 11322, 13814, 17450, 18134, 22249})
             if (found >= first + count) seeds.push_back(found);
     for (const std::int64_t seed : seeds) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));

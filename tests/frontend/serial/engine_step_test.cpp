@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/sim_line.h"
+#include "fixtures/span_names.h"
 #include "frontend/serial/port_engine.h"
 #include "platform/files.h"
 
@@ -77,6 +78,75 @@ TEST(EngineCloseTest, WhatARawJobHadNotReadIsHandedOnAtTheClose) {
     EXPECT_TRUE(engine.JobDone());
     EXPECT_EQ(sink.units, std::vector<std::string>{"\x14X\r"});
     for (const test::SimLine::Sent& sent : line.Script()) EXPECT_EQ(sent.fate, test::SimLine::Fate::Read);
+}
+
+// A job that reads the line itself (a Westinghouse transfer) takes the line while a unit is
+// open: what came before it ends there, kept aside as what it is, and what the control sends
+// after the job is framed afresh, never joined to it across the job's conversation (nor taken
+// for the rest of a transfer the quiet had cut before the job).
+TEST(EngineRawJobTest, WhatWasOpenEndsWhereARawJobTakesTheLine) {
+    struct Case {
+        const char* what;
+        bool hold;              // the line is held for the job as a dialog takes the port
+        std::int64_t takeAt;    // when the window takes the port for the job
+        std::vector<std::string> units;
+    };
+    const std::string head = "N10 X1\r\nN20 X";
+    const std::vector<Case> cases = {
+        {"a program coming in, the port held for the job", true, 200,
+         {"Incomplete/Closed " + head, "Program/Mark N30 X3\r\n%"}},
+        {"a program coming in, the job run at once", false, 200,
+         {"Incomplete/Closed " + head, "Program/Mark N30 X3\r\n%"}},
+        {"a rest awaited after the time-out", true, 1200, {"Incomplete/Quiet " + head, "Program/Mark N30 X3\r\n%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Sink : ReceiveSink {
+            void Take(PortUnit unit) override {
+                units.push_back(std::string(test::KindName(unit.span.Kind)) + "/" + test::EndName(unit.span.End) + " " +
+                                ReadFileBytes(unit.file).value_or("<no file>"));
+                RemoveFile(unit.file);
+            }
+            void LineFailed(int, const std::string&, bool) override {}
+            std::vector<std::string> units;
+        } sink;
+        test::SimClock clock;
+        test::SimLine line(clock);
+        PortEngine engine(line, clock, &sink, PortThreading::Stepped);
+        SerialOptions options;
+        options.lineSettings = "9600,E,7,2";
+        FramerSettings framing;
+        framing.EndMark = "%";
+        framing.TimeOutMs = 1000;
+        ASSERT_TRUE(engine.Open(1, "sim1", options, framing, ::testing::TempDir() + "engine_raw_job_test.tmp"));
+        line.SendAt(10, head);
+        line.MarkAt(c.takeAt);
+        // The job's conversation, then the control sends a program once the job is over.
+        line.SendAt(c.takeAt + 100, "\x02A\x05");
+        line.SendAt(c.takeAt + 500, "N30 X3\r\n%\r\n");
+        std::string jobRead;
+        bool taken = false;
+        engine.SetTurnHook([&] {
+            if (taken || clock.Now() < clock.At(c.takeAt)) return;
+            taken = true;
+            if (c.hold) engine.HoldForRawJob();
+            engine.Run([&](SerialLine& jobLine) {
+                while (clock.Now() < clock.At(c.takeAt + 300) && jobLine.Failure().empty()) {
+                    jobLine.Pump(10);
+                    jobRead += jobLine.ReadAll();
+                }
+            }, true);
+        });
+        while (clock.Now() < clock.At(c.takeAt + 3000)) engine.Step(20);
+        engine.Close();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(test::Visible(jobRead), test::Visible("\x02A\x05"));
+        std::vector<std::string> units;
+        for (const std::string& u : sink.units) units.push_back(test::Visible(u));
+        std::vector<std::string> expected;
+        for (const std::string& u : c.units) expected.push_back(test::Visible(u));
+        EXPECT_EQ(units, expected);
+    }
 }
 
 // The port's mode at another rate, set once a tape's opening "%" has come and before its first
