@@ -1650,7 +1650,10 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
         const OwnerLock::Outcome outcome = lock->TryLock(JoinPath(folder, kFolderLockName), holder);
         if (outcome != OwnerLock::Outcome::Taken) {
             if (outcome == OwnerLock::Outcome::Failed) {
+                // Told by the folder, which the user knows; its lock's file is the suite's own.
                 status_ = lock->Failure();
+                status_.File = folder;
+                if (status_.SystemError != 0) status_.Cause = "cannot be written";
             } else {
                 holder_ = ReadLockOwner(JoinPath(folder, kFolderLockName));
                 heldFolder_ = folder;

@@ -190,18 +190,21 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
             Tell(ui, "Unable To Delete \"" + failure.File + "\" !\n\n" + failure.FullCause() + "\n\n" + kept, true);
             return 0;
         }
-        // The failure names a file of the new part; where it names none of them (the step's
-        // note, a folder), the first of them.
-        std::string source = files.empty() ? JoinPath(from, sourceName) : JoinPath(from, files.front().fileName);
-        std::string copy = JoinPath(to, destinationName + (files.empty() ? std::string() : files.front().suffix));
+        // The failure names a file of the new part, or its source: that file. Where it names
+        // none of them (a folder that cannot be written, the step's note), the part, and the
+        // failure with what it names.
         for (const auto& f : files) {
             const std::string named = JoinPath(to, destinationName + f.suffix);
             if (EqualsIgnoreCase(BaseName(failure.File), BaseName(named)) || failure.File == JoinPath(from, f.fileName)) {
-                source = JoinPath(from, f.fileName);
-                copy = named;
+                Tell(ui, "Unable To Copy \"" + JoinPath(from, f.fileName) + "\" To \"" + named + "\" !\n\n" +
+                             failure.FullCause() + "\n\n" + kept,
+                     true);
+                return 0;
             }
         }
-        Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !\n\n" + failure.FullCause() + "\n\n" + kept, true);
+        Tell(ui, "Unable To Copy \"" + sourceName + "\" To \"" + JoinPath(to, destinationName) + "\" !\n\n" +
+                     failure.Text() + "\n\n" + kept,
+             true);
         return 0;
     }
 }
@@ -253,7 +256,12 @@ bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string&
     if (!end.Told) {
         const std::string kept = end.LeftReplaced.empty() ? "\"" + name + "\" Is Kept As It Was !"
                                                           : "\"" + name + "\" Is Deleted When Its Folder Is Next Opened !";
-        Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.FullCause() + "\n\n" + kept, true);
+        // A file of the part that could not go is named; else the part, and what failed (a
+        // folder that cannot be written).
+        const bool ownFile = std::find(drops.begin(), drops.end(), end.Failure.File) != drops.end();
+        Tell(ui, "Unable To Delete \"" + (ownFile ? end.Failure.File : name) + "\" !\n\n" +
+                     (ownFile ? end.Failure.FullCause() : end.Failure.Text()) + "\n\n" + kept,
+             true);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "program/job/job_copy.h"
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -45,6 +46,8 @@ std::string HeldText(const StepFile& file) {
     if (file.Now == StepFile::State::Done) return "the new one, which the post made";
     std::string text = file.HoldsBefore ? "the one from before the post" : "changed since the post";
     if (!file.Staged.empty()) return text + "; the new one is in " + file.Staged;
+    // Changed where it stands (edited, received): what is there now is someone's, and stays.
+    if (!file.HoldsBefore) return text + ", by another program or by hand; left as it is";
     return text + "; the new one is gone";
 }
 
@@ -146,8 +149,9 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
     if (stands.What == Outcome::NoNote) return Status::Success();
     if (stands.What == Outcome::UnderWay) {
         if (pairStands)
-            return Status::Failure(stands.Note, "The Program And Report Of Job \"" + job + "\" Are Being Replaced By Process " +
-                                                    std::to_string(stands.Process) + ", Which Still Runs");
+            return Status::Failure(stands.Note, "The Program And Report Of Job \"" + job + "\" Are Being Replaced By " +
+                                                    HolderText(ProcessName(stands.Process), stands.Process) +
+                                                    ", Which Still Runs.\nTry Again When It Has Finished !");
         return Status::Failure(stands.Note, "The Files Of Job \"" + job + "\" Are Being Changed :\n" + SettlementText(stands));
     }
     const std::string text = pairStands ? PairStandsText(jobStem, stands)

@@ -4,16 +4,19 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/suite.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
+#include "fixtures/read_permissions.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/atomic_file.h"
@@ -219,8 +222,10 @@ TEST_F(ProgramFilesTest, FailedCopyIsReportedAndKeepsTheSource) {
     ui.Answer(MessageAnswer::Ok);
     EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, "Part", missing, "Part", DrawingFiles), 0);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("Unable To Copy"), std::string::npos);
-    EXPECT_NE(ui.messages[0].text.find("Part.bmp"), std::string::npos);
+    // The folder that is not there is named as the cause, not a file of the part.
+    EXPECT_EQ(ui.messages[0].text, "Unable To Copy \"Part\" To \"" + missing + "Part\" !\n\n" +
+                                       missing.substr(0, missing.size() - 1) +
+                                       ": cannot be written (No such file or directory)\n\nNothing Has Been Moved !");
     EXPECT_EQ(Files(jobA), With(allOfPart, others));
 }
 
@@ -273,6 +278,46 @@ TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefusedWithTheirRule) {
     EXPECT_EQ(Files(jobA), With(allOfPart, others));
     EXPECT_TRUE(Files(jobB).empty());
     EXPECT_TRUE(FileExists(dir / "PUNCH1/Part.drw"));
+}
+
+// A folder the step cannot write (read-only, or too full for its lock): the message names that
+// folder and why, never a file of the part that was not the cause, nor the folder's lock.
+TEST_F(ProgramFilesTest, AFolderThatCannotBeWrittenIsNamedWithItsCause) {
+    const std::string folder = jobA.substr(0, jobA.size() - 1);
+    struct Case {
+        const char* name;
+        bool readOnly;  // else its lock cannot be written
+        std::string cause;
+    };
+    const Case cases[] = {{"read-only", true, "Permission denied"}, {"full", false, "File too large"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        for (int i = 0; i < 2; ++i) ui.Answer(MessageAnswer::Ok);
+        int copied = 0;
+        bool deleted = true;
+        {
+            std::optional<test::ReadPermissionsHold> permissions;
+            std::optional<test::FileSizeLimit> full;
+            if (c.readOnly) {
+                ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+                permissions.emplace();
+                ASSERT_TRUE(permissions->Holds());
+            } else {
+                full.emplace(0);
+            }
+            copied = CopyProgramFiles(ui, stem, jobA, "Part", jobA, "New", DrawingFiles);
+            deleted = DeleteProgramFiles(ui, jobA, "Part", DrawingAndProgramFiles);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(copied, 0);
+        EXPECT_FALSE(deleted);
+        const std::string why = folder + ": cannot be written (" + c.cause + ")";
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                                  "Unable To Copy \"Part\" To \"" + folder + "/New\" !\n\n" + why + "\n\nNothing Has Been Copied !",
+                                  "Unable To Delete \"Part\" !\n\n" + why + "\n\n\"Part\" Is Kept As It Was !"}));
+        EXPECT_EQ(Files(jobA), With(allOfPart, others));
+    }
 }
 
 // ---- A part replaced as one step -------------------------------------------------------------

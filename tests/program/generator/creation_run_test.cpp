@@ -700,7 +700,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
          [&](const Left& l) {
              const std::string kept = " : what a file held before the post (process " + l.pid + "), kept aside\n";
              return note + ": notes a step whose files have changed since\n" + Job("Part.prg") +
-                    " : changed since the post; the new one is gone\n" + Job("Part.rpt") +
+                    " : changed since the post, by another program or by hand; left as it is\n" + Job("Part.rpt") +
                     " : the one from before the post; the new one is in " + l.rptNew + "\nSet aside beside them:\n" +
                     l.prgOld + kept + l.rptOld + kept;
          }},

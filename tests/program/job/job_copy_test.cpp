@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/step_journal.h"
 #include "platform/wait_window.h"
+#include "program/job/work_files.h"
 
 namespace tarnivex {
 namespace {
@@ -172,6 +174,79 @@ TEST_F(ChangePartFilesTest, AStepCutOffOnThePartIsCompletedFirstAndOneThatCannot
         EXPECT_EQ(Read(stem + ".drw"), "edited drawing");
         EXPECT_EQ(Read(stem + ".bmp"), "old preview");
     }
+}
+
+// The job's program and report as a post replaces them together, held at `point` of `file`
+// (killed there, or paused while the test looks).
+class JobPairTest : public ::testing::Test {
+protected:
+    JobPairTest() {
+        EXPECT_TRUE(MakeDirectory(job));
+        EXPECT_TRUE(Write(stem + ".prg", "old program"));
+        EXPECT_TRUE(Write(stem + ".rpt", "old report"));
+    }
+    static int Post(const std::string& stem) {
+        AtomicFile program, report;
+        if (!program.Open(stem + ".prg") || !program.Write("new program")) return 1;
+        if (!report.Open(stem + ".rpt") || !report.Write("new report")) return 1;
+        return AtomicFile::CommitTogether({&program, &report}, JobCopyJournal(stem)) ? 0 : 1;
+    }
+
+    TempDir dir;
+    const std::string job = dir / "Job";
+    const std::string stem = job + "/PLATE";
+};
+
+void PauseBeforeTheProgramIsReplaced(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "PLATE.prg") ForkedChild::Pause();
+}
+void KillBeforeTheReportIsReplaced(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "PLATE.rpt") std::raise(SIGKILL);
+}
+
+// A pair that another program is replacing right now: the road is told which program does it
+// and what to do, never a process number alone.
+TEST_F(JobPairTest, APairUnderWayNamesTheProgramReplacingItAndWhatToDo) {
+    ForkedChild post([&] {
+        SetCommitObserver(PauseBeforeTheProgramIsReplaced);
+        return Post(stem);
+    });
+    ASSERT_TRUE(post.WaitPaused());
+    JobSettlement found;
+    const Status settled = SettleJobCopy(stem, &found);
+    EXPECT_EQ(found.Stands.What, NoteSettlement::Outcome::UnderWay);
+    EXPECT_EQ(settled.Cause, "The Program And Report Of Job \"PLATE\" Are Being Replaced By " + ProcessName(post.Pid()) +
+                                 " (process " + std::to_string(post.Pid()) +
+                                 "), Which Still Runs.\nTry Again When It Has Finished !");
+    EXPECT_FALSE(ProcessName(post.Pid()).empty());
+    post.Resume();
+    EXPECT_EQ(post.Wait(), ProcessEnd{});
+    EXPECT_TRUE(SettleJobCopy(stem));
+    EXPECT_EQ(Read(stem + ".prg"), "new program");
+}
+
+// The new program was put in place, then edited there before the report followed: the program
+// is told as what it is, changed since by another program or by hand and left as it is, not as
+// "the new one is gone".
+TEST_F(JobPairTest, AProgramEditedInPlaceAfterItsPostWasCutOffIsToldAsChangedAndLeft) {
+    ForkedChild post([&] {
+        SetCommitObserver(KillBeforeTheReportIsReplaced);
+        return Post(stem);
+    });
+    ASSERT_EQ(post.Wait(), (ProcessEnd{0, SIGKILL}));
+    ASSERT_EQ(Read(stem + ".prg"), "new program");
+    std::FILE* f = std::fopen((stem + ".prg").c_str(), "r+b");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::fwrite("edited", 1, 6, f), 6u);
+    ASSERT_EQ(std::fclose(f), 0);
+    const Status settled = SettleJobCopy(stem);
+    ASSERT_FALSE(settled);
+    EXPECT_NE(settled.Cause.find("\n" + stem + ".prg : changed since the post, by another program or by hand; left as it "
+                                 "is\n"),
+              std::string::npos)
+        << settled.Cause;
+    EXPECT_EQ(settled.Cause.find("the new one is gone"), std::string::npos) << settled.Cause;
+    EXPECT_EQ(Read(stem + ".prg"), "editedogram");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "common/part_steps.h"
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
 #include "platform/atomic_file.h"
@@ -19,6 +20,7 @@
 #include "fixtures/drawing_builder.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/nc_comments.h"
+#include "fixtures/read_permissions.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 
@@ -586,10 +588,12 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 if (name.find(newTag) != std::string::npos || name.find(oldTag) != std::string::npos)
                     setAside.push_back(job.dir / ("jobs/JOB1/" + name));
             ASSERT_FALSE(setAside.empty());
+            // Where the new one no longer waits, the program was changed where it stands: it is told
+            // as such, and left.
             const auto newOne = [&](const std::string& target) {
                 for (const std::string& path : setAside)
                     if (path.rfind(target + newTag, 0) == 0) return "; the new one is in " + path;
-                return std::string("; the new one is gone");
+                return std::string(", by another program or by hand; left as it is");
             };
             for (int run = 0; run < 3; ++run) {
                 job.ui.Answer(MessageAnswer::Ok);
@@ -667,6 +671,92 @@ TEST(PostRunJob, AJobFolderAnotherProgramHoldsKeepsThePairUntilItIsLetGo) {
     EXPECT_EQ(job.Run(), 0);
     EXPECT_TRUE(job.ui.Texts().empty()) << job.ui.Texts().front();
     EXPECT_NE(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+}
+
+// Two installations post the same job into one job folder. While the first replaces the job's
+// program and report, the second no longer stops on "Being Replaced By Process n": it waits for
+// the folder, naming the program that holds it, and then replaces the whole pair itself.
+TEST(PostRunJob, ARunOfAnotherInstallationReplacingThePairIsWaitedForNamingIt) {
+    JobFolder first, second;
+    DrawingEntity chainBreak;
+    chainBreak.EntityCode = kCodeChainBreak;
+    first.WriteDrawing(JobFolder::Header(), {chainBreak});
+    second.WriteDrawing(JobFolder::Header(), {chainBreak});
+    second.dir.WriteLines("prog/Program.pth", {first.dir / "jobs/JOB1/BRACKET", "BRACKET ", " JOB1"});
+    first.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+    first.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+    const std::string folder = first.dir / "jobs/JOB1";
+    test::ForkedChild firstRun([&] {
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::BeforeRename && BaseName(target) == "BRACKET.prg") test::ForkedChild::Pause();
+        });
+        return first.Run();
+    });
+    ASSERT_TRUE(firstRun.WaitPaused());
+    second.ui.longestPause = 0;  // the other program decides, not the clock
+    second.ui.onMessage = [&](const Message&) {
+        if (firstRun.Pid() <= 0) return;
+        firstRun.Resume();
+        EXPECT_EQ(firstRun.Wait(), ProcessEnd{});
+    };
+    second.ui.Answer(MessageAnswer::Retry);
+    EXPECT_EQ(second.Run(), 0);
+    EXPECT_EQ(second.ui.Texts(), (std::vector<std::string>{"Waiting For Brevlon: Program BRACKET (process " +
+                                                           std::to_string(firstRun.Pid()) + ") To Finish In " + folder +
+                                                           " ?\n\nRetry When It Has Finished ?"}));
+    EXPECT_EQ(first.dir.Read("jobs/JOB1/BRACKET.prg"), second.dir.Read("prog/Progmain.prg"));
+    EXPECT_EQ(first.dir.Read("jobs/JOB1/BRACKET.rpt"), second.dir.Read("prog/Progmain.rpt"));
+    for (const DirEntry& e : ListDirectory(folder)) EXPECT_FALSE(IsJournalFile(e.name)) << e.name;
+}
+
+// A post killed between the renames of the job's program and report, whose pair another program
+// then completes (the front end before a copy of the part): what it tells names the job and its
+// post, not a bare "Replace".
+TEST(PostRunJob, AKilledRunsPairCompletedByAnotherProgramIsToldByItsJob) {
+    JobFolder job;
+    DrawingEntity chainBreak;
+    chainBreak.EntityCode = kCodeChainBreak;
+    job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+    job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+    test::ForkedChild killed([&] {
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::BeforeRename && BaseName(target) == "BRACKET.rpt") std::raise(SIGKILL);
+        });
+        return job.Run();
+    });
+    ASSERT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+    job.ui.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(SettleFoldersAndTell(job.ui, {job.dir / "jobs/JOB1"}));
+    EXPECT_EQ(job.ui.Texts(), (std::vector<std::string>{
+                                  "A step that was cut off (Brevlon: New Program And Report Of Job \"BRACKET\") was "
+                                  "completed:\n" + (job.dir / "jobs/JOB1/BRACKET.rpt")}));
+    EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), job.dir.Read("prog/Progmain.prg"));
+    EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), job.dir.Read("prog/Progmain.rpt"));
+}
+
+// A job folder the post may not write: the message names that folder and why, never the file
+// of its lock.
+TEST(PostRunJob, AJobFolderThatCannotBeWrittenIsNamed) {
+    JobFolder job;
+    DrawingEntity chainBreak;
+    chainBreak.EntityCode = kCodeChainBreak;
+    job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+    const std::string folder = job.dir / "jobs/JOB1";
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    {
+        test::ReadPermissionsHold permissions;
+        ASSERT_TRUE(permissions.Holds());
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(job.ui.Texts(), (std::vector<std::string>{
+                                  "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") + "\n" + folder +
+                                  ": cannot be written (Permission denied)\nThe program and the report in the job folder "
+                                  "were left as they were.\n\nProgram Aborted"}));
+    EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
 }
 
 // A note that does not read whole stops only its own job's runs, naming the job and its files.

@@ -14,6 +14,7 @@
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 #include "program/job/job_copy.h"
 #include "program/job/job_lock.h"
@@ -114,13 +115,27 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     }
 }
 
+constexpr const char* kJobFolderNotCopied = "Unable to copy the NC program to ";
+constexpr const char* kJobPairLeft = "\nThe program and the report in the job folder were left as they were.";
+
 // What a step cut off left in the job folder (an earlier road of this job that ended between
 // replacing the job's program and its report, a step on a part's files) is completed (forward
 // only) before the job folder is read, and told; one on this job's files that cannot be stops
 // this job, saying what the folder holds and what to do.
 void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
     JobSettlement found;
-    if (Status settled = SettleJobCopy(run.JobStem, &found); !settled) AbortPost(settled.Cause);
+    Status settled;
+    {
+        // Under the job folder's lock: a post of another installation that is replacing this
+        // job's pair there right now is waited for, its holder named, never met half-way. A
+        // folder whose lock cannot be made (read-only, full) is settled as it is: the copy into
+        // it says why it fails. The lock goes before any message.
+        FolderLock lock;
+        if (lock.Take({ParentPath(run.JobStem)}, "Brevlon: Program " + run.ProgramName, ui) == FolderLock::Outcome::GaveUp)
+            AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
+        settled = SettleJobCopy(run.JobStem, &found);
+    }
+    if (!settled) AbortPost(settled.Cause);
     if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Message m;
         m.title = "Post Processor";
@@ -142,24 +157,24 @@ void CopyToJob(Ui& ui, const PostRun& run) {
     switch (lock.Take({ParentPath(run.JobStem)}, "Brevlon: Program " + run.ProgramName, ui)) {
         case FolderLock::Outcome::Taken: break;
         case FolderLock::Outcome::Failed:
-            AbortPost("Unable to copy the NC program to " + run.JobStem + "\n" + lock.Failure().Text() +
-                      "\nThe program and the report in the job folder were left as they were.");
-        default:
-            AbortPost("Unable to copy the NC program to " + run.JobStem +
-                      "\nThe program and the report in the job folder were left as they were.");
+            AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + lock.Failure().Text() + kJobPairLeft);
+        default: AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
     }
     AtomicFile program, report;
     const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
         return file.Open(to) && file.CopyFrom(from);
     };
-    const std::string message = "Unable to copy the NC program to " + run.JobStem;
+    const std::string message = kJobFolderNotCopied + run.JobStem;
     if (!copy(program, f.ProgramFile, run.JobStem + ".prg")) AbortPost(message, program.Failure());
     if (!copy(report, f.ReportFile, run.JobStem + ".rpt")) AbortPost(message, report.Failure());
-    const AtomicFile::Joint joint = AtomicFile::CommitTogether({&program, &report}, JobCopyJournal(run.JobStem));
+    // Named in the note as whoever completes it tells it: the job's pair, by its post.
+    FileStep pair("Brevlon: New Program And Report Of Job \"" + BaseName(run.JobStem) + "\"", JobCopyJournal(run.JobStem));
+    pair.Adopt(program);
+    pair.Adopt(report);
+    const StepOutcome joint = pair.Commit();
     if (joint) return;
     const std::string cause = message + "\n" + CauseLine(message, joint.Failure);
-    if (joint.LeftReplaced.empty())
-        AbortPost(cause + "\nThe program and the report in the job folder were left as they were.");
+    if (joint.LeftReplaced.empty()) AbortPost(cause + kJobPairLeft);
     AbortPost(cause + "\nThe new program has replaced " + joint.LeftReplaced.front() +
               ", but the report beside it is still the old one, as the old program could not be put back: " +
               joint.PutBack.Text());
