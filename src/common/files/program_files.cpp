@@ -16,6 +16,7 @@
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -103,6 +104,15 @@ std::string KeptText(const PartStepEnd& end, const std::string& destinationName,
     if (!end.LeftReplaced.empty()) return "\"" + destinationName + "\" Is Completed When Its Folder Is Next Opened !";
     return destinationExisted ? "\"" + destinationName + "\" Is Kept As It Was !"
                               : std::string(move ? "Nothing Has Been Moved !" : "Nothing Has Been Copied !");
+}
+
+// A failure as the user knows its place: one of the suite's own files of a step (its note, what
+// it sets aside, the folder's lock) is told as its folder that cannot be written.
+Status OfUsersFiles(Status failure) {
+    if (failure.File.empty() || !IsJournalFile(BaseName(failure.File))) return failure;
+    failure.File = ParentPath(failure.File);
+    if (failure.SystemError != 0) failure.Cause = "cannot be written";
+    return failure;
 }
 
 int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
@@ -203,7 +213,7 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
             }
         }
         Tell(ui, "Unable To Copy \"" + sourceName + "\" To \"" + JoinPath(to, destinationName) + "\" !\n\n" +
-                     failure.Text() + "\n\n" + kept,
+                     OfUsersFiles(failure).Text() + "\n\n" + kept,
              true);
         return 0;
     }
@@ -260,7 +270,7 @@ bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string&
         // folder that cannot be written).
         const bool ownFile = std::find(drops.begin(), drops.end(), end.Failure.File) != drops.end();
         Tell(ui, "Unable To Delete \"" + (ownFile ? end.Failure.File : name) + "\" !\n\n" +
-                     (ownFile ? end.Failure.FullCause() : end.Failure.Text()) + "\n\n" + kept,
+                     (ownFile ? end.Failure.FullCause() : OfUsersFiles(end.Failure).Text()) + "\n\n" + kept,
              true);
     }
     return false;

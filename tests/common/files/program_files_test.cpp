@@ -280,16 +280,21 @@ TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefusedWithTheirRule) {
     EXPECT_TRUE(FileExists(dir / "PUNCH1/Part.drw"));
 }
 
-// A folder the step cannot write (read-only, or too full for its lock): the message names that
-// folder and why, never a file of the part that was not the cause, nor the folder's lock.
+// A folder the step cannot write (read-only, or too full for its lock or for the step's note): the
+// message names that folder and why, never a file of the part that was not the cause, nor the
+// folder's lock or the step's note.
 TEST_F(ProgramFilesTest, AFolderThatCannotBeWrittenIsNamedWithItsCause) {
     const std::string folder = jobA.substr(0, jobA.size() - 1);
     struct Case {
         const char* name;
-        bool readOnly;  // else its lock cannot be written
+        bool readOnly;  // else full past `room` bytes a file
+        rlim_t room;
         std::string cause;
     };
-    const Case cases[] = {{"read-only", true, "Permission denied"}, {"full", false, "File too large"}};
+    // The part's files are a few bytes each, the lock's holder some tens, the note some hundreds.
+    const Case cases[] = {{"read-only", true, 0, "Permission denied"},
+                          {"too full for the lock", false, 0, "File too large"},
+                          {"too full for the note", false, 200, "File too large"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui.messages.clear();
@@ -304,7 +309,7 @@ TEST_F(ProgramFilesTest, AFolderThatCannotBeWrittenIsNamedWithItsCause) {
                 permissions.emplace();
                 ASSERT_TRUE(permissions->Holds());
             } else {
-                full.emplace(0);
+                full.emplace(c.room);
             }
             copied = CopyProgramFiles(ui, stem, jobA, "Part", jobA, "New", DrawingFiles);
             deleted = DeleteProgramFiles(ui, jobA, "Part", DrawingAndProgramFiles);
