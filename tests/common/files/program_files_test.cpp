@@ -280,9 +280,9 @@ TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefusedWithTheirRule) {
     EXPECT_TRUE(FileExists(dir / "PUNCH1/Part.drw"));
 }
 
-// A folder the step cannot write (read-only, or too full for its lock or for the step's note): the
-// message names that folder and why, never a file of the part that was not the cause, nor the
-// folder's lock or the step's note.
+// A folder the step cannot write (read-only, or too full for its lock): the message names that
+// folder and why, never a file of the part that was not the cause, nor the folder's lock. Too full
+// for the step's note: the step's first file there, never the note.
 TEST_F(ProgramFilesTest, AFolderThatCannotBeWrittenIsNamedWithItsCause) {
     const std::string folder = jobA.substr(0, jobA.size() - 1);
     struct Case {
@@ -317,10 +317,19 @@ TEST_F(ProgramFilesTest, AFolderThatCannotBeWrittenIsNamedWithItsCause) {
         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         EXPECT_EQ(copied, 0);
         EXPECT_FALSE(deleted);
-        const std::string why = folder + ": cannot be written (" + c.cause + ")";
-        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
-                                  "Unable To Copy \"Part\" To \"" + folder + "/New\" !\n\n" + why + "\n\nNothing Has Been Copied !",
-                                  "Unable To Delete \"Part\" !\n\n" + why + "\n\n\"Part\" Is Kept As It Was !"}));
+        if (c.room == 0) {
+            const std::string why = folder + ": cannot be written (" + c.cause + ")";
+            EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                                      "Unable To Copy \"Part\" To \"" + folder + "/New\" !\n\n" + why + "\n\nNothing Has Been Copied !",
+                                      "Unable To Delete \"Part\" !\n\n" + why + "\n\n\"Part\" Is Kept As It Was !"}));
+        } else {
+            // The note that the disk refused is told as the first file of the step in its folder.
+            const std::string why = "cannot be written (" + c.cause + ")";
+            EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Unable To Copy \"" + folder + "/Part.bmp\" To \"" + folder +
+                                                                "/New.bmp\" !\n\n" + why + "\n\nNothing Has Been Copied !",
+                                                            "Unable To Delete \"" + folder + "/Part\" !\n\n" + why +
+                                                                "\n\n\"Part\" Is Kept As It Was !"}));
+        }
         EXPECT_EQ(Files(jobA), With(allOfPart, others));
     }
 }
