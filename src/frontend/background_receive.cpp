@@ -216,7 +216,10 @@ void BackgroundReceive::CloseBackgroundReceive() {
     WaitUntilFiled();
     // The control goes on sending what the close cut: whoever opens the port next keeps it
     // beside it.
-    if (ran) filer_.NoteCut(engine_.Port(), engine_.TakeCutUnit());
+    if (ran) {
+        const std::uint64_t cut = engine_.TakeCutUnit();
+        filer_.NoteCut(engine_.Port(), cut, engine_.TakeCutName());
+    }
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath) && FileSize(ReceiveTempPath) == 0 &&
         !InUseByAReceive(ReceiveTempPath))
         RemoveFile(ReceiveTempPath);

@@ -1041,12 +1041,14 @@ ReceivePanel ReceiveFiler::ClearLog(const std::string& programDirectory) {
     return tarnivex::ClearReceiveList(programDirectory);
 }
 
-void ReceiveFiler::NoteCut(int port, std::uint64_t unit) {
+void ReceiveFiler::NoteCut(int port, std::uint64_t unit, const std::string& name) {
     AsFiler([&] {
         std::optional<Cut> cut;
         if (unit != 0) {
             const auto it = cut_.find(port);
             if (it != cut_.end() && it->second.unit == unit) cut = it->second;
+            // A dialog's transfer: its rests go under the name typed, as while the port stays open.
+            else if (!name.empty() && place_.suite) cut = Cut{unit, name, place_.suite->JobDirectory};
             else if (noted_) cut = noted_;  // noted before and nothing of its rest came since
         }
         // Nothing left open: what comes next is framed as its own kind.

@@ -192,7 +192,9 @@ public:
     bool KeepWhatAKilledReceiveLeft(const FramerSettings& framing);
     // The close of `port` cut the transfer `unit` (PortEngine::CutUnit, 0: none): noted beside
     // the spool with the name and folder its rest goes under, for whoever opens the port next.
-    void NoteCut(int port, std::uint64_t unit);
+    // `name`: the name a receive dialog typed for it (PortEngine::TakeCutName), whose part the
+    // dialog kept itself.
+    void NoteCut(int port, std::uint64_t unit, const std::string& name = {});
     // A transfer left open by the last close, or by a front end that died, was noted: what comes
     // first is its rest, kept beside it. True when there was such a note.
     bool TakeCutNote();

@@ -88,6 +88,10 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
     failure_.clear();
     closing_ = false;
     cutUnit_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        cutName_.clear();
+    }
     droppedAtClose_ = 0;
     line_.SetWakeDescriptor(thread_.WakeDescriptor());
     Status opened = line_.Open(device, Reading(options));
@@ -187,6 +191,10 @@ void PortEngine::Shut(bool drain) {
     }
     Deliver();
     cutUnit_ = framer_.InTransfer() ? framer_.OpenUnit() : 0;
+    {
+        std::lock_guard lock(mutex_);
+        cutName_ = cutUnit_ != 0 ? book_.NameOf(framer_.OpenTag()) : std::string();
+    }
     framer_.Close(SpanEnd::Closed);
     HandleSpans();
     {

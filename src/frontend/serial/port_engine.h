@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/serial/claim_book.h"
@@ -77,6 +78,11 @@ public:
     // The unit of the transfer the last close cut (a program, or its rest, still coming in:
     // what the control sends next continues it), else 0; told once.
     std::uint64_t TakeCutUnit() { return cutUnit_.exchange(0); }
+    // The name a dialog typed for that transfer ("" the background's own): its rest goes under it.
+    std::string TakeCutName() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(cutName_, std::string());
+    }
     // The transfer is over while the control is still sending (a program, noise, the rest of
     // a cut transfer, which the control sends whether or not any of it has come yet): the line
     // stays open until what comes has ended, or the line has been quiet for the framing's
@@ -248,6 +254,7 @@ private:
     std::string failure_;  // why the line was lost, for a job that goes on asking
     std::atomic<bool> closing_{false};  // Close has begun: a running job fails
     std::atomic<std::uint64_t> cutUnit_{0};
+    std::string cutName_;  // under the mutex
     int droppedAtClose_ = 0;  // what a job had queued when the close dropped it
     PortThread thread_;  // last: it stops before the rest goes
 };

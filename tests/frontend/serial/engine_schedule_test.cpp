@@ -2498,8 +2498,15 @@ void ScheduleRun::CheckDisk() {
         std::string& keptFolder = keptFolders[h.spare ? 1 : 0];
         if (h.claim != 0) {
             // A claim's transfer is its owner's to keep: a rest after it is the background's,
-            // under the claim's name, in the folders of the machine selected when it comes.
-            if (h.unit.span.Kind != SpanKind::Program) keptBase.clear(), keptFolder.clear();
+            // under the claim's name, in the folders of the machine selected when it comes; one
+            // that comes after the port opened again (Select Machine) goes beside the rests
+            // before it, in the folder of the machine the transfer began under.
+            keptBase.clear();
+            keptFolder.clear();
+            if (!h.spare && h.unit.span.Kind == SpanKind::Incomplete && !h.unit.name.empty()) {
+                keptBase = h.unit.name;
+                keptFolder = suites_[h.suite].JobDirectory.substr(root.size());
+            }
             continue;
         }
         const std::vector<const Suite*> suites = suitesOf(h);
@@ -2648,9 +2655,18 @@ void ScheduleRun::CheckDisk() {
             const std::string stem = !u.name.empty() ? u.name : keptBase;
             const auto itsRest = [&](const std::string& file) { return NumberedName(file, stem + " Rest", ".rcv", false); };
             const Folders folders = keptFolder.empty() ? jobFolders : Folders{keptFolder};
-            if (!found(folders, itsRest, kept)) take("the rest " + what, jobFolders, itsRest, kept);
+            std::string folder;
+            if (const auto there = found(folders, itsRest, kept)) folder = *there;
+            else folder = take("the rest " + what, jobFolders, itsRest, kept);
             Count("rest kept beside its transfer");
-            if (restEnds(u.span.End)) keptBase.clear(), keptFolder.clear();
+            if (restEnds(u.span.End) || folder.empty()) {
+                keptBase.clear();
+                keptFolder.clear();
+            } else {
+                // Open still: its next rest goes beside it.
+                keptBase = stem;
+                keptFolder = folder;
+            }
             continue;
         }
         const std::string base = !u.name.empty() ? u.name : own;
@@ -2696,7 +2712,8 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
     // taken for the background's, programs of the same bytes, a death on a full disk, ...).
     if (one == 0 && std::getenv("TARNIVEX_SIM_FIRST") == nullptr)
-        for (const std::int64_t found : {782, 990, 1918, 3516, 3724, 4072, 5341, 6445, 8197, 9381, 9858, 10621, 11322, 13814, 17450, 18134, 22249})
+        for (const std::int64_t found : {782, 990, 1918, 2040, 3516, 3724, 4072, 5341, 5391, 6445, 7962, 8197, 9381, 9858, 10621, 11322,
+                                         13814, 17450, 18134, 22249})
             if (found >= first + count) seeds.push_back(found);
     for (const std::int64_t seed : seeds) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
