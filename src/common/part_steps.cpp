@@ -18,7 +18,8 @@ namespace {
 
 // The notes that older versions of the suite left, each kind read by a decoder of its own that
 // is gone: named, never read, removed only when the user says so. A restore's note has a name a
-// user's file may have too: it is told by its first line.
+// user's file may have too: it is told by its first line, or, zeroed (as a crash leaves a file
+// whose length reached the disk and its bytes did not), by holding nothing but zero bytes.
 bool IsOlderNote(const std::string& folder, const std::string& name) {
     const std::string lower = ToLowerAscii(name);
     if (lower == "~part.drop.lst" || lower == ".import.journal" || lower == "copy.journal" || lower == ".copy.journal")
@@ -27,7 +28,9 @@ bool IsOlderNote(const std::string& folder, const std::string& name) {
     if (lower.size() <= kRestore.size() || lower.compare(lower.size() - kRestore.size(), std::string::npos, kRestore) != 0)
         return false;
     const auto bytes = ReadFileBytes(JoinPath(folder, name));
-    return bytes && bytes->rfind("TARNIVEX GROUP 1\n", 0) == 0;
+    if (!bytes) return false;
+    const bool zeroed = !bytes->empty() && bytes->find_first_not_of('\0') == std::string::npos;
+    return zeroed || bytes->rfind("TARNIVEX GROUP 1\n", 0) == 0;
 }
 
 std::vector<std::string> OlderNotes(const std::string& folder) {
@@ -81,16 +84,23 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
                 continue;
             }
             clear = false;
-            if (!AskYesNo(ui, SettlementText(note) + "\n\nRemove The Note And Keep Every File As It Is Now ?")) continue;
-            if (Status cleared = ClearNote(note); !cleared)
-                Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + cleared.Text(), true);
+            const RemedyOutcome remedy = OfferRemedy(ui, SettlementText(note), note);
+            if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
+            if (remedy.Chosen == RemedyChoice::PutOldBack)
+                Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
+            else
+                Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + remedy.Done.Text(), true);
         }
     }
     for (const std::string& note : older) {
         clear = false;
-        const std::string text = note + " was left by a step of an older version of the suite that was cut off; it is "
-                                        "no longer read, and the files of that step stay as they are now.\n\n"
-                                        "Remove The Note And Keep Every File As It Is Now ?";
+        const auto bytes = ReadFileBytes(note);
+        const bool zeroed = bytes && !bytes->empty() && bytes->find_first_not_of('\0') == std::string::npos;
+        const std::string text = note + (zeroed ? " is a note of a step that was cut off, damaged: it holds nothing but zero "
+                                                  "bytes and cannot be read. The files of that step stay as they are now.\n\n"
+                                                : " was left by a step of an older version of the suite that was cut off; it "
+                                                  "is no longer read, and the files of that step stay as they are now.\n\n") +
+                                 "Remove The Note And Keep Every File As It Is Now ?";
         if (!AskYesNo(ui, text)) continue;
         if (!RemoveFile(note)) Tell(ui, "Unable To Remove " + note + " !\n\n" + Status::SystemFailure(note, "cannot be deleted", errno).FullCause(), true);
     }

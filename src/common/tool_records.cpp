@@ -409,7 +409,7 @@ ToolingSettlement SettleToolingFolder(const std::string& folder) {
 ToolingSettlement SettleToolingFolderOf(const std::string& path) { return SettleToolingFolder(ParentPath(path)); }
 
 std::string ClearNoteQuestion(const NoteSettlement& settled) {
-    return SettlementText(settled) + "\n\nRemove The Note Now, Keeping Every File As It Is ?";
+    return SettlementText(settled) + "\n\n" + RemedyQuestion(settled);
 }
 
 bool TellToolingSettlement(const ToolingSettlement& settled, Ui& ui) {
@@ -422,12 +422,13 @@ bool TellToolingSettlement(const ToolingSettlement& settled, Ui& ui) {
             clear = false;
             continue;
         }
-        if (!AskYesNo(ui, ClearNoteQuestion(note))) {
+        const RemedyOutcome remedy = OfferRemedy(ui, SettlementText(note), note);
+        if (remedy.Chosen == RemedyChoice::Leave) {
             clear = false;
             continue;
         }
-        if (Status cleared = ClearNote(note); !cleared) {
-            Tell(ui, cleared.Text(), true);
+        if (!remedy.Done) {
+            Tell(ui, remedy.Done.Text(), true);
             clear = false;
         }
     }

@@ -176,7 +176,8 @@ ToolingSettlement SettleToolingFolder(const std::string& folder);
 // Settles the folder that holds `path` (a library's base or a file of it).
 ToolingSettlement SettleToolingFolderOf(const std::string& path);
 // Tells the user what was put in place; names each note that stands with what to do and offers
-// to do it (ClearNote, every file kept as it is). True when no note stands any more.
+// to do it (OfferRemedy: every old content back, or every file kept as it is). True when no
+// note stands any more.
 bool TellToolingSettlement(const ToolingSettlement& settled, Ui& ui);
 // Both, for a program's start and before a step on a library or a turret.
 bool SettleToolingFoldersTold(const std::string& dataDirectory, const std::string& machineStem, Ui& ui);

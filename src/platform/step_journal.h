@@ -122,6 +122,7 @@ struct StepFile {
     std::string Target;
     State Now = State::ChangedSince;
     bool HoldsBefore = false;  // holds exactly what it held before the step (no file where there was none)
+    bool MadeByStep = false;   // there was no file before the step: it made this one
     std::string Staged;        // where the step's new content waits, while it still does; "" otherwise
     std::string Kept;          // where what it held before is kept, while it still is; "" otherwise
 };
@@ -185,6 +186,40 @@ std::string SettlementText(const NoteSettlement& settled);
 // the note (every copy) and exactly the leftovers the settlement named. Never puts anything
 // over a file. Fails, doing nothing, where the note is no longer the one the settlement read.
 Status ClearNote(const NoteSettlement& settled);
+
+// Whether the remedy that puts every old content back can be offered: the note reads, and every
+// file holds either what it held before or the step's new content with what it held before
+// kept aside. A file changed since (neither old nor new) is someone's edit: never put over,
+// so then only ClearNote is offered.
+bool CanPutOldBack(const NoteSettlement& settled);
+
+// The user's first remedy: every file of the step gets what it held before (from its kept copy;
+// a file or folder the step made is removed), the step's waiting new contents are removed, then
+// the note (every copy of this step) and what it kept aside: the set is the old one, whole.
+// Fails, doing nothing, where the note is no longer the one the settlement read or a file has
+// changed since. Killed on the way, it leaves the note standing with at least one file that
+// holds its old content without the new one waiting: the next settlement names it again, never
+// completes it forward.
+Status PutOldBack(const NoteSettlement& settled);
+
+// The user's answer to a note that cannot be settled.
+enum class RemedyChoice {
+    PutOldBack,  // Yes: every old content back
+    KeepAsNow,   // No (Yes where putting back is not offered): every file as it is, the kept old contents discarded
+    Leave,       // Cancel (No where putting back is not offered): the note stays, the step stays stopped
+};
+struct RemedyOutcome {
+    RemedyChoice Chosen = RemedyChoice::Leave;
+    Status Done;  // the remedy's failure, where it failed (nothing done then)
+};
+// The box for a note that cannot be settled: `text` (which names each file and what it holds),
+// then the question; the remedy chosen is carried out. Where every old content can be put back:
+// Yes puts it back, No keeps every file as it is now, Cancel leaves everything. Where not: Yes
+// keeps every file as it is now (`keepQuestion`, or the plain question), No leaves everything.
+RemedyOutcome OfferRemedy(Ui& ui, const std::string& text, const NoteSettlement& settled,
+                          const std::string& keepQuestion = {});
+// The question OfferRemedy asks after the text.
+std::string RemedyQuestion(const NoteSettlement& settled, const std::string& keepQuestion = {});
 
 // ---- One step at a time in a folder ----
 

@@ -376,6 +376,126 @@ TEST_F(SuiteConfigTest, AStartSettlesTheSuitesFoldersBeforeItReadsTheMachine) {
     EXPECT_TRUE(again.Imperial);
 }
 
+// A restore of the defaults cut off between its renames whose waiting new content of the
+// machine's specification is gone: the machine's files are half defaults, half the user's, and
+// the note cannot be settled. The start names each file and what it holds, and the box's answer
+// decides, each from the same state: Yes puts every file back as it was before the restore, No
+// keeps every file as it is (the kept old contents discarded), Cancel leaves everything, the
+// note too. Nothing else is left of the step after Yes or No.
+TEST_F(SuiteConfigTest, ARestoreThatCannotBeCompletedIsPutBackOrKeptAsTheUserAnswers) {
+    tree.Standard();
+    {
+        Suite first = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(first));
+    }
+    const std::vector<std::string> files = {tree.DataFile("PUNCH1.msr"), tree.DataFile("PUNCH1.mch"),
+                                            tree.ProgramDirectory() + "Tarnivex.cms"};
+    std::map<std::string, std::string> old;  // "" for none
+    for (const std::string& f : files) old[f] = ReadFileBytes(f).value_or("");
+    // Everything in the step's two folders, the journal's own files too.
+    const auto folders = [&] {
+        std::map<std::string, std::string> all;
+        for (const std::string& folder : {ParentPath(files[0]), ParentPath(files[2])})
+            for (const DirEntry& e : ListDirectory(folder))
+                if (!e.isDirectory) all[JoinPath(folder, e.name)] = ReadFileBytes(JoinPath(folder, e.name)).value_or("?");
+        return all;
+    };
+    const auto journalFiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& [path, bytes] : folders())
+            if (IsJournalFile(BaseName(path)) && BaseName(path) != kFolderLockName) found.push_back(path);
+        return found;
+    };
+    const std::map<std::string, std::string> untouched = folders();
+
+    const struct {
+        MessageAnswer answer;
+        bool putBack;
+        bool kept;
+    } rows[] = {{MessageAnswer::Yes, true, false}, {MessageAnswer::No, false, false}, {MessageAnswer::Cancel, false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.putBack ? "Yes" : row.kept ? "Cancel" : "No");
+        // Each row from the tree as it was before the restore.
+        for (const auto& [path, bytes] : folders()) {
+            if (!untouched.count(path)) {
+                ASSERT_TRUE(RemoveFile(path)) << path;
+            }
+        }
+        for (const auto& [path, bytes] : untouched) {
+            ASSERT_TRUE(ReplaceFile(path, bytes));
+        }
+        const test::CutOffRestore restore = test::CutOffRestoreOfDefaults(tree);
+        std::string waiting;
+        for (const std::string& path : journalFiles())
+            if (BaseName(path).rfind(std::string("PUNCH1.mch") + kLeftoverMark + "new", 0) == 0) waiting = path;
+        ASSERT_FALSE(waiting.empty());
+        ASSERT_TRUE(RemoveFile(waiting));
+        // The step's files and what the journal keeps of it, as the kill left them.
+        const auto step = [&] {
+            std::map<std::string, std::string> now;
+            for (const std::string& path : journalFiles()) now[path] = ReadFileBytes(path).value_or("?");
+            for (const std::string& f : files) now[f] = ReadFileBytes(f).value_or("");
+            return now;
+        };
+        const std::map<std::string, std::string> standing = step();
+
+        test::ScriptedUi ui;
+        ui.Answer(row.answer);
+        Suite s = Fresh(ProgramVariant::Tarnitol);
+        ASSERT_TRUE(StartSuite(s, ui));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const std::string& text = ui.messages[0].text;
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNoCancel) << text;
+        for (const std::string& f : files) {
+            EXPECT_NE(text.find(f + " : "), std::string::npos) << "each file and what it holds: " << text;
+        }
+        EXPECT_NE(text.find(tree.DataFile("PUNCH1.msr") + " : holds the step's new content"), std::string::npos) << text;
+        if (row.kept) {
+            EXPECT_TRUE(step() == standing) << "everything as it was, the note too";
+            EXPECT_TRUE(PathExists(restore.Note));
+            continue;
+        }
+        EXPECT_TRUE(journalFiles().empty()) << "left of the step: " << journalFiles().size();
+        if (row.putBack) {
+            for (const std::string& f : files) {
+                const std::string now = ReadFileBytes(f).value_or("");
+                EXPECT_TRUE(now == old[f]) << f << " holds what it held before the restore, not:\n" << now;
+            }
+            EXPECT_FALSE(s.Imperial) << "the machine read as it was";
+        } else {
+            EXPECT_TRUE(ReadFileBytes(files[0]).value_or("") == restore.Files.at(files[0]));
+            EXPECT_TRUE(ReadFileBytes(files[1]).value_or("") == old[files[1]]);
+            EXPECT_TRUE(ReadFileBytes(files[2]).value_or("") == old[files[2]]);
+        }
+    }
+}
+
+// A restore's note of an older version, zeroed (nothing but zero bytes, as a crash leaves a
+// file whose length reached the disk and its content did not), is named at the start with the
+// offer to remove it, never passed over; a file of that name that holds text is the user's.
+TEST_F(SuiteConfigTest, AZeroedNoteOfARestoreIsNamed) {
+    tree.Standard();
+    {
+        Suite first = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(first));
+    }
+    const std::string zeroed = tree.DataFile("PUNCH1.restore");
+    ASSERT_TRUE(ReplaceFile(zeroed, std::string(64, '\0')));
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::No);
+    Suite s = Fresh(ProgramVariant::Tarnitol);
+    ASSERT_TRUE(StartSuite(s, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(zeroed), std::string::npos) << ui.messages[0].text;
+    EXPECT_TRUE(PathExists(zeroed)) << "kept when the user says No";
+
+    ASSERT_TRUE(ReplaceFile(zeroed, "the user's own notes"));
+    test::ScriptedUi quiet;
+    Suite again = Fresh(ProgramVariant::Tarnitol);
+    ASSERT_TRUE(StartSuite(again, quiet));
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
 // A program started while another restores the machine's defaults (the step held between its
 // renames, its folders' lock held) read the half-restored files without a word. It waits for the
 // step now, as the front end's waits do, then reads the machine as restored.

@@ -592,6 +592,83 @@ struct DiskWithoutLinks {
     DiskWithoutLinks(const DiskWithoutLinks&) = delete;
     DiskWithoutLinks& operator=(const DiskWithoutLinks&) = delete;
 };
+// A step over two folders whose note's copy in one folder is cut or missing: whoever settles
+// either folder settles it from the copy that is whole, completing it; nothing the whole copy
+// names is removed before, and the cut copy goes with it.
+TEST(SettleFolder, AStepOverTwoFoldersSettlesFromTheCopyOfItsNoteThatIsWhole) {
+    const StepRow move = MoveRow();
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "its first folder's copy cut" : "its first folder's copy missing");
+        TempDir dir;
+        move.Setup(dir.Path());
+        ForkedChild child([&] {
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::AfterRename && target.find("/B/PLATE.drw") != std::string::npos) std::raise(SIGKILL);
+            });
+            return move.Step(dir.Path()) ? 0 : 1;
+        });
+        ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+        const std::string note = dir / "A/~Part.jnl";
+        const std::string bytes = dir.Read("A/~Part.jnl");
+        ASSERT_EQ(dir.Read("B/~Part.jnl"), bytes);
+        if (cut) ASSERT_TRUE(ReplaceFile(note, bytes.substr(0, bytes.size() / 2)));
+        else ASSERT_TRUE(RemoveFile(note));
+
+        const FolderSettlement first = SettleFolder(dir / "A");
+        ASSERT_TRUE(first) << SettlementText(*first.FirstUnsettled());
+        const FolderSettlement second = SettleFolder(dir / "B");
+        ASSERT_TRUE(second) << SettlementText(*second.FirstUnsettled());
+        const bool told = std::any_of(first.Notes.begin(), first.Notes.end(), [](const NoteSettlement& n) {
+            return n.What == NoteSettlement::Outcome::Completed;
+        }) || std::any_of(second.Notes.begin(), second.Notes.end(), [](const NoteSettlement& n) {
+            return n.What == NoteSettlement::Outcome::Completed;
+        });
+        EXPECT_TRUE(told);
+        EXPECT_EQ(test::FilesBelow(dir.Path(), true),
+                  (test::Tree{{"A/", ""}, {"B/", ""}, {"B/PLATE.drw", "drawing"}, {"B/PLATE.bmp", "preview"}}));
+    }
+}
+
+// Two notes of one name in two folders, each another step's (the first step's copy in A was
+// removed as damaged, then a step of A wrote its own note there): the remedy of the step that
+// stands in B never removes A's note nor what it names.
+TEST(SettleFolder, ARemedyNeverRemovesAnotherStepsNoteOfTheSameName) {
+    const StepRow move = MoveRow();
+    TempDir dir;
+    move.Setup(dir.Path());
+    ForkedChild child([&] {
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::AfterRename && target.find("/B/PLATE.drw") != std::string::npos) std::raise(SIGKILL);
+        });
+        return move.Step(dir.Path()) ? 0 : 1;
+    });
+    ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    ASSERT_TRUE(ReplaceFile(dir / "B/PLATE.drw", "drawn again in B"));  // B's copy cannot be settled
+    ASSERT_TRUE(RemoveFile(dir / "A/~Part.jnl"));
+    // Another step of A, killed with its note standing there under the same name.
+    ForkedChild other([&] {
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::AfterRename && BaseName(target) == "PLAN.drw") std::raise(SIGKILL);
+        });
+        FileStep step("Copy PLATE To PLAN", dir / "A/~Part.jnl");
+        step.Replace(dir / "A/PLAN.drw", "plan");
+        step.Replace(dir / "A/PLAN.bmp", "plan preview");
+        return step.Commit() ? 0 : 1;
+    });
+    ASSERT_EQ(other.Wait(), (ProcessEnd{0, SIGKILL}));
+    const std::string others = dir.Read("A/~Part.jnl");
+
+    const NoteSettlement inB = SettleNote(dir / "B/~Part.jnl");
+    ASSERT_EQ(inB.What, NoteSettlement::Outcome::Unsettled) << SettlementText(inB);
+    ASSERT_TRUE(ClearNote(inB));
+    EXPECT_FALSE(PathExists(dir / "B/~Part.jnl"));
+    EXPECT_EQ(dir.Read("A/~Part.jnl"), others) << "the other step's note stays";
+    const FolderSettlement inA = SettleFolder(dir / "A");
+    ASSERT_TRUE(inA) << SettlementText(*inA.FirstUnsettled());
+    EXPECT_EQ(dir.Read("A/PLAN.drw"), "plan");
+    EXPECT_EQ(dir.Read("A/PLAN.bmp"), "plan preview");
+}
+
 
 // Where a disk refuses links, the journal keeps its copies by copying: a replaced file's old
 // content is a copy of its own beside it while the step runs, a delete puts the file aside, a

@@ -272,11 +272,13 @@ JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& j
         Tell(ui, settled.Cause, true);
         return JobNoteSettled::Stopped;
     }
-    // The remedy removes what the message names, as it was read: a note that changes meanwhile
-    // is left alone and told.
-    if (!AskYesNo(ui, settled.Cause + "\n\n" + kJobCopyRemedyQuestion)) return JobNoteSettled::Stopped;
-    if (Status cleared = ClearJobNote(found); !cleared) {
-        Tell(ui, cleared.Text(), true);
+    // The remedy acts on the note as it was read: first offered, the old program and report
+    // back; else what the message names removed. A note that changes meanwhile is left alone
+    // and told.
+    const RemedyOutcome remedy = OfferRemedy(ui, settled.Cause, found.Stands, kJobCopyRemedyQuestion);
+    if (remedy.Chosen == RemedyChoice::Leave) return JobNoteSettled::Stopped;
+    if (!remedy.Done) {
+        Tell(ui, remedy.Done.Text(), true);
         return JobNoteSettled::Stopped;
     }
     generator.Aborted = abortedBefore;

@@ -182,8 +182,6 @@ std::string JobFolderAfterPost(const JobSettlement& settled) {
     return text;
 }
 
-Status ClearJobNote(const JobSettlement& settled) { return ClearNote(settled.Stands); }
-
 namespace {
 constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
 }  // namespace

@@ -50,10 +50,6 @@ std::string CutOffRoadText(const JobSettlement& settled);
 // the way left it): the new program and report in place, or both as they were; "" otherwise.
 std::string JobFolderAfterPost(const JobSettlement& settled);
 
-// The remedy, done for the user who asked for it: the note that stands is removed with exactly
-// the files the message named beside it; every other file stays as it is. Fails, doing nothing,
-// where the note has changed since it was read.
-Status ClearJobNote(const JobSettlement& settled);
 
 // Makes `change` to files of the job's part (its header values, its program sequence) under the
 // lock of the job folder, once what steps cut off left there is settled, so that it never comes
@@ -68,7 +64,8 @@ Status ChangePartFiles(const std::string& jobStem, const std::string& holder, co
 // and what the user typed is still the dialog's.
 bool WaitGivenUp(const Status& failure);
 
-// The question that offers the remedy, after the message of a note that cannot be settled.
+// The question that offers the remedy that keeps every file, after the message of a note that
+// cannot be settled, where the old program and report cannot both be put back.
 inline constexpr const char* kJobCopyRemedyQuestion = "Delete Those Files Now And Make The Job's Program Again ?";
 
 }  // namespace tarnivex
