@@ -892,9 +892,26 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);
+        {
+            // The copy beside the files reads whole: the step is settled from it.
+            Pair pair;
+            pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
+            ASSERT_TRUE(PathExists(pair.dir / "job/BIG~Copy.jnl"));
+            pair.dir.Write("work/BIG~Copy.jnl", d.damage(pair.dir.Read("work/BIG~Copy.jnl")));
+            const CommitSettlement settled = FinishCommitTogether(pair.journal);
+            if (std::string(d.what) == "emptied") {
+                EXPECT_FALSE(settled) << "an empty copy names no other";
+            } else {
+                EXPECT_EQ(settled.What, Outcome::Completed) << settled.Failure.Text();
+                EXPECT_EQ(pair.Files(), "new program | new report");
+                EXPECT_FALSE(PathExists(pair.journal));
+                EXPECT_FALSE(PathExists(pair.dir / "job/BIG~Copy.jnl"));
+            }
+        }
         Pair pair;
         pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
         pair.dir.Write("work/BIG~Copy.jnl", d.damage(pair.dir.Read("work/BIG~Copy.jnl")));
+        pair.dir.Write("job/BIG~Copy.jnl", d.damage(pair.dir.Read("job/BIG~Copy.jnl")));
         const std::vector<std::string> names = Names(pair.dir / "job");
         const CommitSettlement settled = FinishCommitTogether(pair.journal);
         EXPECT_FALSE(settled);
