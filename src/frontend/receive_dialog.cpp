@@ -7,6 +7,7 @@
 #include "frontend/receive_text.h"
 #include "frontend/receive_westinghouse.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -33,9 +34,18 @@ ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& work
                                      const std::string& name, const std::string& text) {
     ReceiveStoreResult result;
     const std::string target = directoryPath + name + ".prg";
-    const Status copied = directoryPath.empty() ? Status::Failure(target, "No Job Directory") : ReplaceFile(target, text);
+    Status copied = Status::Failure(target, "No Job Directory");
+    if (!directoryPath.empty()) {
+        // The program in place, its work file and the note of where it goes dropped together: a
+        // death between is completed at the next start, never stored twice nor kept as cut.
+        FileStep step("Store Received Program " + name);
+        step.ReplaceAsSpelled(target, text);
+        step.Delete(workFile);
+        step.Delete(DialogTargetPath(workFile));
+        const StepOutcome made = step.Commit();
+        copied = made ? Status::Success() : made.Failure;
+    }
     if (copied) {
-        RemoveFile(workFile);
         result.Stored = true;
         result.Message = "\"" + name + "\" Received !";
         return result;
@@ -79,6 +89,20 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     session.Aborted = false;
     session.TimedOut = false;
     session.KeepDirectory = directoryPath;
+    // A program that comes whole is stored where it was asked for, even by the next start after
+    // a death before the store: the note says where until it is stored or nothing came.
+    const std::string& work = session.CommsTempPath;
+    const bool noted = comms.CommsMode == CommsDialog::ReceiveProgram && !directoryPath.empty() && session.Settings &&
+                       !work.empty() &&
+                       NoteDialogTarget(work, {name, directoryPath, !session.Settings->EndOfProgram.empty(),
+                                               session.Settings->DropOnReceive});
+    struct Unnote {
+        const std::string& work;
+        bool noted;
+        ~Unnote() {
+            if (noted && FileExists(DialogTargetPath(work))) RemoveFile(DialogTargetPath(work));
+        }
+    } unnote{work, noted};
     Status received;
     if (comms.CommsMode == CommsDialog::ReceiveProgram) {
         received = TextReceive(session, ui).ReceiveProgram(name, target);

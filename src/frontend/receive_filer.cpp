@@ -1097,8 +1097,10 @@ std::string SpoolStem(const std::string& name) {
     return {};
 }
 
+}  // namespace
+
 // What a death left of one receive's unit, to be filed in the order it came.
-struct LeftUnit {
+struct ReceiveFiler::LeftUnit {
     std::string name;
     std::string stem;  // in capitals: the port's file it came out of
     int number = 0;
@@ -1106,7 +1108,55 @@ struct LeftUnit {
     bool rest = false;
 };
 
-}  // namespace
+void ReceiveFiler::StoreWhatADialogLeft(std::vector<LeftUnit>& units, const std::set<std::string>& live,
+                                        std::vector<std::string>& stored) {
+    const std::string programDirectory = place_.suite->ProgramDirectory;
+    const std::string work = JoinPath(programDirectory, kCommsTempFile);
+    const std::string notePath = DialogTargetPath(work);
+    // A dialog of another front end is receiving: its files are its own.
+    if (live.count(ToUpper(BaseName(work.substr(0, work.size() - 4)))) != 0) return;
+    const auto it = std::find_if(units.begin(), units.end(), [](const LeftUnit& u) { return ToUpper(u.name) == ToUpper(kCommsTempFile); });
+    const std::optional<DialogTarget> target = ReadDialogTarget(work);
+    if (it == units.end()) {
+        // Nothing came whole before the death (what came is in the port's file), or the store
+        // was completed as its note was settled.
+        if (FileExists(notePath)) RemoveFile(notePath);
+        return;
+    }
+    // Without the note (a death before the dialog noted where it goes), it is kept aside as cut.
+    if (!target) return;
+    const std::string what = "Store Received Program " + target->Name;
+    const std::string folder = target->Folder.substr(0, target->Folder.size() - 1);
+    if (!DirectoryExists(folder)) {
+        Tell("Received Program Not Stored !\n\n\"" + target->Name + "\": No Job Directory " + folder + "\n\nIts Data Stay In " + work + ".");
+        units.erase(it);
+        return;
+    }
+    const auto bytes = ReadFileBytes(work);
+    FolderLock lock;
+    if (!bytes || !LockFolders(lock, {folder, programDirectory}, what, folder)) {
+        const std::string why = bytes ? waits_ : bytes.Failure().Text();
+        waits_.clear();
+        Tell("Received Program Not Stored !\n\n\"" + target->Name + "\": " + why + "\n\nIts Data Stay In " + work +
+             " And Are Stored When The Front End Starts Again.");
+        units.erase(it);
+        return;
+    }
+    // Stored as the dialog would have stored it, the work file and its note dropped with it.
+    FileStep step(what);
+    step.ReplaceAsSpelled(target->Folder + target->Name + ".prg", MakeReceivedProgram(*bytes, target->EndsAtMark, target->Dropped).Text);
+    step.Delete(work);
+    step.Delete(notePath);
+    const StepOutcome made = step.Commit();
+    AfterStep(lock, folder, made ? target->Name + ".prg" : std::string());
+    if (!made) {
+        Tell("Received Program Not Stored !\n\n" + made.Failure.Text() + "\n\nIts Data Stay In " + work +
+             " And Are Stored When The Front End Starts Again.");
+    } else {
+        stored.push_back(target->Name);
+    }
+    units.erase(it);
+}
 
 bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) {
     const Suite& suite = *place_.suite;
@@ -1125,6 +1175,7 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
         waits_.clear();
     }
 
+    std::vector<std::string> stored;
     std::vector<std::string> notes;  // the notes beside the port's files: names typed, rests
     std::set<std::string> live;      // the stems of receives going on in another front end
     std::vector<std::string> spools;
@@ -1158,6 +1209,7 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
     std::stable_sort(units.begin(), units.end(), [](const LeftUnit& a, const LeftUnit& b) {
         return std::make_pair(a.number, a.stem) < std::make_pair(b.number, b.stem);
     });
+    StoreWhatADialogLeft(units, live, stored);
     std::map<std::string, std::string> typed;  // the name a dialog typed, by its port's file
     std::map<std::string, std::string> rests;  // the port's file holds a rest: its transfer's typed name
     for (const std::string& note : notes) {
@@ -1185,7 +1237,6 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
     };
 
     std::vector<std::string> kept;
-    std::vector<std::string> stored;
     bool later = false;  // a folder another program holds: what follows goes to the filer's turn
     // One unit: stored, kept aside, or (after one that must wait) handed to the filer's turn.
     const auto file = [&](const LeftUnit& one, bool tail) {

@@ -232,6 +232,11 @@ private:
     enum class StepEnd { Done, Failed, Waits };
 
     bool KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing);
+    struct LeftUnit;
+    // A dialog's program whole in its work file, its store cut off by a death: stored where the
+    // dialog's note says, under the name typed (its name added to `stored`), and taken out of
+    // `units`; without a note it stays there, to be kept aside as cut.
+    void StoreWhatADialogLeft(std::vector<LeftUnit>& units, const std::set<std::string>& live, std::vector<std::string>& stored);
     void Hand(Handed handed);
     void FilerLoop();
     // One unit taken from the queue and filed (the lock held on entry and on return); false when

@@ -1,6 +1,8 @@
 #include "frontend/serial/received_data.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "common/numbers.h"
 #include "common/files/text_tools.h"
@@ -8,6 +10,43 @@
 #include "platform/files.h"
 
 namespace tarnivex {
+
+std::string DialogTargetPath(const std::string& workFile) {
+    const std::size_t dot = workFile.find_last_of('.');
+    const std::size_t slash = workFile.find_last_of('/');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? workFile.substr(0, dot) : workFile;
+    return stem + ".nam";
+}
+
+Status NoteDialogTarget(const std::string& workFile, const DialogTarget& target) {
+    std::string dropped;
+    for (const char c : target.Dropped) dropped += (dropped.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+    return ReplaceFile(DialogTargetPath(workFile),
+                       target.Name + "\r\n" + target.Folder + "\r\n" + (target.EndsAtMark ? "1" : "0") + "\r\n" + dropped + "\r\n");
+}
+
+std::optional<DialogTarget> ReadDialogTarget(const std::string& workFile) {
+    const auto bytes = ReadFileBytes(DialogTargetPath(workFile));
+    if (!bytes) return std::nullopt;
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = bytes->find("\r\n", from)) != std::string::npos; from = at + 2) lines.push_back(bytes->substr(from, at - from));
+    if (lines.size() != 4 || lines[0].empty() || lines[1].empty() || lines[1].back() != '/' || (lines[2] != "0" && lines[2] != "1"))
+        return std::nullopt;
+    DialogTarget target;
+    target.Name = lines[0];
+    target.Folder = lines[1];
+    target.EndsAtMark = lines[2] == "1";
+    for (std::size_t at = 0; at < lines[3].size();) {
+        const std::size_t comma = std::min(lines[3].find(',', at), lines[3].size());
+        const std::string code = lines[3].substr(at, comma - at);
+        if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos || std::stoi(code) > 255)
+            return std::nullopt;
+        target.Dropped += static_cast<char>(std::stoi(code));
+        at = comma + 1;
+    }
+    return target;
+}
 
 namespace {
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "frontend/serial/comms_settings.h"
 #include "platform/serial_line.h"
+#include "platform/status.h"
 
 namespace tarnivex {
 
@@ -19,6 +21,20 @@ namespace tarnivex {
 inline constexpr const char* kCommsTempFile = "Commstmp.prg";
 
 inline constexpr const char* kKeptAsideExtension = ".rcv";
+
+// Beside the work file while a dialog's program may lie whole in it, not yet stored: where the
+// dialog stores it, so that a start after a death stores it there under the name typed.
+struct DialogTarget {
+    std::string Name;    // as typed
+    std::string Folder;  // the job directory's path, ending in "/"
+    bool EndsAtMark = false;  // the settings name an end of program, which closes the program
+    std::string Dropped;      // characters dropped on receive
+};
+// The note's path for a work file ("Commstmp.nam" beside "Commstmp.prg").
+std::string DialogTargetPath(const std::string& workFile);
+Status NoteDialogTarget(const std::string& workFile, const DialogTarget& target);
+// None where there is no note, or one that does not read.
+std::optional<DialogTarget> ReadDialogTarget(const std::string& workFile);
 
 // Line ends as a receive stores them: CR, LF, CR LF, LF CR and CR CR LF each become one CR LF,
 // as a send reads them; CR CR without LF and LF LF are two. A character dropped on receive
