@@ -75,75 +75,14 @@ std::pair<int, std::string> CameOrder(const std::string& name) {
     return {1 << 30, upper};
 }
 
-// ---- The names of what is kept aside ----
-//
-// What a transfer left that is no whole program goes under one stem: "<stem>.rcv" for what began
-// it, "<stem> Rest.rcv" (then "<stem> Rest 2.rcv", ...) for what the control sent after it. A
-// stem is taken only where nothing of its own family is there and it cannot be read as a rest of
-// a stem that is, so that a rest's name is never another program's: after "CUT.rcv", a cut
-// program named "CUT Rest" is kept as "CUT Rest (2).rcv", never as "CUT Rest.rcv" or "CUT Rest
-// 2.rcv", which are CUT's rests.
-
 // The names of a folder, in capitals.
 using FolderNames = std::set<std::string>;
-
-// ".rcv" in capitals, as the names are compared.
-constexpr const char* kKeptAsideExtensionUpper = ".RCV";
-
-bool Has(const FolderNames& names, const std::string& name) { return names.count(ToUpper(name)) != 0; }
 
 bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// "<T> Rest" or "<T> Rest <k>": the stem T whose rest the name would be, else "".
-std::string RestOf(const std::string& stem) {
-    const std::string upper = ToUpper(stem);
-    std::size_t end = upper.size();
-    if (const std::size_t space = upper.rfind(' '); space != std::string::npos && AllDigits(upper.substr(space + 1)))
-        end = space;
-    const std::string mark = " REST";
-    if (end <= mark.size() || upper.compare(end - mark.size(), mark.size(), mark) != 0) return {};
-    return stem.substr(0, end - mark.size());
-}
-
-// A rest of `stem` is there.
-bool HasRestOf(const FolderNames& names, const std::string& stem) {
-    const std::string prefix = ToUpper(stem) + " REST";
-    for (auto it = names.lower_bound(prefix); it != names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it) {
-        const std::string tail = it->substr(prefix.size());
-        if (tail == kKeptAsideExtensionUpper) return true;
-        if (tail.size() > 5 && tail[0] == ' ' && tail.compare(tail.size() - 4, 4, kKeptAsideExtensionUpper) == 0 &&
-            AllDigits(tail.substr(1, tail.size() - 5)))
-            return true;
-    }
-    return false;
-}
-
-bool ReadsAsRest(const FolderNames& names, const std::string& stem) {
-    const std::string of = RestOf(stem);
-    return !of.empty() && Has(names, of + kKeptAsideExtension);
-}
-
 }  // namespace
-
-std::string KeptStem(const std::set<std::string>& names, const std::string& base) {
-    const bool restLike = ReadsAsRest(names, base);
-    for (int n = 1; n <= 99999; ++n) {
-        const std::string stem =
-            n == 1 ? base : restLike ? base + " (" + std::to_string(n) + ")" : base + " " + std::to_string(n);
-        if (!Has(names, stem + kKeptAsideExtension) && !HasRestOf(names, stem) && !ReadsAsRest(names, stem)) return stem;
-    }
-    return {};
-}
-
-std::string RestName(const std::set<std::string>& names, const std::string& stem) {
-    for (int k = 1; k <= 99999; ++k) {
-        const std::string name = stem + " Rest" + (k == 1 ? std::string() : " " + std::to_string(k));
-        if (!Has(names, name + kKeptAsideExtension)) return name;
-    }
-    return {};
-}
 
 namespace {
 

@@ -90,13 +90,7 @@ private:
     std::map<std::string, Known> folders_;
 };
 
-// The names of what is no whole program, kept aside in a folder whose names (in capitals) are
-// `names`: the stem a transfer's first part goes under ("<stem>.rcv"; "" when none is free), and
-// the name of the next rest of the transfer kept under `stem` ("<stem> Rest", "<stem> Rest 2",
-// ...). A stem is never read as another's rest: where `base` would be ("CUT Rest" beside
-// "CUT.rcv"), it is numbered "CUT Rest (2)".
-std::string KeptStem(const std::set<std::string>& names, const std::string& base);
-std::string RestName(const std::set<std::string>& names, const std::string& stem);
+// KeptStem and RestName (received_data.h) name what is kept aside.
 
 // A name from the line or from the user that may become a folder or file name: one plain name
 // component of 1 to 32 characters.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -135,7 +136,15 @@ struct ReceivedProgram {
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {});
 
 
-// Received data that are no whole program, kept: "<base>.rcv" (then "<base> 2.rcv", ...) in
+// The names of what is no whole program, kept aside in a folder whose names (in capitals) are
+// `names`: the stem a transfer's first part goes under ("<stem>.rcv"; "" when none is free), and
+// the name of the next rest of the transfer kept under `stem` ("<stem> Rest", "<stem> Rest 2",
+// ...). A stem is never read as another's rest: where `base` would be ("CUT Rest" beside
+// "CUT.rcv"), it is numbered "CUT Rest (2)".
+std::string KeptStem(const std::set<std::string>& names, const std::string& base);
+std::string RestName(const std::set<std::string>& names, const std::string& stem);
+
+// Received data that are no whole program, kept: "<base>.rcv" (then "<base> 2.rcv", ...: KeptStem) in
 // `folder` when that folder exists and takes it, else in `programFolder`. The path it went to,
 // "" when even that failed. KeepAsideFile moves the file there.
 std::string KeepAsideBytes(const std::string& bytes, const std::string& folder, const std::string& programFolder,

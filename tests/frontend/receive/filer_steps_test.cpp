@@ -27,6 +27,7 @@
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/background_receive.h"
+#include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -133,6 +134,40 @@ TEST(KeptNamesTest, ARestsNameIsNeverAnotherProgramsPart) {
         SCOPED_TRACE(c.base + " beside " + std::to_string(c.there.size()) + " files");
         EXPECT_EQ(KeptStem(c.there, c.base), c.stem);
         EXPECT_EQ(RestName(c.there, c.base), c.rest);
+    }
+}
+
+// A receive dialog keeps what is no whole program under the filer's names: its part is never
+// taken for the rest of a transfer kept there, nor named so that another's rest reads as its own.
+TEST(KeptNamesTest, ADialogKeepsItsPartUnderTheFilersNames) {
+    struct Case {
+        std::vector<std::string> there;
+        std::string base;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {{}, "MIDY", "MIDY.rcv"},
+        {{"MIDY.rcv"}, "MIDY", "MIDY 2.rcv"},
+        // "MIDY 2" has a rest kept: its name would read as that rest's transfer.
+        {{"MIDY.rcv", "MIDY 2 Rest.rcv"}, "MIDY", "MIDY 3.rcv"},
+        {{"CUT.rcv"}, "CUT Rest", "CUT Rest (2).rcv"},
+        {{"CUT.rcv", "CUT Rest (2).rcv"}, "CUT Rest", "CUT Rest (3).rcv"},
+        {{"cut.RCV"}, "CUT Rest", "CUT Rest (2).rcv"},
+        {{}, "no/name", "Received.rcv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + " beside " + std::to_string(c.there.size()) + " files");
+        test::TempDir dir;
+        const std::string folder = dir.Path() + "/job/";
+        const std::string program = dir.Path() + "/program/";
+        ASSERT_TRUE(MakeDirectories(folder));
+        ASSERT_TRUE(MakeDirectories(program));
+        for (const std::string& name : c.there) ASSERT_TRUE(ReplaceFile(folder + name, "kept before\r\n").Ok);
+        ASSERT_TRUE(ReplaceFile(program + "Commstmp.prg", "N10 X1\r\n").Ok);
+        EXPECT_EQ(KeepAsideFile(program + "Commstmp.prg", folder, program, c.base), folder + c.kept);
+        EXPECT_EQ(KeepAsideBytes("N10 X2\r\n", folder, program, c.base).empty(), false);
+        EXPECT_EQ(ReadFileBytes(folder + c.kept).value_or("<none>"), "N10 X1\r\n");
+        for (const std::string& name : c.there) EXPECT_EQ(ReadFileBytes(folder + name).value_or("<none>"), "kept before\r\n");
     }
 }
 
