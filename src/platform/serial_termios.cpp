@@ -90,6 +90,8 @@ constexpr int kEventLoopWaitMs = 1000;
 // How often a wait looks at what no descriptor reports: a device's modem lines, and a device
 // queue that has stopped going down (a line held by XOFF in the driver).
 constexpr int kDevicePollMs = 50;
+// How long a close waits for a device that sends nothing more of what it holds.
+constexpr int kCloseStallMs = 3000;
 
 int AtMost(int milliseconds, int most) { return milliseconds < 0 ? most : std::min(milliseconds, most); }
 
@@ -384,9 +386,29 @@ void TermiosSerialLine::Forget() {
 
 void TermiosSerialLine::Close() {
     if (fd_ < 0) return;
-    // What the device took goes out before the close; nothing it holds is flushed. A
-    // pseudo-terminal returns at once and keeps the bytes for its far end.
-    ::tcdrain(fd_);
+    // What the device took goes out before the close, for as long as it goes: the system's drain
+    // has no bound, and a peer that holds the handshake would hold the close with it for good.
+    // Once nothing has gone for kCloseStallMs, what the device still holds is dropped (which
+    // also keeps the system's own close from waiting for it), and Failure() says so. A
+    // pseudo-terminal holds nothing back: its far end keeps what it was given.
+    CountDeviceQueue();
+    int left = deviceQueued_;
+    auto moved = std::chrono::steady_clock::now();
+    while (deviceQueued_ > 0) {
+        const double ms = std::ceil(byteSeconds_ * 1000.0 * std::max(1, deviceQueued_ / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(static_cast<int>(std::min(ms, 1e6)), 1, kDevicePollMs)));
+        CountDeviceQueue();
+        const auto now = std::chrono::steady_clock::now();
+        if (deviceQueued_ < left) {
+            left = deviceQueued_;
+            moved = now;
+        } else if (deviceQueued_ > 0 && now - moved >= std::chrono::milliseconds(kCloseStallMs)) {
+            failure_ = "the close waited " + std::to_string(kCloseStallMs / 1000) + " seconds for the device to send its last " +
+                       std::to_string(deviceQueued_) + " bytes, held by the other end's handshake: they were dropped";
+            ::tcflush(fd_, TCOFLUSH);
+            break;
+        }
+    }
     ReleaseAndClose();
     Forget();
 }
@@ -446,6 +468,10 @@ bool TermiosSerialLine::Flush() {
 
 void TermiosSerialLine::CountDeviceQueue() {
     int queued = 0;
+    if (queueSource_) {
+        deviceQueued_ = fd_ < 0 ? 0 : std::max(0, queueSource_());
+        return;
+    }
     if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
     // The queue empties into the UART before the UART has sent it: one more until it has.
     unsigned lsr = 0;

@@ -50,6 +50,10 @@ public:
         modemSource_ = std::move(source);
         modemChanged_ = modemSource_ ? changed : -1;
     }
+    // The count of bytes the device holds from this source instead of the device. A
+    // pseudo-terminal holds none back, whatever the far end's handshake says, so a test
+    // supplies what a device held by its peer would keep.
+    void SetDeviceQueueSource(std::function<int()> source) { queueSource_ = std::move(source); }
     // Pump waits in the program's event loop instead of polling the device itself, so its
     // waits need not end every 10 ms for the window's sake.
     void SetEventWait(EventWait wait) { eventWait_ = std::move(wait); }
@@ -105,6 +109,7 @@ private:
     std::size_t reported_ = 0;  // size of in_ at the last Receive event
     EventHandler handler_;
     ModemSource modemSource_;
+    std::function<int()> queueSource_;
     int modemChanged_ = -1;
     int wake_ = -1;
     EventWait eventWait_;

@@ -504,5 +504,38 @@ TEST(SerialLineTest, AWaitEndsOnWhatItWaitsFor) {
     }
 }
 
+// A peer that holds the handshake keeps the device's last bytes in it for good: the close lets
+// out what goes for as long as it goes, then returns, dropping the rest and naming what it
+// waited for. A device that goes on sending is waited for to the last byte.
+TEST(SerialLineTest, ACloseWaitsForTheDeviceOnlyWhileItSends) {
+    SerialOptions options;
+    options.lineSettings = "9600,N,8,1";
+    {
+        test::SimControl sim;
+        TermiosSerialLine line;
+        int held = 12;
+        line.SetDeviceQueueSource([&held] { return held; });
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
+        line.Close();
+        EXPECT_FALSE(line.IsOpen());
+        const std::string said = line.Failure();
+        EXPECT_NE(said.find("12 bytes"), std::string::npos) << said;
+        EXPECT_NE(said.find("dropped"), std::string::npos) << said;
+    }
+    {
+        test::SimControl sim;
+        TermiosSerialLine line;
+        int left = 40;
+        int looks = 0;
+        // One byte goes at every few looks: slow, never stopped.
+        line.SetDeviceQueueSource([&] { return ++looks % 3 == 0 && left > 0 ? --left : left; });
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
+        left = 40;
+        line.Close();
+        EXPECT_EQ(left, 0) << "the close waited while the device sent";
+        EXPECT_EQ(line.Failure(), "");
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex
