@@ -643,8 +643,9 @@ void ReceiveFiler::AddNotedLogLine() {
 
 bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
                                const std::string& settle) {
-    // The front end's own windows take these locks too, on their thread: the filer waits for
-    // them as for any other program.
+    // The front end's own windows take these locks too, on their thread, and the filer waits
+    // for them as for any other program (FolderLock tells the threads apart). Stepped, the filer
+    // may be turned on a window's thread inside that window's step: it waits for that step too.
     for (const std::string& folder : folders) {
         if (HoldsFolderLock(folder)) {
             waits_ = "Waiting For The Front End's Own Step To Finish In " + folder;
@@ -659,7 +660,8 @@ bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>&
         const auto it = leftAs_.find(settle);
         changed = it == leftAs_.end() || it->second.tv_sec != before.st_mtim.tv_sec || it->second.tv_nsec != before.st_mtim.tv_nsec;
     }
-    switch (lock.TryTake(folders, ProcessName(CurrentProcess()) + ": " + what)) {
+    // Named as the background receive, so that a window of this front end waiting for it says so.
+    switch (lock.TryTake(folders, ProcessName(CurrentProcess()) + " Background Receive: " + what)) {
         case FolderLock::Outcome::Taken: break;
         case FolderLock::Outcome::HeldByAnother: waits_ = FolderWaitText(lock.Holder(), lock.HeldFolder()); return false;
         default:

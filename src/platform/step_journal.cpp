@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/disk_sync.h"
@@ -1744,10 +1745,14 @@ namespace {
 
 std::mutex heldGuard;
 // The folders whose locks this process holds, each by the folder itself (however it is
-// spelled): the lock, shared by every FolderLock that took it, and let go with the last of them.
+// spelled): the lock, shared by every FolderLock of the one thread that took it, and let go with
+// the last of them. Another thread of the process waits for it as another program does: the
+// background receive files on a thread of its own while the windows make their steps.
 struct FolderHold {
     int Count = 0;
     std::shared_ptr<OwnerLock> Lock;
+    std::thread::id Thread;
+    std::string Holder;  // what its lock's file tells the others
 };
 std::map<std::string, FolderHold>& HeldFolders() {
     static std::map<std::string, FolderHold> held;
@@ -1808,7 +1813,9 @@ void FolderLock::Release() {
 
 bool HoldsFolderLock(const std::string& folder) {
     const std::lock_guard<std::mutex> guard(heldGuard);
-    return HeldFolders().count(LockKey(folder).Key) != 0;
+    const auto& map = HeldFolders();
+    const auto it = map.find(LockKey(folder).Key);
+    return it != map.end() && it->second.Thread == std::this_thread::get_id();
 }
 
 FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders, const std::string& holder) {
@@ -1823,14 +1830,25 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
     keys.erase(std::unique(keys.begin(), keys.end(), [](const LockedFolder& a, const LockedFolder& b) { return a.Key == b.Key; }),
                keys.end());
     for (const auto& [folder, key] : keys) {
+        std::optional<LockOwner> sibling;  // another thread of this process holds it
         {
             const std::lock_guard<std::mutex> guard(heldGuard);
             auto& map = HeldFolders();
             if (const auto it = map.find(key); it != map.end()) {
-                ++it->second.Count;
-                held_.push_back(key);
-                continue;
+                if (it->second.Thread == std::this_thread::get_id()) {
+                    ++it->second.Count;
+                    held_.push_back(key);
+                    continue;
+                }
+                const ProcessIdentity self = OwnIdentity();
+                sibling = LockOwner{self.Process, self.Started, it->second.Holder, self.Computer};
             }
+        }
+        if (sibling) {
+            holder_ = std::move(sibling);
+            heldFolder_ = folder;
+            Release();
+            return Outcome::HeldByAnother;
         }
         auto lock = std::make_shared<OwnerLock>();
         const OwnerLock::Outcome outcome = lock->TryLock(JoinPath(folder, kFolderLockName), holder);
@@ -1849,7 +1867,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
         }
         {
             const std::lock_guard<std::mutex> guard(heldGuard);
-            HeldFolders()[key] = FolderHold{1, std::move(lock)};
+            HeldFolders()[key] = FolderHold{1, std::move(lock), std::this_thread::get_id(), holder};
         }
         held_.push_back(key);
     }

@@ -224,7 +224,7 @@ std::string RemedyQuestion(const NoteSettlement& settled, const std::string& kee
 // ---- One step at a time in a folder ----
 
 // The lock of the steps on parts in a folder: the file kFolderLockName naming its holder. A holder
-// that ends, however it ends, leaves none. Taken twice by one process, it is held once.
+// that ends, however it ends, leaves none. Taken again by its thread, held once; others wait.
 class FolderLock {
 public:
     enum class Outcome { Taken, HeldByAnother, GaveUp, Failed };
@@ -254,7 +254,7 @@ private:
     std::string heldFolder_;
 };
 
-// Whether this process holds the lock of `folder`.
+// Whether this thread holds the lock of `folder`.
 bool HoldsFolderLock(const std::string& folder);
 // What the waiting window says while another program holds a folder's lock.
 std::string FolderWaitText(const std::optional<LockOwner>& holder, const std::string& folder);
