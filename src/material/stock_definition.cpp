@@ -80,7 +80,7 @@ bool ConfirmDeleteStockItems(const std::string& listPath, Ui& ui, const std::vec
         n == 1 ? "Delete \"" + chosen.front().Text + "\" ?" : "Delete " + IntegerText(n) + " Stock Items ?";
     if (!AskYesNo(ui, question)) return true;
     for (const StockListEntry& entry : chosen) {
-        if (Status deleted = DeleteStockItem(listPath, entry.ItemData); !deleted) {
+        if (Status deleted = DeleteStockItem(listPath, entry); !deleted) {
             Tell(ui, deleted.Text());
             return true;
         }

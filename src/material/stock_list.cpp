@@ -197,6 +197,36 @@ Status SaveStockItem(const std::string& listPath, const StockItem& item) {
     return WriteStockList(listPath, *items);
 }
 
+Status StockListChanged(const std::string& listPath, const std::string& listed, const std::string& done) {
+    return Status::Failure(listPath, "The Stock List Has Changed Since It Was Listed: \"" + TrimBlanks(listed) +
+                                         "\" Is No Longer There As Listed.\n\nIt Was Not " + done +
+                                         ". Open The List Again To See The Stock As It Is Now.");
+}
+
+namespace {
+
+// The item as a list showed it: its number and its description, read under the list's turn.
+StockItem* Listed(std::vector<StockItem>& items, std::int16_t id, const std::string& listedAs) {
+    for (StockItem& item : items)
+        if (item.Id == id && TrimBlanks(item.Description) == TrimBlanks(listedAs)) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+Status EditStockItem(const std::string& listPath, const StockItem& item, const std::string& listedAs) {
+    if (item.Id < 1) return Status::Failure(listPath, "Invalid Stock Item Number");
+    if (Status checked = CheckedItem(listPath, item); !checked) return checked;
+    RewriteLock turn;
+    (void)TakeListTurn(turn, listPath);
+    auto items = LoadForChange(listPath);
+    if (!items) return items.Failure();
+    StockItem* old = Listed(*items, item.Id, listedAs);
+    if (old == nullptr) return StockListChanged(listPath, listedAs, "Saved");
+    *old = item;
+    return WriteStockList(listPath, *items);
+}
+
 Status AddStockItem(const std::string& listPath, StockItem& item) {
     if (Status checked = CheckedItem(listPath, item); !checked) return checked;
     RewriteLock turn;
@@ -223,6 +253,17 @@ Status DeleteStockItem(const std::string& listPath, std::int16_t id) {
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     std::erase_if(*items, [id](const StockItem& i) { return i.Id == id; });
+    return WriteStockList(listPath, *items);
+}
+
+Status DeleteStockItem(const std::string& listPath, const StockListEntry& chosen) {
+    RewriteLock turn;
+    (void)TakeListTurn(turn, listPath);
+    auto items = LoadForChange(listPath);
+    if (!items) return items.Failure();
+    const StockItem* item = Listed(*items, chosen.ItemData, chosen.Text);
+    if (item == nullptr) return StockListChanged(listPath, chosen.Text, "Deleted");
+    std::erase_if(*items, [item](const StockItem& i) { return &i == item; });
     return WriteStockList(listPath, *items);
 }
 

@@ -79,6 +79,11 @@ std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std
 // list that exists but cannot be read or that StockListFault refuses. Every change of the list is
 // made in one turn of the programs that change it.
 Status SaveStockItem(const std::string& listPath, const StockItem& item);
+// Saves an edit of an item chosen from a list read before: the item of that number is replaced
+// only while it still holds the description `listedAs` (trimmed) as the list showed it; another
+// program may have deleted it since and given its number to another item. Otherwise nothing is
+// saved and the failure names the item and says the list changed ("StockListChanged").
+Status EditStockItem(const std::string& listPath, const StockItem& item, const std::string& listedAs);
 // Adds a new item after the last one, numbered (Id set) as the smallest free number of the list
 // as it is when saved, so that two programs adding at once never take the same number. An item
 // whose description the list already holds is refused ("Sheet Description Already Exists !"),
@@ -86,5 +91,11 @@ Status SaveStockItem(const std::string& listPath, const StockItem& item);
 Status AddStockItem(const std::string& listPath, StockItem& item);
 // Removes the item with that number (nothing else changes but the number forms), as above.
 Status DeleteStockItem(const std::string& listPath, std::int16_t id);
+// Removes the item chosen from a list read before, found by its number and its description as
+// listed, as EditStockItem finds it; otherwise nothing is deleted and the failure says so.
+Status DeleteStockItem(const std::string& listPath, const StockListEntry& chosen);
+// What a list showed is no longer so: `listed` is not there as listed, and was not `done`
+// ("Deleted", "Saved").
+Status StockListChanged(const std::string& listPath, const std::string& listed, const std::string& done);
 
 }  // namespace tarnivex

@@ -157,6 +157,51 @@ TEST_F(StockDefinitionTest, DeletingAsksAboutTheChosenItemsAndReportsHowManyWent
     }
 }
 
+// Another Stock Manager deleted "Strip" and added "Offcut", which took its free number 3: a
+// Delete of "Strip" from a list read before deleted "Offcut" and said "1 Stock Item Deleted !",
+// and an edit of "Plate" from such a list wrote over what another window had made of item 1.
+// Each now finds the item as listed, under the list's turn, or tells that the list changed.
+TEST_F(StockDefinitionTest, AnItemChangedSinceItsListWasReadIsToldAndLeftAlone) {
+    const std::string& list = machine.suite.StockListPath;
+    ASSERT_TRUE(SaveStockItem(list, {1, "Plate", "Mild Steel", 2500, 1250, 2, 0, 4}));
+    ASSERT_TRUE(SaveStockItem(list, {3, "Strip", "Brass", 1000, 200, 1, 0, 2}));
+    const StockListFill listed = FillStockList(list, 0, true, 0);
+    ASSERT_EQ(listed.Entries, (std::vector<StockListEntry>{{"Plate", 1}, {"Strip", 3}}));
+    const StockItem offcut{3, "Offcut", "Copper", 500, 500, 0.5f, 0, 1};
+    const StockItem sheet{1, "Sheet", "Mild Steel", 2500, 1250, 2, 0, 6};
+    ASSERT_TRUE(SaveStockItem(list, offcut));
+    ASSERT_TRUE(SaveStockItem(list, sheet));
+    const auto changed = [](const std::string& name, const std::string& done) {
+        return "The Stock List Has Changed Since It Was Listed: \"" + name + "\" Is No Longer There As Listed.\n\nIt Was Not " +
+               done + ". Open The List Again To See The Stock As It Is Now.";
+    };
+    ScriptedUi ui;
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(ConfirmDeleteStockItems(list, ui, {listed.Entries[1]}));
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts()[0], "Delete \"Strip\" ?");
+    EXPECT_EQ(ui.Texts()[1], Status::Failure(list, changed("Strip", "Deleted")).Text());
+
+    StockItem edited{1, "Plate", "Mild Steel", 2500, 1250, 2, 0, 9};
+    const Status saved = EditStockItem(list, edited, listed.Entries[0].Text);
+    EXPECT_EQ(saved.Text(), Status::Failure(list, changed("Plate", "Saved")).Text());
+    EXPECT_EQ(StockItems(list), (std::vector<StockItem>{sheet, offcut}));
+
+    // As listed, the edit and the delete go ahead, whatever else changed meanwhile.
+    ASSERT_TRUE(SaveStockItem(list, {2, "Added", "Brass", 10, 10, 1, 0, 1}));
+    edited = {1, "Sheet, edited", "Mild Steel", 2500, 1250, 2, 0, 7};
+    ASSERT_TRUE(EditStockItem(list, edited, "Sheet"));
+    ScriptedUi again;
+    again.Answer(MessageAnswer::Yes);
+    again.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(ConfirmDeleteStockItems(list, again, {{"Offcut", 3}}));
+    EXPECT_EQ(again.Texts().back(), "1 Stock Item Deleted !");
+    std::vector<std::string> left;
+    for (const StockItem& item : StockItems(list)) left.push_back(item.Description);
+    EXPECT_EQ(left, (std::vector<std::string>{"Sheet, edited", "Added"}));
+}
+
 TEST(StockQuantity, TheTypedQuantityIsMadeAWholePositiveLong) {
     EXPECT_EQ(StockQuantityOf(" 7.9xyz"), 7);
     EXPECT_EQ(StockQuantityOf("-3"), 3);

@@ -281,7 +281,10 @@ void StockManager::DefOk_Click() {
     DefineFrame->hide();
     StockItem item = check.Item;
     // A new item takes its number when it is saved: another window may have added one since.
-    const Status saved = StockMode == kEditStock ? SaveStockItem(ListPath(), item) : AddStockItem(ListPath(), item);
+    // An edit replaces the item only as the list showed it: another window may have deleted it
+    // since and given its number to another item.
+    const Status saved =
+        StockMode == kEditStock ? EditStockItem(ListPath(), item, EditDescription) : AddStockItem(ListPath(), item);
     if (!saved) Tell(ui_, saved.Text());
     EnableMenu();
 }
