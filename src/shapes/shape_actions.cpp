@@ -59,15 +59,15 @@ std::string ShapesDone(ShapeAction action, int done) {
 }
 
 ToolingActs ActOnToolingOptions(const Suite& suite, Ui& ui, ShapeAction action, const ToolingFolder& folder,
-                                const std::vector<std::int16_t>& numbers, const std::string& destination) {
+                                const std::vector<ToolingRow>& chosen, const std::string& destination) {
     ToolingActs acts;
-    for (const std::int16_t number : numbers) {
+    for (const ToolingRow& option : chosen) {
         const Result<bool> acted =
             action == ShapeAction::Copy
                 ? CopyToolingOption(suite, ui, suite.MachineStem, folder.Type, folder.Compensation, folder.Size,
-                                    folder.Material, number, destination)
+                                    folder.Material, option, destination)
                 : DeleteToolingOption(suite, ui, suite.MachineStem, folder.Type, folder.Compensation, folder.Size,
-                                      folder.Material, number);
+                                      folder.Material, option);
         if (!acted) {
             acts.Failure = acted.Failure();
             break;

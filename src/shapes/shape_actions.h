@@ -10,6 +10,7 @@
 
 #include "common/suite.h"
 #include "platform/status.h"
+#include "shapes/tooling_options.h"
 
 namespace tarnivex {
 
@@ -64,7 +65,7 @@ struct ToolingActs {
 // Deletes the checked options of the folder, or copies them to the folder `destination` of the
 // same shape, in the order given.
 ToolingActs ActOnToolingOptions(const Suite& suite, Ui& ui, ShapeAction action, const ToolingFolder& folder,
-                                const std::vector<std::int16_t>& numbers, const std::string& destination);
+                                const std::vector<ToolingRow>& chosen, const std::string& destination);
 // "1 Tooling Option Deleted !", "2 Tooling Options Copied !".
 std::string ToolingOptionsDone(ShapeAction action, int done);
 

@@ -48,6 +48,17 @@ Status AddIfMissing(std::vector<PartStep::NewFile>& files, const std::string& fr
     return Status::Success();
 }
 
+// Where the index `entries` of `index` no longer lists the chosen option under its number and
+// name, the failure saying that the options changed and the option was not `done`.
+Status StillListed(const std::string& index, const std::vector<ToolingOption>& entries, const ToolingRow& chosen,
+                   const std::string& done) {
+    for (const ToolingOption& o : entries)
+        if (o.Number == chosen.Number && TrimBlanks(o.Name) == TrimBlanks(chosen.Name)) return Status::Success();
+    return Status::Failure(index, "The Tooling Options Have Changed Since Their List Was Read: \"" + TrimBlanks(chosen.Name) +
+                                      "\" Is No Longer There As Listed.\n\nIt Was Not " + done +
+                                      ". Open The List Again To See The Options As They Are Now.");
+}
+
 }  // namespace
 
 std::string ToolingFolderPath(const Suite& suite, const std::string& stem, const std::string& type,
@@ -75,7 +86,8 @@ Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, Ui& ui, cons
 
 Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                  const std::string& compensation, const std::string& size,
-                                 const std::string& material, std::int16_t number) {
+                                 const std::string& material, const ToolingRow& chosen) {
+    const std::int16_t number = chosen.Number;
     const std::string folder = ToolingFolderPath(suite, stem, type, compensation, size, material);
     if (folder.empty() || !DirectoryExists(folder)) return false;
     if (Status settled = Settled(ui, folder); !settled) return settled;
@@ -92,6 +104,7 @@ Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& 
         PartStep step;
         bool listed = false;
         if (hasIndex) {
+            if (Status still = StillListed(index, *entries, chosen, "Deleted"); !still) return still;
             std::vector<ToolingOption> kept;
             for (ToolingOption& o : *entries)
                 if (o.Number != number) kept.push_back(o);
@@ -123,7 +136,8 @@ Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& 
 
 Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                const std::string& compensation, const std::string& size,
-                               const std::string& material, std::int16_t number, const std::string& destination) {
+                               const std::string& material, const ToolingRow& chosen, const std::string& destination) {
+    const std::int16_t number = chosen.Number;
     const std::string source = ToolingFolderPath(suite, stem, type, compensation, size, material);
     const std::string target = ToolingFolderPath(suite, stem, type, compensation, size, destination);
     if (source.empty() || target.empty()) return false;
@@ -146,6 +160,8 @@ Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& st
             if (!sourceEntries) return sourceEntries.Failure();
             auto targetEntries = ReadIndexIfAny(target);
             if (!targetEntries) return targetEntries.Failure();
+            if (Status still = StillListed(Child(source, kToolingIndexName), *sourceEntries, chosen, "Copied"); !still)
+                return still;
             // The last entry of that number, in file order. Without one there is nothing to copy:
             // an entry with an empty name would end the destination's list.
             const ToolingOption* entry = nullptr;

@@ -35,16 +35,21 @@ Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, Ui& ui, cons
                                                 const std::string& compensation, const std::string& size,
                                                 const std::string& material);
 
-// Deletes the option's files (every plain file named number "." extension, found by listing) and
-// its index lines; every other line is written back normalised, in its order. True when a file
-// or a line was removed. The index and the files change as one step (MakePartStep). A damaged
+// An option chosen from a list read before is the one the index lists under its number and name
+// as the list showed them (another program may have deleted it since and given its number to a
+// new option): where the folder's index no longer lists it so, nothing is done and the failure
+// names it and says the options changed.
+//
+// Deletes the chosen option's files (every plain file named number "." extension, found by
+// listing) and its index lines; every other line is written back normalised, in its order. True
+// when a file or a line was removed. The index and the files change as one step (MakePartStep). A damaged
 // index fails before anything is deleted; an index that cannot be written fails and stays as it
 // was.
 Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                  const std::string& compensation, const std::string& size,
-                                 const std::string& material, std::int16_t number);
+                                 const std::string& material, const ToolingRow& chosen);
 
-// Copies the option into the folder `destination` of the same shape folder (made when missing,
+// Copies the chosen option (found as above) into the folder `destination` of the same shape folder (made when missing,
 // with copies of the shape's "0.drw" and "0.bmp" and an empty index): its drawing, its picture
 // and its index entry under a new number (1 stays 1 when the destination has no option 1, else
 // the first number from 2 without a drawing there). True when copied; false, changing nothing,
@@ -52,6 +57,6 @@ Result<bool> DeleteToolingOption(const Suite& suite, Ui& ui, const std::string& 
 // anything is made; a file or index that cannot be written fails, the index staying as it was.
 Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                                const std::string& compensation, const std::string& size,
-                               const std::string& material, std::int16_t number, const std::string& destination);
+                               const std::string& material, const ToolingRow& chosen, const std::string& destination);
 
 }  // namespace tarnivex

@@ -80,7 +80,7 @@ TEST_F(SampleShapesTest, TheRoundOutlinesOptionIsListedAndCopiedAsItIsWritten) {
     const auto rows = FillToolingList(suite, ui, "PUNCH1", "Circle", "Outside", "60", "Full Library");
     ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
     EXPECT_EQ(*rows, (std::vector<ToolingRow>{{"Ring Of Eight", 2}}));
-    const auto copied = CopyToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "60", "Full Library", 2, "Shop");
+    const auto copied = CopyToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "60", "Full Library", rows->front(), "Shop");
     ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
     EXPECT_TRUE(*copied);
     const std::string shape = dir / "data/Shapes/PUNCH1/Circle/Outside/60/";

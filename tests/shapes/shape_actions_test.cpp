@@ -100,7 +100,7 @@ TEST_F(ShapeActionsTest, ToolingOptionsStopAtTheFirstFailureWithItsCause) {
     put("Standard/1.drw", test::DrawingBytes("one"));
     put("Standard/2.drw", test::DrawingBytes("two"));
     const ToolingFolder folder{"Circle", "Outside", "10", "Standard"};
-    const ToolingActs copied = ActOnToolingOptions(suite, ui, ShapeAction::Copy, folder, {1, 3, 2}, "Other");
+    const ToolingActs copied = ActOnToolingOptions(suite, ui, ShapeAction::Copy, folder, {{"One", 1}, {"Three", 3}, {"Two", 2}}, "Other");
     EXPECT_TRUE(copied.Failure.Ok) << copied.Failure.Text();
     EXPECT_EQ(copied.Done, 2);  // option 3 has no drawing
     EXPECT_TRUE(FileExists(shape + "Other/1.drw"));
@@ -108,7 +108,7 @@ TEST_F(ShapeActionsTest, ToolingOptionsStopAtTheFirstFailureWithItsCause) {
 
     // A damaged index fails before anything is deleted; the options after it are not tried.
     put("Other/Tooling.lkp", "damaged line without its fields\r\n");
-    const ToolingActs deleted = ActOnToolingOptions(suite, ui, ShapeAction::Delete, {"Circle", "Outside", "10", "Other"}, {1, 2}, "");
+    const ToolingActs deleted = ActOnToolingOptions(suite, ui, ShapeAction::Delete, {"Circle", "Outside", "10", "Other"}, {{"One", 1}, {"Two", 2}}, "");
     EXPECT_FALSE(deleted.Failure.Ok);
     EXPECT_EQ(deleted.Done, 0);
     EXPECT_TRUE(FileExists(shape + "Other/1.drw"));

@@ -44,7 +44,7 @@ TEST(ShapeStepTrials, ATooledOptionCopiedIntoAnotherFolderAtEverySeamUnderEveryF
                              test::ScriptedUi ui;
                              ui.AllowUnexpected();
                              const auto copied = CopyToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
-                                                                   "10", "Standard", 2, "Special");
+                                                                   "10", "Standard", {"Ring", 2}, "Special");
                              return copied.Ok() && *copied;
                          },
                          {"Shapes/PUNCH1/Circle/Outside/10/Special"},
@@ -58,7 +58,7 @@ TEST(ShapeStepTrials, ATooledOptionDeletedAtEverySeamUnderEveryFault) {
                              test::ScriptedUi ui;
                              ui.AllowUnexpected();
                              const auto deleted = DeleteToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
-                                                                      "10", "Standard", 2);
+                                                                      "10", "Standard", {"Ring", 2});
                              return deleted.Ok() && *deleted;
                          },
                          {"Shapes/PUNCH1/Circle/Outside/10/Standard"},
@@ -95,7 +95,7 @@ TEST(ShapeTwoProgramTrials, AShapeDeletedWhileAnotherProgramCopiesOneOfItsToolin
                                 test::ScriptedUi ui;
                                 ui.AllowUnexpected();
                                 const auto copied = CopyToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
-                                                                      "10", "Standard", 2, "Special");
+                                                                      "10", "Standard", {"Ring", 2}, "Special");
                                 return copied.Ok() && *copied;
                             },
                             [](const std::string& root, Ui& ui) { return Deleted(root, ui, "PUNCH1", "Circle", "Outside", "10"); }});

@@ -58,11 +58,27 @@ protected:
     Result<std::vector<ToolingRow>> Fill(const std::string& material) const {
         return FillToolingList(suite, ui, "PUNCH1", "Circle", "Outside", "10", material);
     }
+    // The option of that number as a list read now shows it: the name of its last index line
+    // ("" where the folder lists none).
+    ToolingRow Listed(const std::string& material, std::int16_t number) const {
+        ToolingRow row{"", number};
+        const std::string index = Shape() + material + "/Tooling.lkp";
+        if (!FileExists(index)) return row;
+        for (const ToolingOption& o : ReadToolingEntries(index).value_or(std::vector<ToolingOption>{}))
+            if (o.Number == number) row.Name = o.Name;
+        return row;
+    }
+    Result<bool> Delete(const std::string& material, const ToolingRow& row) const {
+        return DeleteToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "10", material, row);
+    }
+    Result<bool> Copy(const std::string& material, const ToolingRow& row, const std::string& destination) const {
+        return CopyToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "10", material, row, destination);
+    }
     Result<bool> Delete(const std::string& material, std::int16_t number) const {
-        return DeleteToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "10", material, number);
+        return Delete(material, Listed(material, number));
     }
     Result<bool> Copy(const std::string& material, std::int16_t number, const std::string& destination) const {
-        return CopyToolingOption(suite, ui, "PUNCH1", "Circle", "Outside", "10", material, number, destination);
+        return Copy(material, Listed(material, number), destination);
     }
 
     test::ShapeTree shapes;
@@ -99,12 +115,11 @@ TEST_F(ToolingOptionsTest, ARewriteWritesEveryLineBackNormalisedInItsOrder) {
     Index("Standard", {"Zero,1,-90,0,k1", " Neg ,2,450,-45, k2 ", "Small,3,0,0.05,k3", "Plain,4,12.5,7.5,k4",
                        "******", "After the end,5,0,1,k5"});
     Put("Standard/3.drw", "option 3");
-    // Option 9 has neither files nor lines: nothing is deleted, the index is still written back.
-    const auto none = Delete("Standard", 9);
-    ASSERT_TRUE(none.Ok()) << none.Failure().Text();
-    EXPECT_FALSE(*none);
-    EXPECT_EQ(IndexLines("Standard"),
-              (Lines{"Zero,1,270,360,k1", "Neg,2,90,45,k2", "Small,3,0,0.1,k3", "Plain,4,12.5,7.5,k4", "******"}));
+    // Option 4 has a line and no files: its line goes, every other one is written back.
+    const auto plain = Delete("Standard", 4);
+    ASSERT_TRUE(plain.Ok()) << plain.Failure().Text();
+    EXPECT_TRUE(*plain);
+    EXPECT_EQ(IndexLines("Standard"), (Lines{"Zero,1,270,360,k1", "Neg,2,90,45,k2", "Small,3,0,0.1,k3", "******"}));
     EXPECT_EQ(Files("Standard"), (Lines{"3.drw", "Tooling.lkp"})) << "no working copy is left";
 }
 
@@ -246,14 +261,18 @@ TEST_F(ToolingOptionsTest, AnOptionWithoutItsDrawingOrItsEntryIsNotCopied) {
         const char* name;
         std::int16_t number;
     };
-    for (const Case& c : {Case{"entry without a drawing", 2}, Case{"drawing without an entry", 5},
-                          Case{"neither", 8}}) {
+    for (const Case& c : {Case{"entry without a drawing", 2}, Case{"neither", 8}}) {
         SCOPED_TRACE(c.name);
         const auto copied = Copy("Standard", c.number, "Special");
         ASSERT_TRUE(copied.Ok());
         EXPECT_FALSE(*copied);
         EXPECT_FALSE(PathExists(Shape() + "Special"));
     }
+    // A drawing the index does not list is no option a list shows: told, not copied.
+    const auto unlisted = Copy("Standard", 5, "Special");
+    ASSERT_FALSE(unlisted.Ok());
+    EXPECT_NE(unlisted.Failure().Text().find("Is No Longer There As Listed"), std::string::npos);
+    EXPECT_FALSE(PathExists(Shape() + "Special"));
     // Nor into a name that is not one folder.
     Put("Standard/2.drw", "drawing 2");
     EXPECT_FALSE(*Copy("Standard", 2, "../Special"));
@@ -305,6 +324,42 @@ TEST_F(ToolingOptionsTest, ADamagedDrawingIsNotCopiedIntoAnotherFolder) {
         EXPECT_EQ(copied.Failure().File, drawing) << copied.Failure().Text();
         EXPECT_FALSE(PathExists(Shape() + "Special"));
     }
+}
+
+// Another program deleted option 2 ("Fast") and copied "Slow" in, which took the free number 2:
+// a Delete of "Fast" from a list read before deleted "Slow", and a Copy copied it, both saying
+// done. Each now finds the option as the list showed it, under the folder's lock, or tells that
+// the options changed and does nothing.
+TEST_F(ToolingOptionsTest, AnOptionChangedSinceItsListWasReadIsToldAndNothingIsDeletedOrCopied) {
+    Index("Standard", {"Fast,2,0,90,a", "******"});
+    Put("Standard/2.drw", "fast");
+    const auto listed = Fill("Standard");
+    ASSERT_TRUE(listed.Ok());
+    ASSERT_EQ(*listed, (std::vector<ToolingRow>{{"Fast", 2}}));
+    const ToolingRow fast = listed->front();
+    Index("Standard", {"Slow,2,0,90,b", "******"});
+    Put("Standard/2.drw", "slow");
+    Put("Standard/2.bmp", "slow picture");
+    const std::string told = Shape() + "Standard/Tooling.lkp: The Tooling Options Have Changed Since Their List Was "
+                                       "Read: \"Fast\" Is No Longer There As Listed.\n\nIt Was Not ";
+    const auto deleted = Delete("Standard", fast);
+    ASSERT_FALSE(deleted.Ok());
+    EXPECT_EQ(deleted.Failure().Text(), told + "Deleted. Open The List Again To See The Options As They Are Now.");
+    const auto copied = Copy("Standard", fast, "Special");
+    ASSERT_FALSE(copied.Ok());
+    EXPECT_EQ(copied.Failure().Text(), told + "Copied. Open The List Again To See The Options As They Are Now.");
+    EXPECT_EQ(Files("Standard"), (Lines{"2.bmp", "2.drw", "Tooling.lkp"}));
+    EXPECT_EQ(Read("Standard/2.drw"), "slow");
+    EXPECT_EQ(IndexLines("Standard"), (Lines{"Slow,2,0,90,b", "******"}));
+    EXPECT_FALSE(PathExists(Shape() + "Special"));
+    EXPECT_TRUE(ui.messages.empty());
+
+    // The option as listed goes, whatever else changed meanwhile.
+    Index("Standard", {"Other,3,0,90,c", "Slow,2,0,90,b", "******"});
+    const auto slow = Delete("Standard", ToolingRow{"Slow", 2});
+    ASSERT_TRUE(slow.Ok()) << slow.Failure().Text();
+    EXPECT_TRUE(*slow);
+    EXPECT_EQ(IndexLines("Standard"), (Lines{"Other,3,0,90,c", "******"}));
 }
 
 // Ends the process at the chosen commit point of the chosen rename.

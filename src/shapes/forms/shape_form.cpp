@@ -527,17 +527,18 @@ void ShapeForm::ToolingSelect_Click() {
     FocusOn(ToolingList);
 }
 
-std::vector<std::int16_t> ShapeForm::CheckedOptions() const {
-    std::vector<std::int16_t> numbers;
+std::vector<ToolingRow> ShapeForm::CheckedOptions() const {
+    // Each as the list shows it, name and number: the step finds it again so in the index.
+    std::vector<ToolingRow> chosen;
     for (int i = 0; i < ToolingList->count(); ++i)
-        if (ToolingList->item(i)->checkState() == Qt::Checked)
-            numbers.push_back(static_cast<std::int16_t>(ToolingList->item(i)->data(Qt::UserRole).toInt()));
-    return numbers;
+        if (const QListWidgetItem* item = ToolingList->item(i); item->checkState() == Qt::Checked)
+            chosen.push_back({FromQString(item->text()), static_cast<std::int16_t>(item->data(Qt::UserRole).toInt())});
+    return chosen;
 }
 
 void ShapeForm::ToolingButton_Click(int index) {
     const ShapeAction action = ShapeActionOf(index);
-    const std::vector<std::int16_t> checked = CheckedOptions();
+    const std::vector<ToolingRow> checked = CheckedOptions();
     const ShapeChoice choice = CheckToolingChoice(action, checked.size(), DestinationList[1]->currentIndex() >= 0);
     if (!choice.Message.empty()) {
         Tell(ui_, choice.Message, true);

@@ -13,6 +13,7 @@
 #include "common/suite.h"
 #include "platform/status.h"
 #include "shapes/shape_store.h"
+#include "shapes/tooling_options.h"
 
 class QAction;
 class QCheckBox;
@@ -115,7 +116,7 @@ private:
     // The names of the checked rows of the shape list, top to bottom.
     std::vector<std::string> CheckedShapes() const;
     // The option numbers of the checked rows of the tooling list, top to bottom.
-    std::vector<std::int16_t> CheckedOptions() const;
+    std::vector<ToolingRow> CheckedOptions() const;
     void ShowPicture(int index, const std::string& path);
 
     Suite& suite_;
