@@ -10,10 +10,9 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A turret chosen from a list that a window read before is the one the index still lists under
-// its number and name: another program may have deleted it since, and its number gone to a new
-// turret. `done` says what was not done ("Deleted").
-Status StillListed(const std::string& indexPath, const std::vector<TurretIndexEntry>& now, const TurretIndexEntry& chosen,
+}  // namespace
+
+Status TurretStillListed(const std::string& indexPath, const std::vector<TurretIndexEntry>& now, const TurretIndexEntry& chosen,
                    const std::string& done) {
     for (const TurretIndexEntry& e : now)
         if (e.Number == chosen.Number && EqualsIgnoreCase(TrimBlanks(e.Name), TrimBlanks(chosen.Name))) return Status::Success();
@@ -21,6 +20,8 @@ Status StillListed(const std::string& indexPath, const std::vector<TurretIndexEn
                                           Quoted(TrimBlanks(chosen.Name)) + " Is No Longer There As Listed.\n\nIt Was Not " +
                                           done + ". Open The List Again To See The Turrets As They Are Now.");
 }
+
+namespace {
 
 // The copy numbered and made in one turn on the index, so that another program's copy or new
 // turret can neither take the same number nor lose its entry. `again` when another program
@@ -34,7 +35,7 @@ Status CopyUnderTurn(const std::string& prefix, const TurretIndexEntry& source, 
     if (!now) return now.Failure();
     // The working turret (number 0) is no index entry.
     if (source.Number > 0)
-        if (Status listed = StillListed(prefix + "lkp", *now, source, "Duplicated"); !listed) return listed;
+        if (Status listed = TurretStillListed(prefix + "lkp", *now, source, "Duplicated"); !listed) return listed;
     if (FindTurretNumber(*now, name, true) != existing) {
         again = true;
         return Status::Success();
@@ -116,7 +117,7 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
             failures.push_back(now.Failure());
             break;
         }
-        if (Status listed = StillListed(prefix + "lkp", *now, turret, "Deleted"); !listed) {
+        if (Status listed = TurretStillListed(prefix + "lkp", *now, turret, "Deleted"); !listed) {
             failures.push_back(listed);
             continue;
         }

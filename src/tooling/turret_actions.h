@@ -12,6 +12,13 @@
 
 namespace tarnivex {
 
+// A turret chosen from a list that a window read before is the one the index `now` (read under
+// the index turn) still lists under its number and name: another program may have deleted it
+// since, and its number gone to a new turret. Otherwise the failure names it and says that it
+// was not `done` ("Deleted").
+Status TurretStillListed(const std::string& indexPath, const std::vector<TurretIndexEntry>& now,
+                         const TurretIndexEntry& chosen, const std::string& done);
+
 enum class CopyNameOutcome { Done, AskAgain };
 
 // The name entry's Ok while a copy of `source` is named `name` (trimmed). An invalid name, or an

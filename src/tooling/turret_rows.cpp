@@ -1,5 +1,7 @@
 #include "tooling/turret_rows.h"
 
+#include "tooling/turret_actions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -188,6 +190,13 @@ Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vec
     (void)TakeTurretIndexTurn(turn, prefix);
     if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
     std::int16_t number = turrets.CurrentTurret.Number;
+    // A saved turret is written only while the index still lists it as it was opened: another
+    // program may have deleted it since and given its number to another turret.
+    if (!isNew) {
+        const auto now = ReadTurretEntries(prefix + "lkp");
+        if (!now) return now.Failure();
+        if (Status listed = TurretStillListed(prefix + "lkp", *now, turrets.CurrentTurret, "Saved"); !listed) return listed;
+    }
     if (isNew) {
         const auto free = NewTurretNumber(prefix);
         if (!free) return free.Failure();

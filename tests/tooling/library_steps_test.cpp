@@ -435,7 +435,7 @@ TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFile
 
 // Two tool libraries on one turret library: the other deletes Alpha (number 1) and duplicates
 // Gamma as Delta, which takes Alpha's free number. This one's list, read before, still shows
-// Alpha: its Delete and Duplicate of Alpha acted on Delta by the number. Now they find that
+// Alpha: its Delete, Duplicate and an edit's save of Alpha acted on Delta by the number. Now they find that
 // number no longer Alpha's, say so by name, and leave Delta as it is.
 TEST(TurretSteps, ATurretChosenFromAListIsActedOnOnlyWhileTheIndexStillListsIt) {
     const struct {
@@ -448,6 +448,14 @@ TEST(TurretSteps, ATurretChosenFromAListIsActedOnOnlyWhileTheIndexStillListsIt) 
              DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
          }, "Deleted"},
         {"duplicate", [](Machine& m) { (void)NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta"); }, "Duplicated"},
+        // Edit Turret's Ok wrote Alpha's stations over Delta's file.
+        {"save an edit",
+         [](Machine& m) {
+             TurretWindowState turrets;
+             turrets.CurrentTurret = {"Alpha", 1};
+             if (const Status saved = SaveTurret(m.suite, turrets, {}); !saved) Tell(m.ui, saved.Text());
+         },
+         "Saved"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
