@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "common/files/editor_launch.h"
 #include "platform/files.h"
@@ -34,6 +35,12 @@ bool IsSubRoutineName(const std::string& name) {
     if (name.empty() || name.size() > kSubRoutineNameLength || name.front() == ' ') return false;
     if (name.find("..") != std::string::npos || name == ".") return false;
     return std::all_of(name.begin(), name.end(), NameCharacter);
+}
+
+std::string SubRoutineNameRefusal(const std::string& name) {
+    NameRules rules;
+    rules.Longest = kSubRoutineNameLength;
+    return NameRefusal("Invalid Sub-Routine Name !", name, rules);
 }
 
 std::string DeleteSubRoutinesQuestion(const std::vector<std::string>& names) {
@@ -128,8 +135,9 @@ ChoiceCheck<SubField> CheckSubChoice(const SubChoice& choice) {
     if (row == nullptr) return std::nullopt;
     if (choice.Names.empty())
         return Refusal<SubField>{row->Several ? "No Sub-Routines Selected !" : "No Sub-Routine Selected !", SubField::List};
-    if (row->NewName && !IsSubRoutineName(choice.NewName))
-        return Refusal<SubField>{"Invalid Sub-Routine Name !", SubField::NameBox};
+    if (row->NewName)
+        if (std::string why = SubRoutineNameRefusal(choice.NewName); !why.empty())
+            return Refusal<SubField>{std::move(why), SubField::NameBox};
     return std::nullopt;
 }
 

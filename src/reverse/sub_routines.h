@@ -23,6 +23,9 @@ inline constexpr std::size_t kSubRoutineNameLength = 36;
 // A new name as typed or pasted, trimmed: 1 to 36 letters, digits, blanks and "&()+-._", with
 // no "..": a name that stays inside the library folder.
 bool IsSubRoutineName(const std::string& name);
+// The refusal of such a name, "" when it is one: "Invalid Sub-Routine Name !", then on its next
+// line the rule it breaks (nothing more for an empty name or a blank first).
+std::string SubRoutineNameRefusal(const std::string& name);
 
 // "Delete "O1000" ?" for one name, "Delete 3 Sub-Routines ?" for more.
 std::string DeleteSubRoutinesQuestion(const std::vector<std::string>& names);

@@ -83,7 +83,12 @@ TEST(SubRoutineDialog, OkChecksTheSelectionThenTheNewName) {
         {{1, {"O1", "O2"}, ""}, "", SubField::List},
         {{2, {}, "NEW"}, "No Sub-Routine Selected !", SubField::List},
         {{2, {"O1"}, ""}, "Invalid Sub-Routine Name !", SubField::NameBox},
-        {{3, {"O1"}, std::string(37, 'x')}, "Invalid Sub-Routine Name !", SubField::NameBox},
+        {{3, {"O1"}, std::string(37, 'x')}, "Invalid Sub-Routine Name !\nA Name Has At Most 36 Characters.",
+         SubField::NameBox},
+        {{3, {"O1"}, "O1\xE9"},
+         "Invalid Sub-Routine Name !\nA Name Holds Only Letters A To Z, Digits, Blanks And \"&\", \"(\", \")\", \"+\", "
+         "\"-\", \".\", \"_\".",
+         SubField::NameBox},
         {{3, {"O1"}, std::string(36, 'x')}, "", SubField::List},
         {{4, {}, ""}, "No Sub-Routine Selected !", SubField::List},
         {{4, {"O1"}, ""}, "", SubField::List},

@@ -14,6 +14,7 @@
 #include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
+#include "common/key_filters.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -42,7 +43,8 @@ SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     rows_.Add(BoxFrame, SubFrame, nullptr, {90, 3870, 4395, 650});
     rows_.Add(BoxLabel, BoxFrame, "As", {90, 0, 4215, 240});
     rows_.Add(SubBox, BoxFrame, nullptr, {90, 240, 4215, 360});
-    new KeyFilter(SubBox, ui_, -321);
+    // What is typed stays: Ok refuses a name with the rule it breaks.
+    new KeyFilter(SubBox, ui_, kCheckedNameKeys);
     SubBox->installEventFilter(this);
     rows_.Add(ButtonFrame, SubFrame, nullptr, {90, buttons_, 4395, 730});
     rows_.Add(SubOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &SubForm::SubOk_Click)

@@ -115,40 +115,89 @@ TEST_F(SubFormTest, DeleteAsksByCountAndSaysHowManyWent) {
 
 TEST_F(SubFormTest, NewNamesHoldUpTo36CharactersOfTheNameSet) {
     const std::string longest(36, 'N');
+    const std::string invalid = "Invalid Sub-Routine Name !";
+    const std::string path = invalid + "\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
     struct Case {
         std::string name;
-        bool valid;
-    } cases[] = {{longest, true},         {longest + "N", false}, {"   ", false},     {"../O1000", false},
-                 {"a\\b", false},         {"C:x", false},         {"x..y", false},   {"Part (2) & co.nc", true}};
+        std::string told;  // "": copied
+    } cases[] = {{longest, ""},
+                 {longest + "N", invalid + "\nA Name Has At Most 36 Characters."},
+                 {"   ", invalid},
+                 {"../O1000", path},
+                 {"a\\b", path},
+                 {"C:x", path},
+                 {"x..y", path},
+                 {"Acier Inoxyd\xE9", invalid + "\nA Name Holds Only Letters A To Z, Digits, Blanks And \"&\", \"(\", "
+                                                  "\")\", \"+\", \"-\", \".\", \"_\"."},
+                 {"Part (2) & co.nc", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto form = OpenIn(3);
         Choose(form->SubList[1], "O1000");
         form->SubBox->setText(ToQString(c.name));  // pasted: no key filter on the way
-        if (c.valid) {
+        if (c.told.empty()) {
             Expect("Copy \"O1000\"\nAs \"" + TrimBlanks(c.name) + "\" ?", MessageAnswer::Yes);
             Expect("Sub-Routine Copied !");
         } else {
-            Expect("Invalid Sub-Routine Name !");
+            Expect(c.told);
         }
         form->SubOk->click();
         CheckMessages();
-        EXPECT_EQ(form->isVisible(), !c.valid);
-        if (!c.valid) { EXPECT_EQ(form->focusWidget(), form->SubBox); }
+        EXPECT_EQ(form->isVisible(), !c.told.empty());
+        if (!c.told.empty()) {
+            EXPECT_EQ(form->focusWidget(), form->SubBox);
+            EXPECT_EQ(FromQString(form->SubBox->text()), c.name);
+        }
         form->SubCncl->click();
     }
     EXPECT_EQ(Content(longest), "O1000");
     EXPECT_EQ(FilesIn(library).size(), 5u);  // three, the longest and "Part (2) & co.nc"
+}
 
-    // Typed: the 37th character beeps and never arrives.
+// An accented letter typed into the name box vanished as it was typed ("Acier Inoxydé" became
+// "Acier Inoxyd"), and so did a 37th character: what is typed stays in the box, and Ok refuses
+// the name with the rule it breaks. A key no name holds ("*") is still refused as it is typed.
+TEST_F(SubFormTest, WhatIsTypedStaysInTheNameBoxAndOkRefusesItWithTheRule) {
+    const auto type = [](QLineEdit* box, const QString& keys) {
+        for (const QChar key : keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+            QCoreApplication::sendEvent(box, &press);
+        }
+    };
+    const struct {
+        QString typed;
+        std::string kept;
+        std::string rule;
+    } cases[] = {
+        {QStringLiteral("Acier Inoxyd\u00e9"), "Acier Inoxyd\xE9",
+         "A Name Holds Only Letters A To Z, Digits, Blanks And \"&\", \"(\", \")\", \"+\", \"-\", \".\", \"_\"."},
+        {QString(37, QChar('N')), std::string(37, 'N'), "A Name Has At Most 36 Characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        auto form = OpenIn(2);
+        Choose(form->SubList[1], "O1000");
+        form->SubBox->clear();
+        const int beeps = ui.beeps;
+        type(form->SubBox, c.typed);
+        EXPECT_EQ(FromQString(form->SubBox->text()), c.kept);
+        EXPECT_EQ(ui.beeps, beeps);
+        Expect("Invalid Sub-Routine Name !\n" + c.rule);
+        form->SubOk->click();
+        CheckMessages();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(FromQString(form->SubBox->text()), c.kept);
+        form->SubCncl->click();
+    }
+    EXPECT_EQ(Content("O1000"), "O1000");
+    EXPECT_EQ(FilesIn(library).size(), 3u);
+
     auto form = OpenIn(2);
-    form->SubBox->setText(ToQString(longest));
-    form->SubBox->deselect();
+    form->SubBox->setText("O1");
     form->SubBox->end(false);
     const int beeps = ui.beeps;
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("x"));
-    QCoreApplication::sendEvent(form->SubBox, &press);
-    EXPECT_EQ(FromQString(form->SubBox->text()), longest);
+    type(form->SubBox, "*");
+    EXPECT_EQ(FromQString(form->SubBox->text()), "O1");
     EXPECT_EQ(ui.beeps, beeps + 1);
     form->SubCncl->click();
 }
