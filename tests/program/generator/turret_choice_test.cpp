@@ -377,7 +377,8 @@ TEST_F(TurretChoiceTest, ASaveAndAToolLibraryCopyAtOnceKeepBothTurrets) {
         ui.AllowUnexpected();
         (void)NameTurretCopy(suite, ui, {"Alpha", 1}, "Beta");
         const auto texts = ui.Texts();
-        return !texts.empty() && texts.back().find("Has Been Duplicated as") != std::string::npos ? 0 : 1;
+        // One box: the copy waits for the save's turn without a refusal of its own.
+        return texts.size() == 1 && texts.back().find("Has Been Duplicated as") != std::string::npos ? 0 : 1;
     };
     for (const bool saveFirst : {true, false}) {
         SCOPED_TRACE(saveFirst ? "the save held first" : "the copy held first");
