@@ -1,10 +1,13 @@
 #include "tooling/special_tool_export.h"
 
+#include <algorithm>
+
 #include "common/drive_list.h"
 #include "common/record_io.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "platform/files.h"
+#include "platform/rewrite_turn.h"
 #include "tooling/library_files.h"
 
 namespace tarnivex {
@@ -46,7 +49,26 @@ std::string ExportCountText(int copies) {
 ExportOutcome ExportDrawings(const std::string& toolBase, const std::vector<ExportableTool>& tools,
                              const std::string& destination) {
     ExportOutcome outcome;
-    for (const ExportableTool& tool : tools) {
+    // Each tool as the list showed it, its name, found again in the index and the special shape
+    // file read under their turns (another tool library may have deleted it since and given its
+    // drawing's number to another tool), and copied before the turns are let go.
+    RewriteLock shapes;
+    RewriteLock index;
+    (void)TakeRewriteTurn(shapes, toolBase + "S");
+    (void)TakeRewriteTurn(index, toolBase + "lkp");
+    const auto now = ExportableTools(toolBase);
+    if (!now) {
+        outcome.Problems.push_back(now.Failure().Text());
+        return outcome;
+    }
+    for (ExportableTool tool : tools) {
+        const auto found = std::find_if(now->begin(), now->end(), [&](const ExportableTool& t) { return t.Name == tool.Name; });
+        if (found == now->end()) {
+            outcome.Problems.push_back("\"" + tool.Name + "\" Not Exported : The Library Has Changed Since Its List Was Read: Tool \"" +
+                                       tool.Name + "\" Is No Longer There As Listed. Open The List Again To See The Library As It Is Now.");
+            continue;
+        }
+        tool.Number = found->Number;
         // The name comes from the drawing package: it must stay a file of the destination.
         if (!IsPlainName(tool.Name)) {
             outcome.Problems.push_back("Invalid Tool Name \"" + tool.Name + "\" : Not Exported");

@@ -40,7 +40,9 @@ struct ExportOutcome {
     std::vector<std::string> Problems;
 };
 // Copies each tool's drawing to destination + its name, replacing a file of that name whole: a
-// failed copy leaves the old file as it was. A name that is not one plain name component is
+// failed copy leaves the old file as it was. Each tool is found by its name in the library as it
+// is read under the turns of its index and special shape file, held to the last copy; one no
+// longer there is a problem line saying the library changed. A name that is not one plain name component is
 // not copied.
 ExportOutcome ExportDrawings(const std::string& toolBase, const std::vector<ExportableTool>& tools,
                              const std::string& destination);

@@ -167,6 +167,30 @@ TEST_F(SpecialExport, SeveralToolsAreCountedAndNoCopiesNothing) {
     EXPECT_EQ(Read(Out() + "Flag"), "drawing 12");
 }
 
+// Another tool library deleted "Hook" (drawing 3) and added "Clip", whose drawing took the free
+// number 3: an export of "Hook" from a list read before put Clip's drawing on the floppy as
+// "Hook" and counted it. The export now finds each tool by its name in the index read under the
+// library's turns, and tells one that is no longer there.
+TEST_F(SpecialExport, AToolChangedSinceTheListWasReadIsToldAndNotExported) {
+    Library({"Hook, 3 ", "Flag, 12 "}, {Special("Hook"), Special("Flag")}, {3, 12});
+    SpecialToolExport dialog = Loaded();
+    ASSERT_EQ(NamesOf(dialog.Tools), (std::vector<std::string>{"Hook=3", "Flag=12"}));
+    Library({"Flag, 3 ", "Clip, 12 "}, {Special("Flag"), Special("Clip")}, {3, 12});
+    dialog.Selected = {true, true};
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(dialog.Ok(Out()), SpecialToolExport::OkResult::Closed);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "Export 2 Tools\nTo \"" + Out() + "\" ?",
+                              "\"Hook\" Not Exported : The Library Has Changed Since Its List Was Read: Tool \"Hook\" Is No "
+                              "Longer There As Listed. Open The List Again To See The Library As It Is Now.",
+                              "1 Tool Exported !"}));
+    // "Flag" is the tool of that name, wherever the index now keeps its drawing.
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"Flag"});
+    EXPECT_EQ(Read(Out() + "Flag"), "drawing 3");
+}
+
 TEST_F(SpecialExport, ANameThatWouldLeaveTheFolderIsSkippedAndTold) {
     Library({"../Evil, 4 ", "a\\b, 5 ", "C:x, 6 ", ".., 8 ", "Hook, 3 "},
             {Special("../Evil"), Special("a\\b"), Special("C:x"), Special(".."), Special("Hook")}, {3, 4, 5, 6, 8});
