@@ -69,6 +69,7 @@ FramerSettings BackgroundReceive::Framing() const {
     f.Named = BackgroundNamedCodes;
     f.SevenBit = SevenBitLine(BackgroundSettings);
     f.TimeOutMs = BackgroundTimeOut;
+    if (suite_.IntermotionMode == kIntermotion3) UseModeThreeHeader(f);
     return f;
 }
 

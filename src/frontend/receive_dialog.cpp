@@ -95,7 +95,7 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     const bool noted = comms.CommsMode == CommsDialog::ReceiveProgram && !directoryPath.empty() && session.Settings &&
                        !work.empty() &&
                        NoteDialogTarget(work, {name, directoryPath, !session.Settings->EndOfProgram.empty(),
-                                               session.Settings->DropOnReceive});
+                                               session.Settings->DropOnReceive, session.ModeThreeHeader});
     struct Unnote {
         const std::string& work;
         bool noted;
@@ -126,6 +126,7 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     ReceivedOn on;
     on.EndedAtMark = session.EndedAtMark;
     if (session.Settings) on.Dropped = session.Settings->DropOnReceive;
+    on.ModeThreeHeader = session.ModeThreeHeader;
     ReceiveStoreResult result =
         EndReceive(suite, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name, on);
     result.Noise = session.NoiseText;
@@ -165,7 +166,7 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
         return {false, "\"" + name + "\" Not Stored !\n\n" + bytes.Failure().Text(), {}};
     }
     std::string text = *bytes;
-    if (!executive) text = MakeReceivedProgram(text, on.EndedAtMark, on.Dropped).Text;
+    if (!executive) text = MakeReceivedProgram(text, on.EndedAtMark, on.Dropped, on.ModeThreeHeader).Text;
     ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name, text);
     if (stored.Stored && comms.DialogGroup == suite.MachineStem && !executive)
         SaveLastFile(suite, comms.DialogDirectory, name);

@@ -64,6 +64,7 @@ ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& work
 struct ReceivedOn {
     bool EndedAtMark = false;
     std::string Dropped;
+    bool ModeThreeHeader = false;  // on a port of a machine in Intermotion mode 3
 };
 
 // ---- The dialog's Ok ----------------------------------------------------------------------

@@ -859,7 +859,7 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
         RemoveFile(unit.file);
         return {};
     }
-    const ReceivedProgram received = MakeReceivedProgram(*read, unit.span.End == SpanEnd::Mark, dropped);
+    const ReceivedProgram received = MakeReceivedProgram(*read, unit.span.End == SpanEnd::Mark, dropped, unit.framing.ModeThreeHeader);
 
     // A value that is no plain name counts as absent, and is told.
     std::vector<std::string> refused;
@@ -1085,7 +1085,7 @@ void ReceiveFiler::StoreWhatADialogLeft(std::vector<LeftUnit>& units, const std:
     }
     // Stored as the dialog would have stored it, the work file and its note dropped with it.
     FileStep step(what);
-    step.ReplaceAsSpelled(target->Folder + target->Name + ".prg", MakeReceivedProgram(*bytes, target->EndsAtMark, target->Dropped).Text);
+    step.ReplaceAsSpelled(target->Folder + target->Name + ".prg", MakeReceivedProgram(*bytes, target->EndsAtMark, target->Dropped, target->ModeThree).Text);
     step.Delete(work);
     step.Delete(notePath);
     const StepOutcome made = step.Commit();

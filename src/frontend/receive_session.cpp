@@ -24,6 +24,7 @@ void LoadReceiveSettings(ReceiveSession& session, const Suite& suite) {
     session.Settings = suite.WestinghouseControl ? ReadPortSettings(path) : ReadCommsSettings(path);
     session.CommsTempPath = JoinPath(suite.ProgramDirectory, kCommsTempFile);
     session.Devices = suite.Devices;
+    session.ModeThreeHeader = suite.IntermotionMode == kIntermotion3;
 }
 
 ReceivePortSetup ReceivePortOptions(const CommsSettings& settings, bool westinghouse) {
@@ -91,7 +92,9 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse) {
     // like anything else, never left on the line to be thrown away when the port opens.
     const ReceivePortSetup setup = ReceivePortOptions(*c_, westinghouse);
     const auto device = s_.Devices.TransferDevice(c_->Port);
-    const Status opened = device ? lease_.Take(c_->Port, *device, setup.Options, FramingOf(*c_), s_.Clock,
+    FramerSettings framing = FramingOf(*c_);
+    if (s_.ModeThreeHeader) UseModeThreeHeader(framing);
+    const Status opened = device ? lease_.Take(c_->Port, *device, setup.Options, framing, s_.Clock,
                                                ParentPath(s_.CommsTempPath), westinghouse)
                                  : device.Failure();
     if (opened && s_.Confirm && !s_.Confirm()) {

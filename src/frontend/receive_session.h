@@ -62,6 +62,7 @@ struct ReceiveSession {
     // Where received data that are no whole program are kept aside: the job directory of the
     // dialog; empty, or when that cannot take it, the program folder.
     std::string KeepDirectory;
+    bool ModeThreeHeader = false;  // the machine is in Intermotion mode 3: its header is read
     // What the port reported of damaged characters during the last transfer.
     TextCheck PortErrors;
     // The program in the work file ended with its end mark (its last line closed by it).

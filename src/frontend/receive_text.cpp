@@ -21,6 +21,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     request.Name = name;
     request.WorkFile = s_.CommsTempPath;
     request.Framing = FramingOf(*c_);
+    if (s_.ModeThreeHeader) UseModeThreeHeader(request.Framing);
     request.Options = ReceivePortOptions(*c_, false).Options;
     request.StartCharacter = c_->StartCharacter;
     const std::uint64_t claim = engine.Claim(request);

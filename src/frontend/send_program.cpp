@@ -178,7 +178,7 @@ void SendHeader(SendSession& s, Ui& ui, const Suite& suite, const SendJob& job, 
     if (suite.TerminalHeader) {
         SendString(s, ui, HeaderLines(s.DialogGroup, job.Directory, job.Name, eob));
     } else if (suite.IntermotionMode == kIntermotion3) {
-        SendString(s, ui, std::string(1, '\x01') + job.Directory + eob + '\x02' + job.Name + eob);
+        SendString(s, ui, ModeThreeHeaderLines(job.Directory, job.Name, eob));
     } else if (suite.IntermotionMode >= kIntermotion4 && suite.IntermotionMode <= kImotion) {
         SendString(s, ui, HeaderLines("", job.Directory, job.Name, eob));
     } else {

@@ -42,6 +42,7 @@ bool LineEnd(char c) { return c == '\r' || c == '\n'; }
 TapeStart NewTape(const FramerSettings& s) {
     TapeStart tape(s.EndMark, s.Dropped);
     tape.RefuseNoise(s.Named, s.SevenBit);
+    tape.ReadModeThree(s.ModeThreeHeader);
     return tape;
 }
 
@@ -55,6 +56,12 @@ FramerSettings FramingOf(const CommsSettings& settings) {
     f.SevenBit = SevenBitLine(settings.LineSettings);
     f.TimeOutMs = settings.TimeOutMs;
     return f;
+}
+
+void UseModeThreeHeader(FramerSettings& framing) {
+    framing.ModeThreeHeader = true;
+    for (const char code : {kModeThreeDirectoryCode, kModeThreeNameCode})
+        if (framing.Named.find(code) == std::string::npos) framing.Named += code;
 }
 
 Framer::Framer(FramerSettings settings)
@@ -173,7 +180,7 @@ bool Framer::IsGoAhead(char c) const {
         case GoAheadKind::AnyControl: {
             const auto code = static_cast<unsigned char>(c);
             if (code >= 32 && code != 127) return false;
-            if (c == '\r' || c == '\n' || c == '\t' || c == '\0' || IsHeaderCode(c) || Dropped(c)) return false;
+            if (c == '\r' || c == '\n' || c == '\t' || c == '\0' || IsHeaderCode(c, settings_.ModeThreeHeader) || Dropped(c)) return false;
             return settings_.EndMark.find(c) == std::string::npos;
         }
     }
@@ -275,7 +282,7 @@ void Framer::IdleStep(char c, std::uint64_t at) {
         if (PrefixOfALineEnd(s)) heldRest_->swallowed = s;
         heldRest_->swallowDone = !PrefixOfALineEnd(s) || IsALineEnd(s);
     }
-    if (heldRest_ && IsHeaderCode(c)) {
+    if (heldRest_ && IsHeaderCode(c, settings_.ModeThreeHeader)) {
         // A header after a rest's mark: the mark was the rest's own end, the header begins the
         // next program.
         Emit(SpanKind::Leader, SpanEnd::Header, begin_, at);
@@ -349,7 +356,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     // A header's line that cannot be this program's begins the next program, wherever it comes.
     // After a pause inside a line, with no line end since, the code begins a line of its own.
     const bool lineCut = probing_ && breakMatched_ == 0 && breakSkipped_.find_first_of("\r\n") == std::string::npos;
-    const bool opensHeader = IsHeaderCode(c) && !bad_ && tape_.BeginsAnother(c, lineCut);
+    const bool opensHeader = IsHeaderCode(c, settings_.ModeThreeHeader) && !bad_ && tape_.BeginsAnother(c, lineCut);
     if (probing_ && BreakStep(c, at, opensHeader)) return;
     if (opensHeader) {
         probing_ = false;
@@ -363,7 +370,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
         TakeGoAhead(at);
         return;
     }
-    if (IsHeaderCode(c) && bad_ && !damaged_ && (!candidate_ || candidate_->tape.BeginsAnother(c))) {
+    if (IsHeaderCode(c, settings_.ModeThreeHeader) && bad_ && !damaged_ && (!candidate_ || candidate_->tape.BeginsAnother(c))) {
         // Noise that runs into a header: a program may begin at the header; it is taken out of
         // the noise once it has ended.
         candidate_ = Candidate{at, NewTape(settings_), true};
@@ -422,7 +429,7 @@ void Framer::BeginRest(std::uint64_t unit, std::uint64_t tag) {
 }
 
 void Framer::RestStep(char c, std::uint64_t at) {
-    if (IsHeaderCode(c)) {
+    if (IsHeaderCode(c, settings_.ModeThreeHeader)) {
         // The next program's header: leader on its line before the code goes with it.
         const std::uint64_t from = std::max(at - leaderRun_, begin_);
         EndRest(from, SpanEnd::Header);

@@ -40,6 +40,7 @@ struct FramerSettings {
     std::string Named;             // codes the settings name: NC text
     bool SevenBit = false;         // a character above 127 is no NC text
     std::int32_t TimeOutMs = 0;    // quiet after which an open program ends (0 never)
+    bool ModeThreeHeader = false;  // codes 1 and 2 are header codes (UseModeThreeHeader)
     // Quiet after which noise, the rest of a cut transfer and leader end: the time-out, or 2 s
     // on a line without one.
     std::int32_t QuietMs() const { return TimeOutMs > 0 ? TimeOutMs : 2000; }
@@ -47,6 +48,9 @@ struct FramerSettings {
 
 // The framing of a port by its communication settings.
 FramerSettings FramingOf(const CommsSettings& settings);
+// A port of a machine in Intermotion mode 3: the two-line header its send writes (codes 1 and
+// 2) is read as the header, and the codes are NC text there.
+void UseModeThreeHeader(FramerSettings& framing);
 
 // What a waiting send takes as the control's go-ahead.
 enum class GoAheadKind {

@@ -21,7 +21,7 @@ void TapeStart::Reset() {
     held_.clear();
     begun_ = false;
     opened_ = false;
-    reading_ = HeaderReading();
+    reading_ = HeaderReading(modeThree_);
     lineOther_ = false;
     crs_ = 0;
 }

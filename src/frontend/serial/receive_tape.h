@@ -20,6 +20,11 @@ public:
     // Characters that cannot be NC text (by the codes the settings name and the line's data
     // bits) begin no program: an end mark after them opens the tape.
     void RefuseNoise(std::string named, bool sevenBit);
+    // A port of a machine in Intermotion mode 3: its codes 1 and 2 are header codes.
+    void ReadModeThree(bool modeThree) {
+        modeThree_ = modeThree;
+        reading_ = HeaderReading(modeThree_);
+    }
     // A new program: nothing taken yet.
     void Reset();
     // The next character, as received (before dropping and line-end conversion).
@@ -61,6 +66,7 @@ private:
     std::string held_;        // the last characters taken, as many as the mark has
     bool begun_ = false;
     bool opened_ = false;
+    bool modeThree_ = false;
     HeaderReading reading_;
     bool lineOther_ = false;  // the current line holds a character that is no leader
     int crs_ = 0;             // 1: after a CR that ended a line; 2: after CR CR, an LF may follow

@@ -23,7 +23,8 @@ Status NoteDialogTarget(const std::string& workFile, const DialogTarget& target)
     std::string dropped;
     for (const char c : target.Dropped) dropped += (dropped.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
     return ReplaceFile(DialogTargetPath(workFile),
-                       target.Name + "\r\n" + target.Folder + "\r\n" + (target.EndsAtMark ? "1" : "0") + "\r\n" + dropped + "\r\n");
+                       target.Name + "\r\n" + target.Folder + "\r\n" + (target.EndsAtMark ? "1" : "0") + "\r\n" + dropped + "\r\n" +
+                           (target.ModeThree ? "1" : "0") + "\r\n");
 }
 
 std::optional<DialogTarget> ReadDialogTarget(const std::string& workFile) {
@@ -32,12 +33,14 @@ std::optional<DialogTarget> ReadDialogTarget(const std::string& workFile) {
     std::vector<std::string> lines;
     std::size_t from = 0;
     for (std::size_t at; (at = bytes->find("\r\n", from)) != std::string::npos; from = at + 2) lines.push_back(bytes->substr(from, at - from));
-    if (lines.size() != 4 || lines[0].empty() || lines[1].empty() || lines[1].back() != '/' || (lines[2] != "0" && lines[2] != "1"))
+    if (lines.size() != 5 || lines[0].empty() || lines[1].empty() || lines[1].back() != '/' || (lines[2] != "0" && lines[2] != "1") ||
+        (lines[4] != "0" && lines[4] != "1"))
         return std::nullopt;
     DialogTarget target;
     target.Name = lines[0];
     target.Folder = lines[1];
     target.EndsAtMark = lines[2] == "1";
+    target.ModeThree = lines[4] == "1";
     for (std::size_t at = 0; at < lines[3].size();) {
         const std::size_t comma = std::min(lines[3].find(',', at), lines[3].size());
         const std::string code = lines[3].substr(at, comma - at);
@@ -276,8 +279,8 @@ bool OnlyLeader(std::string_view text, const std::string& endMark, const std::st
 namespace {
 
 // The header read from text whose line ends are CR LF, up to where it ended.
-HeaderReading ReadHeaderLines(const std::string& converted) {
-    HeaderReading reading;
+HeaderReading ReadHeaderLines(const std::string& converted, bool modeThree) {
+    HeaderReading reading(modeThree);
     for (std::size_t i = 0; i < converted.size() && !reading.Ended(); ++i) {
         if (converted[i] == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n') {
             reading.EndLine();
@@ -301,12 +304,12 @@ void TakeValues(const HeaderReading& reading, ReceivedProgram& program) {
 
 }  // namespace
 
-ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped) {
+ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped, bool modeThree) {
     ReceivedProgram program;
     const std::string converted = ConvertLineEnds(received, dropped);
     bool lastEnded = true;
     const std::vector<std::string> lines = Lines(converted, lastEnded);
-    const HeaderReading reading = ReadHeaderLines(converted);
+    const HeaderReading reading = ReadHeaderLines(converted, modeThree);
     TakeValues(reading, program);
 
     if (!program.Header) {
@@ -318,7 +321,7 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, 
     const std::size_t headerEnd = static_cast<std::size_t>(reading.LastHeaderLine());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = TrimSpace(lines[i]);
-        if (line.empty() || line.find_first_of(kHeaderCodeSet) != std::string::npos) continue;
+        if (line.empty() || std::any_of(line.begin(), line.end(), [&](char c) { return IsHeaderCode(c, modeThree); })) continue;
         if (i < headerEnd && IsTapeOnly(line)) continue;
         program.Text += line;
         if (i + 1 < lines.size() || lastEnded || endsAtMark) program.Text += "\r\n";

@@ -30,6 +30,7 @@ struct DialogTarget {
     std::string Folder;  // the job directory's path, ending in "/"
     bool EndsAtMark = false;  // the settings name an end of program, which closes the program
     std::string Dropped;      // characters dropped on receive
+    bool ModeThree = false;   // the machine is in Intermotion mode 3 (HeaderReading)
 };
 // The note's path for a work file ("Commstmp.nam" beside "Commstmp.prg").
 std::string DialogTargetPath(const std::string& workFile);
@@ -133,7 +134,9 @@ struct ReceivedProgram {
 // empty lines, the lines holding a header code and the tape control lines before the header's
 // last left out. A last line that came without a line end stays without one, unless
 // `endsAtMark` (the end of program closed it): the line of the end mark ends with CR LF.
-ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {});
+// `modeThree`: it came on a port of a machine in Intermotion mode 3 (HeaderReading).
+ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {},
+                                    bool modeThree = false);
 
 
 // The names of what is no whole program, kept aside in a folder whose names (in capitals) are

@@ -8,7 +8,8 @@ namespace tarnivex {
 
 void HeaderReading::Put(char c) {
     lineAny_ = true;
-    if (lineCode_ == 0 && IsHeaderCode(c)) {
+    if (lineCode_ == 0 && IsHeaderCode(c, modeThree_)) {
+        c = SuiteHeaderCode(c);
         lineCode_ = c;
         lineHeader_ = Continues(c);
         if (lineHeader_) {

@@ -12,8 +12,19 @@ inline constexpr char kHeaderDirectoryCode = 24;
 inline constexpr char kHeaderNameCode = 25;
 inline constexpr const char* kHeaderCodeSet = "\x17\x18\x19";
 
-inline bool IsHeaderCode(char c) {
-    return c == kHeaderMachineCode || c == kHeaderDirectoryCode || c == kHeaderNameCode;
+// A machine in Intermotion mode 3 gets a two-line header of its own from the send: code 1 and
+// the job directory, code 2 and the program. Read back on a port of such a machine, where they
+// stand for codes 24 and 25; elsewhere they are no NC text.
+inline constexpr char kModeThreeDirectoryCode = 1;
+inline constexpr char kModeThreeNameCode = 2;
+
+inline bool IsHeaderCode(char c, bool modeThree = false) {
+    return c == kHeaderMachineCode || c == kHeaderDirectoryCode || c == kHeaderNameCode ||
+           (modeThree && (c == kModeThreeDirectoryCode || c == kModeThreeNameCode));
+}
+// The code of the suite's header a header code stands for.
+inline char SuiteHeaderCode(char c) {
+    return c == kModeThreeDirectoryCode ? kHeaderDirectoryCode : c == kModeThreeNameCode ? kHeaderNameCode : c;
 }
 
 // The header as a send puts it on the line: each code, its value and the end of block. An empty
@@ -23,6 +34,10 @@ inline std::string HeaderLines(const std::string& stem, const std::string& direc
     std::string lines;
     if (!stem.empty()) lines += kHeaderMachineCode + stem + endOfBlock;
     return lines + kHeaderDirectoryCode + directory + endOfBlock + kHeaderNameCode + name + endOfBlock;
+}
+// The header the send writes for a machine in Intermotion mode 3.
+inline std::string ModeThreeHeaderLines(const std::string& directory, const std::string& name, const std::string& endOfBlock) {
+    return kModeThreeDirectoryCode + directory + endOfBlock + kModeThreeNameCode + name + endOfBlock;
 }
 
 // The one reading of a header, for the framer, the store and the dialogs. A header is the lines
@@ -36,15 +51,22 @@ inline std::string HeaderLines(const std::string& stem, const std::string& direc
 // belongs to no header of this program: it begins the next program's.
 class HeaderReading {
 public:
+    // `modeThree`: a port of a machine in Intermotion mode 3, whose codes 1 and 2 are the
+    // directory's and the name's.
+    explicit HeaderReading(bool modeThree = false) : modeThree_(modeThree) {}
+
     // The next character of the current line (line ends are EndLine), as stored: characters
     // dropped on receive never come here.
     void Put(char c);
     void EndLine();
 
     // A line whose code is `code` would be a line of this header.
-    bool Continues(char code) const { return !ended_ && code > last_; }
+    bool Continues(char code) const { return !ended_ && SuiteHeaderCode(code) > last_; }
     // The same, were the current line to end first.
-    bool ContinuesAfterLine(char code) const { return !ended_ && !(lineBlock_ && lineCode_ == 0) && code > last_; }
+    bool ContinuesAfterLine(char code) const {
+        return !ended_ && !(lineBlock_ && lineCode_ == 0) && SuiteHeaderCode(code) > last_;
+    }
+    bool ModeThree() const { return modeThree_; }
     // The current line holds a code: the code of its own it took (0: none yet).
     bool LineHasCode() const { return lineCode_ != 0; }
     // The current line is one of the header's.
@@ -65,6 +87,7 @@ public:
 private:
     static int Index(char code) { return code - kHeaderMachineCode; }
 
+    bool modeThree_ = false;
     char last_ = 0;            // the code of the header's last line so far
     bool ended_ = false;
     bool found_[3] = {false, false, false};

@@ -108,10 +108,13 @@ TEST(BackgroundFramingTest, EveryHeaderTheSendWritesIsReadBackUnderItsName) {
         const char* what;
         std::string header;
         std::string file;
+        bool modeThree = false;  // the machine is in Intermotion mode 3
     };
+    // As the send writes them (its own tests hold it to these bytes).
     const Case cases[] = {
-        {"three lines", HeaderLines("PUNCH1", "Tarnivex", "P3", "\r\n"), "P3.prg"},
-        {"two lines", HeaderLines("", "Tarnivex", "P2", "\r\n"), "P2.prg"},
+        {"three lines", "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19P3\r\n", "P3.prg"},
+        {"two lines (Intermotion 4 to 6)", "\x18Tarnivex\r\n\x19P2\r\n", "P2.prg"},
+        {"two lines (Intermotion 3)", "\x01Tarnivex\r\n\x02P4\r\n", "P4.prg", true},
         {"the name alone", "\x19P1\r\n", "P1.prg"},
         {"none", "", "New Program 1.prg"},
     };
@@ -120,6 +123,7 @@ TEST(BackgroundFramingTest, EveryHeaderTheSendWritesIsReadBackUnderItsName) {
         SCOPED_TRACE(c.what);
         {
             Road run;
+            if (c.modeThree) run.fe.adjustSuite = [](Suite& suite) { suite.IntermotionMode = kIntermotion3; };
             run.Send({{0, c.header + body}});
             EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{{c.file, body}})) << run.Told();
         }
@@ -127,6 +131,7 @@ TEST(BackgroundFramingTest, EveryHeaderTheSendWritesIsReadBackUnderItsName) {
         // After the time-out inside a program, part of its rest without its end mark, then at once
         // the next program.
         Road run;
+        if (c.modeThree) run.fe.adjustSuite = [](Suite& suite) { suite.IntermotionMode = kIntermotion3; };
         run.Send({{0, cut.substr(0, at)}, {6000, "5.5 T2\r\nN50\r\n" + c.header + body}});
         EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{
                                    {"CUT.rcv", cut.substr(0, at)}, {"CUT Rest.rcv", "5.5 T2\r\nN50\r\n"}, {c.file, body}}))

@@ -120,5 +120,39 @@ TEST(DialogDeathTest, AProgramWholeInTheWorkFileIsStoredUnderTheNameTyped) {
     EXPECT_GE(deaths, 3) << "the store is one step with several renames";
 }
 
+// A receive dialog on a machine in Intermotion mode 3 reads the two-line header its send writes
+// (codes 1 and 2) as the header: the program is stored without it, nothing kept aside as noise.
+TEST(DialogDeathTest, ADialogOnAModeThreeMachineReadsItsSendsHeader) {
+    test::SimFrontEnd fe(kCms);
+    fe.adjustSuite = [](Suite& suite) { suite.IntermotionMode = kIntermotion3; };
+    const std::string job = fe.tree.JobRoot() + "PUNCH1/Tarnivex/";
+    fe.line.SendAt(100, "\x01Tarnivex\r\n\x02P4\r\n%\r\nN10 X1\r\nN20 M30\r\n%\r\n");
+    fe.Start();
+    QuietView view;
+    ReceiveSession session(fe.Owner(), view, fe.clock);
+    LoadReceiveSettings(session, fe.suite);
+    CommsSettings settings;
+    settings.Port = 1;
+    settings.LineSettings = "9600,E,7,2";
+    settings.Handshake = kNoHandshake;
+    settings.EndOfBlock = "\r\n";
+    settings.EndOfProgram = "%";
+    settings.DropOnReceive = "\x7f";
+    settings.TimeOutMs = 1000;
+    session.Settings = settings;
+    CommsDialogState comms;
+    comms.CommsMode = CommsDialog::ReceiveProgram;
+    comms.DialogGroup = fe.suite.MachineStem;
+    comms.DialogDirectory = fe.suite.JobDirectoryName;
+    test::ScriptedUi ui;
+    ui.AllowUnexpected();
+    const ReceiveStoreResult stored = ReceiveAndStore(session, ui, fe.suite, comms, "PART7");
+    EXPECT_TRUE(stored.Stored) << stored.Message;
+    EXPECT_EQ(stored.Noise, "");
+    fe.Exit();
+    EXPECT_EQ(ReadFileBytes(job + "PART7.prg").value_or("<none>"), "%\r\nN10 X1\r\nN20 M30\r\n%\r\n");
+    for (const DirEntry& e : ListDirectory(job)) EXPECT_EQ(e.name.find(".rcv"), std::string::npos) << "kept aside: " << e.name;
+}
+
 }  // namespace
 }  // namespace tarnivex
