@@ -15,6 +15,7 @@
 #include "fixtures/sim_line.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
+#include "background_on_com5.h"
 #include "frontend/background_receive.h"
 #include "platform/files.h"
 
@@ -30,14 +31,7 @@ public:
     HungUpPort() : tree(dir) {
         tree.Standard();
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg", {"COM5, /dev/tarnivex-sim5", "******"});
-        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms",
-                                    {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : none",
-                                     "Start : AUTO", "Start :", "Leader :", "End Of Block :", "End : 1,37", "Fourth :",
-                                     "Never Send :", "Drop :", "Time Out : 1000"});
-        suite.StartDirectory = tree.ProgramDirectory();
-        const Status s = StartSuite(suite);
-        EXPECT_TRUE(s.Ok) << s.Text();
-        MakeDirectories(suite.JobDirectory);
+        test::StartWithBackgroundOnCom5(tree, suite);
         receive = std::make_unique<BackgroundReceive>(suite, line, clock, PortThreading::Stepped);
         receive->OpenBackgroundReceive();
     }

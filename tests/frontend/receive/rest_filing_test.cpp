@@ -19,6 +19,7 @@
 #include "fixtures/sim_line.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
+#include "background_on_com5.h"
 #include "frontend/background_receive.h"
 #include "platform/files.h"
 
@@ -27,22 +28,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Header(const std::string& name) { return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n"; }
+std::string Header(const std::string& name) { return test::SendHeader(name); }
 
 // A suite tree, its background settings and a simulated COM5 with its clock: one per case.
 class World {
 public:
     World() : tree(dir) {
         tree.Standard();
-        // The background on COM5: "%" ends a program, a time-out of 1 s.
-        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms",
-                                    {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : none",
-                                     "Start : AUTO", "Start :", "Leader :", "End Of Block :", "End : 1,37", "Fourth :",
-                                     "Never Send :", "Drop :", "Time Out : 1000"});
-        suite.StartDirectory = tree.ProgramDirectory();
-        const Status s = StartSuite(suite);
-        EXPECT_TRUE(s.Ok) << s.Text();
-        MakeDirectories(suite.JobDirectory);
+        test::StartWithBackgroundOnCom5(tree, suite);
         other = tree.JobRoot() + "PUNCH1/OTHER/";
         MakeDirectories(other);
     }
