@@ -1,6 +1,6 @@
 # Run after a test binary is linked: lists its cases and writes one ctest entry per suite, so
 # that a suite runs as one process (one start, one QApplication) while ctest still spreads the
-# suites over the machine. Each entry writes gtest's XML, from which cmake/list_results.cmake
+# suites over the machine; a suite of fault trials gets an entry per case. Each entry writes gtest's XML, from which cmake/list_results.cmake
 # names every case.
 #   -D EXE=<binary> -D NAME=<target> -D OUT=<file.cmake> -D RESULTS=<folder> -D WORKDIR=<folder>
 #   -D SERIAL=<suites that time a real line, separated by commas> -D ENV=<a=b>
@@ -23,8 +23,9 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     list(APPEND suites "${suite}")
     set(count_${suite} 0)
-  elseif(line MATCHES "^  [^ ]" AND suite)
+  elseif(line MATCHES "^  ([^ ]+)" AND suite)
     math(EXPR count_${suite} "${count_${suite}} + 1")
+    list(APPEND cases_${suite} "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 if(NOT suites)
@@ -33,16 +34,34 @@ endif()
 
 string(REPLACE "," ";" SERIAL "${SERIAL}")
 set(script "# Made by discover_suites.cmake from ${EXE}\n")
+# The fault trials run every seam of a step under every fault: each of their cases takes minutes
+# under the sanitizers, so each is an entry of its own, spread over the machine like the suites.
+set(entries "")
 foreach(suite IN LISTS suites)
-  set(test "${NAME}.${suite}")
+  if(suite MATCHES "Trials$")
+    foreach(case IN LISTS cases_${suite})
+      list(APPEND entries "${suite}.${case}")
+      set(filter_${suite}.${case} "${suite}.${case}")
+      set(suite_${suite}.${case} "${suite}")
+      set(count_${suite}.${case} 1000)  # started first: each is one of the longest entries
+    endforeach()
+  else()
+    list(APPEND entries "${suite}")
+    set(filter_${suite} "${suite}.*")
+    set(suite_${suite} "${suite}")
+  endif()
+endforeach()
+foreach(entry IN LISTS entries)
+  set(suite "${suite_${entry}}")
+  set(test "${NAME}.${entry}")
   string(REPLACE "/" "_" xml "${test}")
   string(APPEND script
-    "add_test([==[${test}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==]"
+    "add_test([==[${test}]==] [==[${EXE}]==] [==[--gtest_filter=${filter_${entry}}]==]"
     " [==[--gtest_output=xml:${RESULTS}/${xml}.xml]==])\n"
     "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
     " TIMEOUT ${TIMEOUT}")
   if(COST)
-    math(EXPR cost "${count_${suite}} * ${COST}")
+    math(EXPR cost "${count_${entry}} * ${COST}")
     string(APPEND script " COST ${cost}")
   endif()
   if(suite IN_LIST SERIAL)
