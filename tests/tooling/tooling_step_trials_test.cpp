@@ -88,7 +88,11 @@ StepRow TurretCopyRow() {
 
 class ToolingStepTrials : public testing::TestWithParam<StepRow (*)()> {};
 
-TEST_P(ToolingStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()()); }
+// One disk a case, so that each runs as a process of its own.
+TEST_P(ToolingStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()(), test::TrialDisk::Linking); }
+TEST_P(ToolingStepTrials, EverySeamUnderEveryFaultOnADiskWithoutLinks) {
+    test::RunStepTrials(GetParam()(), test::TrialDisk::WithoutLinks);
+}
 
 std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
     static const char* const names[] = {"LibraryCopy", "LibraryDelete", "TurretDelete", "TurretCopy"};

@@ -97,7 +97,11 @@ StepRow ImportRow() {
 
 class PartStepTrials : public testing::TestWithParam<StepRow (*)()> {};
 
-TEST_P(PartStepTrials, EveryPartStepAtEverySeamUnderEveryFault) { test::RunStepTrials(GetParam()()); }
+// One disk a case, so that each runs as a process of its own.
+TEST_P(PartStepTrials, EveryPartStepAtEverySeamUnderEveryFault) { test::RunStepTrials(GetParam()(), test::TrialDisk::Linking); }
+TEST_P(PartStepTrials, EveryPartStepAtEverySeamUnderEveryFaultOnADiskWithoutLinks) {
+    test::RunStepTrials(GetParam()(), test::TrialDisk::WithoutLinks);
+}
 
 std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
     static const char* const names[] = {"CopyFileAs", "Move", "Rename", "Delete", "Import"};
