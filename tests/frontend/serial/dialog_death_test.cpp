@@ -14,22 +14,14 @@
 #include "frontend/receive_session.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "quiet_dialog.h"
 
 namespace tarnivex {
 namespace {
 
-class QuietView : public TransferView {
-public:
-    void ShowTransferLayout() override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowCount(const std::string&) override {}
-    bool AbortPressed() override { return false; }
-};
+using test::QuietView;
 
-const std::vector<std::string> kCms = {"Protocol : Standard RS232", "Port : 1", "9600", "E", "7", "2",
-                                       "Handshake : none", "Start : AUTO", "Start Character :", "Leader :",
-                                       "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :", "Never Send :",
-                                       "Drop : 127", "Time Out : 1000"};
+const std::vector<std::string>& kCms = test::kDialogCms;
 
 // The seam: the front end dies at the n-th commit point once the program is in the work file.
 test::SimFrontEnd* gFrontEnd = nullptr;

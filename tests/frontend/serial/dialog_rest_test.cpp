@@ -13,22 +13,14 @@
 #include "frontend/receive_session.h"
 #include "frontend/receive_text.h"
 #include "platform/files.h"
+#include "quiet_dialog.h"
 
 namespace tarnivex {
 namespace {
 
-class QuietView : public TransferView {
-public:
-    void ShowTransferLayout() override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowCount(const std::string&) override {}
-    bool AbortPressed() override { return false; }
-};
+using test::QuietView;
 
-const std::vector<std::string> kCms = {"Protocol : Standard RS232", "Port : 1", "9600", "E", "7", "2",
-                                       "Handshake : none", "Start : AUTO", "Start Character :", "Leader :",
-                                       "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :", "Never Send :",
-                                       "Drop : 127", "Time Out : 1000"};
+const std::vector<std::string>& kCms = test::kDialogCms;
 
 struct RestCase {
     const char* what;

@@ -13,22 +13,15 @@
 #include "frontend/receive_text.h"
 #include "frontend/serial/transfer_header.h"
 #include "fixtures/scripted_ui.h"
+#include "quiet_dialog.h"
 
 namespace tarnivex {
 namespace {
 
-class QuietView : public TransferView {
-public:
-    void ShowTransferLayout() override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowCount(const std::string&) override {}
-    bool AbortPressed() override { return false; }
-};
+using test::QuietView;
 
 TEST(LostLineDialogTest, TheRestOfTheProgramTheLossCutIsNoProgramOfTheDialogs) {
-    test::SimFrontEnd fe({"Protocol : Standard RS232", "Port : 1", "9600", "E", "7", "2", "Handshake : none",
-                          "Start : AUTO", "Start Character :", "Leader :", "End Of Block : 1,13,1,10", "End : 1,37",
-                          "Fourth :", "Never Send :", "Drop : 127", "Time Out : 1000"});
+    test::SimFrontEnd fe(test::kDialogCms);
     const std::string head = HeaderLines("PUNCH1", "Tarnivex", "P1", "\r\n") + "N10 X1\r\nN20 X";
     const std::string rest = "5.0\r\nN30 M30\r\n%\r\n";
     const std::string next = "%\r\nN10 Y7\r\n%";
