@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -53,7 +54,8 @@ struct PartStepEnd {
 // for every program, all or none (waiting, told, while another program holds one), then what a
 // dead process left in them is settled. What the settlement finds is told with the locks let go,
 // and they are taken and the folders settled again, so that nothing is looked at beside a step
-// that another program left half made. A folder this process cannot write is read without its
+// that another program left half made. A folder this process cannot write, or where no lock
+// file can be made (a read-only disk, one without room for a new name), is read without its
 // lock: no step can change it. A file's turn (platform/rewrite_turn.h) that steps on files of
 // these folders take is taken too, after the locks and before the settlement, never waited for
 // while anything is held; a step that another program makes there under its files' turns alone
@@ -70,10 +72,14 @@ public:
     PartStepEnd Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
                      const std::vector<std::string>& turns = {});
     void Release();
+    // Why a folder of the step is not held (none can change it): one where no lock file can be
+    // made (a read-only or full disk) says why; any other, that this process may not write it.
+    Status UnlockedWhy(const std::string& folder) const;
 
 private:
     FolderLock lock_;
     std::vector<std::unique_ptr<RewriteLock>> turns_;
+    std::vector<std::pair<std::string, Status>> unlocked_;  // each folder not held, and why
 };
 
 // What a step changes, made from what it finds: called once the folders are held and settled,

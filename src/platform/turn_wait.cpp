@@ -10,73 +10,79 @@
 
 namespace tarnivex {
 
-TurnWaited WaitForTurn(Ui& ui, const std::function<TurnLook()>& look, const std::function<std::string()>& waiting,
-                       const TurnBound& bound) {
+TurnWait::TurnWait(Ui* ui, TurnBound bound) : ui_(ui), bound_(bound) {}
+
+TurnWait::~TurnWait() { Stop(); }
+
+void TurnWait::Stop() {
+    if (window_) window_->HideWaiting();
+    window_ = nullptr;
+}
+
+bool TurnWait::Turn(const std::function<std::string()>& waiting) {
+    const int look = looks_++;
+    if (!ui_) {
+        // Asked of the holder when the wait starts and when it ends, not at every look.
+        if (look == 0 || look >= bound_.UnwatchedLooks) waiting_ = waiting();
+        if (look >= bound_.UnwatchedLooks) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(bound_.LookPause));
+        return true;
+    }
+    if (look < bound_.QuietLooks) {
+        ui_->WaitForEvents(bound_.LookPause);
+        return true;
+    }
+    std::string now = waiting();
+    if (WaitWindow* const window = WaitWindowOf(*ui_)) {
+        // Another program may hold it by now.
+        if (!window_ || now != waiting_) window->ShowWaiting(now);
+        window_ = window;
+        waiting_ = std::move(now);
+        ui_->WaitForEvents(bound_.LookPause);
+        if (!window->WaitCancelled()) return true;
+        Stop();
+        return false;
+    }
+    // Nobody may be there to watch a window: the question's default gives up.
+    waiting_ = std::move(now);
+    Message question;
+    question.text = waiting_ + " ?\n\nRetry When It Has Finished ?";
+    question.buttons = MessageButtons::RetryCancel;
+    question.defaultButton = MessageAnswer::Cancel;
+    return ui_->ShowMessage(question) == MessageAnswer::Retry;
+}
+
+namespace {
+
+TurnWaited Wait(Ui* ui, const std::function<TurnLook()>& look, const std::function<std::string()>& waiting,
+                const TurnBound& bound) {
+    TurnWait wait(ui, bound);
     TurnWaited waited;
-    const auto end = [&](TurnLook found) {
-        waited.How = found == TurnLook::Taken ? TurnWaited::End::Taken : TurnWaited::End::Other;
-        return waited;
-    };
-    TurnLook found = look();
-    if (found != TurnLook::Held) return end(found);
-    for (int quiet = 0; quiet < bound.QuietLooks; ++quiet) {
-        ui.WaitForEvents(bound.LookPause);
-        if ((found = look()) != TurnLook::Held) return end(found);
-    }
-    waited.Waiting = waiting();
-    WaitWindow* const window = WaitWindowOf(ui);
-    if (!window) {
-        // Nobody may be there to watch a window: the question's default gives up.
-        for (;;) {
-            Message question;
-            question.text = waited.Waiting + " ?\n\nRetry When It Has Finished ?";
-            question.buttons = MessageButtons::RetryCancel;
-            question.defaultButton = MessageAnswer::Cancel;
-            if (ui.ShowMessage(question) != MessageAnswer::Retry) {
-                waited.How = TurnWaited::End::GaveUp;
-                return waited;
-            }
-            if ((found = look()) != TurnLook::Held) return end(found);
-            waited.Waiting = waiting();
-        }
-    }
-    window->ShowWaiting(waited.Waiting);
     for (;;) {
-        ui.WaitForEvents(bound.LookPause);
-        if (window->WaitCancelled()) {
-            window->HideWaiting();
-            waited.How = TurnWaited::End::GaveUp;
+        const TurnLook found = look();
+        if (found != TurnLook::Held) {
+            waited.How = found == TurnLook::Taken ? TurnWaited::End::Taken : TurnWaited::End::Other;
+            waited.Waiting = wait.Waiting();
             return waited;
         }
-        if ((found = look()) != TurnLook::Held) {
-            window->HideWaiting();
-            return end(found);
-        }
-        // Another program may hold it by now.
-        if (std::string now = waiting(); now != waited.Waiting) {
-            waited.Waiting = std::move(now);
-            window->ShowWaiting(waited.Waiting);
+        if (!wait.Turn(waiting)) {
+            waited.How = TurnWaited::End::GaveUp;
+            waited.Waiting = wait.Waiting();
+            return waited;
         }
     }
 }
 
+}  // namespace
+
+TurnWaited WaitForTurn(Ui& ui, const std::function<TurnLook()>& look, const std::function<std::string()>& waiting,
+                       const TurnBound& bound) {
+    return Wait(&ui, look, waiting, bound);
+}
+
 TurnWaited WaitForTurn(const std::function<TurnLook()>& look, const std::function<std::string()>& waiting,
                        const TurnBound& bound) {
-    TurnWaited waited;
-    for (int looked = 0;; ++looked) {
-        const TurnLook found = look();
-        if (found != TurnLook::Held) {
-            waited.How = found == TurnLook::Taken ? TurnWaited::End::Taken : TurnWaited::End::Other;
-            return waited;
-        }
-        // Asked of the holder when the wait starts and when it ends, not at every look.
-        if (looked == 0 || looked >= bound.UnwatchedLooks) waited.Waiting = waiting();
-        if (looked >= bound.UnwatchedLooks) {
-            waited.How = TurnWaited::End::GaveUp;
-            return waited;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(bound.LookPause));
-    }
+    return Wait(nullptr, look, waiting, bound);
 }
 
 }  // namespace tarnivex
