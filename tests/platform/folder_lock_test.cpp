@@ -18,7 +18,9 @@
 #include "fixtures/own_disk.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/note_settlement.h"
 #include "platform/owner_lock.h"
 #include "platform/process.h"
 #include "platform/wait_window.h"
@@ -149,6 +151,35 @@ TEST(FolderLockUsers, ALockFileAnotherUserLeftWhichThisUserMayNotWriteIsTakenOve
     second.Resume();
     EXPECT_EQ(second.Wait(), ProcessEnd{});
     EXPECT_EQ(lock.TryTake({job}, "Tarnivex32: Copy"), FolderLock::Outcome::Taken);
+}
+
+// A step of one user (whose umask lets nobody else read what it makes) killed between its
+// renames in a shared folder: the next user of the folder reads its note and completes it.
+TEST(FolderLockUsers, ANoteAnotherUserLeftIsSettledByThisOne) {
+    ASSERT_EQ(::geteuid(), 0u) << "switching to a second user needs root's rights, which the tests have";
+    TempDir dir;
+    const std::string job = SharedFolder(dir, "Job");
+    dir.Write("Job/PLATE.prg", "old program");
+    dir.Write("Job/PLATE.rpt", "old report");
+    ForkedChild first([&] {
+        ::umask(077);
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::AfterRename && BaseName(target) == "PLATE.prg") std::raise(SIGKILL);
+        });
+        return ReplaceGroup(job + "/PLATE.", "~Jobcopy.jnl", {{"prg", "new program"}, {"rpt", "new report"}}) ? 0 : 1;
+    });
+    ASSERT_EQ(first.Wait(), (ProcessEnd{0, SIGKILL}));
+    ForkedChild second([&] {
+        if (!test::BecomeUser(test::kSecondUser, test::kSecondGroup)) return 10;
+        const FolderSettlement settled = SettleFolder(job);
+        if (!Check(settled.Notes.size() == 1, "notes found: " + std::to_string(settled.Notes.size()))) return 11;
+        const NoteSettlement& note = settled.Notes.front();
+        return Check(note.What == NoteSettlement::Outcome::Completed, SettlementText(note)) ? 0 : 12;
+    });
+    EXPECT_EQ(second.Wait(), ProcessEnd{});
+    EXPECT_EQ(dir.Read("Job/PLATE.prg"), "new program");
+    EXPECT_EQ(dir.Read("Job/PLATE.rpt"), "new report");
+    EXPECT_EQ(ListDirectory(job).size(), 2u) << "the note and what it named are gone";
 }
 
 // A program in a process table of its own (a container, a sandbox) cannot see the holder's
