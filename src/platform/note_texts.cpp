@@ -39,18 +39,6 @@ std::string FileLines(const NoteSettlement& s) {
     return text;
 }
 
-// The leftovers the files' lines do not already name.
-std::vector<std::string> NotNamedByFiles(const NoteSettlement& s) {
-    std::vector<std::string> rest;
-    for (const std::string& leftover : s.Leftovers) {
-        const bool named = std::any_of(s.Files.begin(), s.Files.end(), [&](const StepFile& f) {
-            return (!f.Staged.empty() && f.Staged == leftover) || (!f.Kept.empty() && !f.HoldsBefore && f.Kept == leftover);
-        });
-        if (!named) rest.push_back(leftover);
-    }
-    return rest;
-}
-
 std::string ElsewhereText(const NoteSettlement& s) {
     const std::string computer = ComputerName(s.Computer);
     std::string text = s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) +
@@ -108,10 +96,9 @@ std::string SettlementText(const NoteSettlement& s) {
     else text += " left " + s.Note + ", which cannot be settled:\n" + failure + "\n";
     text += FileLines(s);
     // Everything the note's removal removes is named here: nothing goes unnamed.
-    const std::vector<std::string> rest = NotNamedByFiles(s);
-    if (!rest.empty()) {
-        text += s.Files.empty() ? "Left by programs that have ended, perhaps by this step:\n" : "Also left by the step:\n";
-        for (const std::string& leftover : rest) text += LeftoverText(leftover) + "\n";
+    if (!s.Leftovers.empty()) {
+        text += s.Files.empty() ? "Left by programs that have ended, perhaps by this step:\n" : "Left beside them by the step:\n";
+        for (const std::string& leftover : s.Leftovers) text += LeftoverText(leftover) + "\n";
     }
     text += "Keep the files you want, then let the note be removed";
     if (!s.Leftovers.empty()) text += " with what the step left beside them, as told above";

@@ -308,9 +308,10 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
               "A step that was cut off (Replace Shop.D Shop.dft) left a note that cannot be settled:\n" +
                   killed.note + ": notes a step whose files have changed since\n" + killed.dir / "Lib/Shop.D" +
                   " : holds what it held before; the step's new content is gone\n" + killed.dir / "Lib/Shop.dft" +
-                  " : holds what it held before; the step's new content waits beside it\nAlso left by the step:\n"
-                  "the old content kept aside beside " + killed.dir / "Lib/Shop.D" + "\na second name of " +
-                  killed.dir / "Lib/Shop.dft" + ", kept while the step runs\nKeep the files you want, then let the note "
+                  " : holds what it held before; the step's new content waits beside it\nLeft beside them by the step:\n"
+                  "the old content kept aside beside " + killed.dir / "Lib/Shop.D" + "\nthe new content that waits beside " +
+                  killed.dir / "Lib/Shop.dft" + "\na second name of " + killed.dir / "Lib/Shop.dft" +
+                  ", kept while the step runs\nKeep the files you want, then let the note "
                   "be removed with what the step left beside them, as told above: every file stays as it is then.");
 
     ASSERT_TRUE(ReplaceFile(killed.note, killed.dir.Read("Lib/~Shop.journal.jnl") + " "));
