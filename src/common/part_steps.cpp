@@ -88,7 +88,7 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
             if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
             if (remedy.Chosen == RemedyChoice::PutOldBack)
                 Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
-            else if (remedy.Chosen == RemedyChoice::SettleHere)
+            else if (remedy.SettledHere)
                 Tell(ui, "Unable To Settle " + note.Note + " Here !\n\n" + remedy.Done.Text(), true);
             else
                 Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + remedy.Done.Text(), true);

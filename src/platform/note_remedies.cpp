@@ -46,7 +46,8 @@ Status PutDeletedBack(const Note& note, std::size_t i) {
 // this computer's dead process is, and told; where it cannot be completed, its remedy offered.
 RemedyOutcome SettleHere(Ui& ui, const NoteSettlement& s, const std::string& keepQuestion) {
     RemedyOutcome out;
-    out.Chosen = RemedyChoice::SettleHere;
+    out.Chosen = RemedyChoice::KeepAsNow;
+    out.SettledHere = true;
     const auto bytes = ReadFileBytes(s.Note);
     if (!bytes) {
         if (!Exists(s.Note)) return out;  // settled meanwhile
@@ -61,7 +62,11 @@ RemedyOutcome SettleHere(Ui& ui, const NoteSettlement& s, const std::string& kee
     switch (here.What) {
         case Outcome::Completed:
         case Outcome::NotTaken: Tell(ui, SettlementText(here)); return out;
-        case Outcome::Unsettled: return OfferRemedy(ui, SettlementText(here), here, keepQuestion);
+        case Outcome::Unsettled: {
+            RemedyOutcome next = OfferRemedy(ui, SettlementText(here), here, keepQuestion);
+            next.SettledHere = true;
+            return next;
+        }
         case Outcome::UnderWay:
         case Outcome::Elsewhere: out.Done = Status::Failure(s.Note, UnderWayText(here)); return out;
         case Outcome::NoNote: break;

@@ -129,11 +129,13 @@ enum class RemedyChoice {
     PutOldBack,  // Yes: every old content back
     KeepAsNow,   // No (Yes where putting back is not offered): every file as it is, the kept old contents discarded
     Leave,       // Cancel (No where putting back is not offered): the note stays, the step stays stopped
-    SettleHere,  // Yes to a step of another computer: the user says it no longer makes it there
 };
 struct RemedyOutcome {
     RemedyChoice Chosen = RemedyChoice::Leave;
     Status Done;  // the remedy's failure, where it failed (nothing done then)
+    // A step of another computer that the user said no longer runs there, settled here: completed
+    // (Chosen KeepAsNow: nothing was left to choose), or the remedy chosen next (Chosen).
+    bool SettledHere = false;
 };
 // The box for a note that cannot be settled: `text` (which names each file and what it holds),
 // then the question; the remedy chosen is carried out. Where every old content can be put back:

@@ -187,9 +187,10 @@ TEST(OtherComputer, WhereTheDiskCannotSayTheUserSettlesItHere) {
         EXPECT_EQ(test::FilesBelow(dir / "Job", true), row.expected) << "one whole set, nothing of the step left";
         if (row.changedSince) {
             EXPECT_EQ(remedy.Chosen, RemedyChoice::PutOldBack);
+            EXPECT_TRUE(remedy.SettledHere);
             EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNoCancel) << ui.messages[1].text;
         } else {
-            EXPECT_EQ(remedy.Chosen, RemedyChoice::SettleHere);
+            EXPECT_TRUE(remedy.SettledHere);
             EXPECT_NE(ui.messages[1].text.find("was completed"), std::string::npos) << ui.messages[1].text;
         }
     }
