@@ -941,7 +941,7 @@ TEST(OneFolder, ASecondSpellingMeetsTheSameLockAndSettlesTheSameNote) {
 // another computer's does) and posts PLATE holding the job folder, pausing after the program's
 // rename; `die` kills it there instead.
 int PostElsewhere(const std::string& job, const std::string& computer, int process, bool die) {
-    SetOwnIdentity(ProcessIdentity{computer, process, 0});
+    SetOwnIdentity(ProcessIdentity{computer, process, 0, {}});
     FolderLock lock;
     if (lock.TryTake({job}, "Tarnivex32: Post PLATE") != FolderLock::Outcome::Taken) return 2;
     static bool kill;
