@@ -90,6 +90,8 @@ void Framer::ResetSegment() {
     unitTag_ = 0;
     swallowed_.clear();
     restData_.reset();
+    restMidLine_ = false;
+    restOwnEnd_.reset();
     suspended_ = false;
     probing_ = false;
     breakSkipped_.clear();
@@ -123,8 +125,8 @@ void Framer::Emit(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t
         // Its own end mark is the transfer's, whatever came before it; before the next program
         // leader alone is no rest.
         const std::uint64_t end = opened ? h.markAt : h.markEnd + MarkLineEnd(h.swallowed);
-        Push(h.data || !opened ? SpanKind::Rest : SpanKind::Leader, opened ? SpanEnd::Program : SpanEnd::Mark, h.begin,
-             end, h.unit, h.tag, true);
+        Push(h.data || h.ownEnd || !opened ? SpanKind::Rest : SpanKind::Leader, opened ? SpanEnd::Program : SpanEnd::Mark,
+             h.begin, end, h.unit, h.tag, true);
         if (!opened) begin = std::max(begin, end);
         if (finish <= begin && kind == SpanKind::Leader) return;
     }
@@ -201,11 +203,18 @@ void Framer::Put(std::string_view bytes, time_point time, bool damaged) {
     Tick(time);
     const bool paused = last_ && time - *last_ >= std::chrono::milliseconds(kBrokenLinePauseMs);
     last_ = time;
-    if (paused && mode_ == Mode::Unit && !bad_ && midLine_ && !bytes.empty()) {
-        probing_ = true;
-        breakFrom_ = offset_;
-        breakSkipped_.clear();
-        breakMatched_ = 0;
+    if (paused && !bytes.empty()) {
+        quietLine_ = true;
+        pauseMidLine_ = midLine_;
+        pauseFrom_ = pauseLineEnd_ = pauseDataAt_ = offset_;
+        lineLeader_.clear();
+        // Only a mark that can open a tape can be the next program's first byte.
+        if (mode_ == Mode::Unit && !bad_ && midLine_ && TapeMark(settings_.EndMark)) {
+            probing_ = true;
+            breakFrom_ = offset_;
+            breakSkipped_.clear();
+            breakMatched_ = 0;
+        }
     }
     if (damaged) LineErrors();
     damagedChunk_ = damaged;
@@ -226,6 +235,17 @@ void Framer::Step(char c) {
     }
     Dispatch(c, at);
     leaderRun_ = !LineEnd(c) && (QuietCharacter(c) || Dropped(c)) ? leaderRun_ + 1 : 0;
+    if (!quietLine_) return;
+    if (LineEnd(c)) {
+        pauseLineEnd_ = at + 1;
+        lineLeader_.clear();
+    } else if (QuietCharacter(c) || Dropped(c)) {
+        lineLeader_ += c;
+    } else {
+        quietLine_ = false;
+        pauseDataAt_ = at;
+        lineLeader_.clear();
+    }
 }
 
 void Framer::Dispatch(char c, std::uint64_t at) {
@@ -310,6 +330,8 @@ void Framer::IdleStep(char c, std::uint64_t at) {
     if (noise) {
         bad_ = true;
         lastBad_ = at;
+        // A mark in noise ends the text that came after its last noise byte, or opens a tape.
+        tape_ = NewTape(settings_);
     }
     if (damagedChunk_) {
         bad_ = true;
@@ -317,22 +339,15 @@ void Framer::IdleStep(char c, std::uint64_t at) {
     }
 }
 
-bool Framer::BreakStep(char c, std::uint64_t at, bool opensHeader) {
-    if (breakMatched_ == 0) {
-        if (opensHeader) {
-            probing_ = false;
-            BreakOff(SpanEnd::Header);
-            IdleStep(c, at);
-            return true;
-        }
-        // The control may end the cut line before it begins the next program.
-        if (LineEnd(c) || QuietCharacter(c) || Dropped(c)) {
-            breakSkipped_ += c;
-            return false;
-        }
+bool Framer::BreakStep(char c) {
+    // Blanks and tape control bytes may lead the next tape; a line end ends the cut line, and the
+    // mark after it is the program's own end.
+    if (breakMatched_ == 0 && (QuietCharacter(c) || Dropped(c)) && !LineEnd(c)) {
+        breakSkipped_ += c;
+        return false;
     }
-    const std::string mark = settings_.EndMark;
-    if (mark.empty() || c != mark[breakMatched_]) {
+    const std::string& mark = settings_.EndMark;
+    if (c != mark[breakMatched_]) {
         probing_ = false;
         return false;
     }
@@ -340,8 +355,9 @@ bool Framer::BreakStep(char c, std::uint64_t at, bool opensHeader) {
     // The whole mark came at once after the pause: it opens the next program's tape.
     probing_ = false;
     const std::uint64_t from = breakFrom_ + breakSkipped_.size();
+    const std::string opening = mark;
     BreakOff(SpanEnd::Broken);
-    for (std::uint64_t i = 0; i < mark.size(); ++i) IdleStep(mark[i], from + i);
+    for (std::uint64_t i = 0; i < opening.size(); ++i) IdleStep(opening[i], from + i);
     return true;
 }
 
@@ -352,20 +368,33 @@ void Framer::BreakOff(SpanEnd why) {
     for (const char c : skipped) IdleStep(c, at++);
 }
 
+bool Framer::HeaderBeginsHere(char c) const {
+    if (!IsHeaderCode(c, settings_.ModeThreeHeader)) return false;
+    if (mode_ == Mode::Rest) return !restData_ || quietLine_;
+    return mode_ == Mode::Unit && !bad_ && quietLine_;
+}
+
+void Framer::BreakAtHeader() {
+    // The line ends since the pause end the line the control gave up: they stay with it. Blanks
+    // and tape control bytes on the header's own line before its code go with the header.
+    const std::uint64_t end = PauseLineStart();
+    const std::string leader = lineLeader_;
+    probing_ = false;
+    EndUnit(end, SpanEnd::Header);
+    std::uint64_t next = end;
+    for (const char c : leader) IdleStep(c, next++);
+}
+
 void Framer::UnitStep(char c, std::uint64_t at) {
-    // A header's line that cannot be this program's begins the next program, wherever it comes.
-    // After a pause inside a line, with no line end since, the code begins a line of its own.
-    const bool lineCut = probing_ && breakMatched_ == 0 && breakSkipped_.find_first_of("\r\n") == std::string::npos;
-    const bool opensHeader = IsHeaderCode(c, settings_.ModeThreeHeader) && !bad_ && tape_.BeginsAnother(c, lineCut);
-    if (probing_ && BreakStep(c, at, opensHeader)) return;
-    if (opensHeader) {
-        probing_ = false;
-        // Leader on its line before the code goes with the header.
-        const std::uint64_t from = std::max(at - leaderRun_, begin_);
-        EndUnit(from, SpanEnd::Header);
+    // After a pause, a header's line that cannot be this program's begins the next program (the
+    // code after a pause inside a line begins a line of its own). Anywhere else a header code is
+    // a byte of this program.
+    if (HeaderBeginsHere(c) && tape_.BeginsAnother(c, pauseMidLine_ && pauseLineEnd_ == pauseFrom_)) {
+        BreakAtHeader();
         IdleStep(c, at);
         return;
     }
+    if (probing_ && BreakStep(c)) return;
     if (!InProgram() && IsGoAhead(c)) {
         TakeGoAhead(at);
         return;
@@ -376,14 +405,17 @@ void Framer::UnitStep(char c, std::uint64_t at) {
         candidate_ = Candidate{at, NewTape(settings_), true};
         mark_ = EndMarkMatcher(settings_.EndMark);
     }
-    if (Noise(c)) {
+    const bool noise = Noise(c);
+    if (noise) {
         bad_ = true;
         lastBad_ = at;
         candidate_.reset();
     }
     const bool hadCandidate = candidate_.has_value();
     if (hadCandidate) candidate_->tape.Take(c);
-    tape_.Take(c);
+    // In noise the tape holds what came since its last noise byte.
+    if (noise) tape_ = NewTape(settings_);
+    else tape_.Take(c);
     if (!mark_.Put(c)) return;
     if (!bad_) {
         if (tape_.MarkEndsProgram()) {
@@ -393,7 +425,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
         }
         return;
     }
-    tape_.MarkEndsProgram();
+    const bool endsText = tape_.MarkEndsProgram();
     if (damaged_) return;
     if (hadCandidate) {
         if (candidate_->tape.MarkEndsProgram()) {
@@ -409,15 +441,23 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     }
     const std::uint64_t size = settings_.EndMark.size();
     std::uint64_t from = at + 1 >= size ? at + 1 - size : 0;
+    // A mark at once after a pause inside a line opens the next tape, as after a program.
+    const bool afterPause = pauseFrom_ > lastBad_ && pauseLineEnd_ == pauseFrom_ && pauseDataAt_ == from && pauseMidLine_;
+    if (endsText && !afterPause) {
+        // The mark ends the text that came after the noise: it is the noise's, and a mark after
+        // it may open a tape.
+        tape_ = NewTape(settings_);
+        return;
+    }
     from = std::max({from, lastBad_ + 1, begin_});
     candidate_ = Candidate{from, NewTape(settings_), false};
     candidate_->tape.RestartAtMark();
 }
 
 void Framer::EndRest(std::uint64_t finish, SpanEnd why) {
-    // A rest that held nothing but leader is no data.
-    const bool data = restData_ && *restData_ < finish;
-    Emit(data ? SpanKind::Rest : SpanKind::Leader, why, begin_, finish);
+    // A rest that held nothing but leader is no data; the line end of the line its transfer was
+    // cut inside is.
+    Emit(RestHolds(finish) ? SpanKind::Rest : SpanKind::Leader, why, begin_, finish);
     ToIdle(finish);
 }
 
@@ -426,12 +466,15 @@ void Framer::BeginRest(std::uint64_t unit, std::uint64_t tag) {
     unit_ = unit;
     unitTag_ = tag;
     restData_.reset();
+    restOwnEnd_.reset();
+    restMidLine_ = midLine_;
 }
 
 void Framer::RestStep(char c, std::uint64_t at) {
-    if (IsHeaderCode(c, settings_.ModeThreeHeader)) {
-        // The next program's header: leader on its line before the code goes with it.
-        const std::uint64_t from = std::max(at - leaderRun_, begin_);
+    if (HeaderBeginsHere(c)) {
+        // The next program's header, before anything of the rest or after a pause: leader on its
+        // line before the code goes with it.
+        const std::uint64_t from = restData_ ? PauseLineStart() : std::max(at - leaderRun_, begin_);
         EndRest(from, SpanEnd::Header);
         IdleStep(c, at);
         return;
@@ -445,6 +488,7 @@ void Framer::RestStep(char c, std::uint64_t at) {
         RestMark(at);
         return;
     }
+    if (!restData_ && LineEnd(c) && restMidLine_ && !restOwnEnd_) restOwnEnd_ = at;
     if (!restData_ && !LineEnd(c) && !QuietCharacter(c) && !Dropped(c)) restData_ = at;
 }
 
@@ -457,7 +501,8 @@ void Framer::RestMark(std::uint64_t at) {
     // tape: what follows it decides (Emit), so that neither loses its mark. Once some of the rest
     // has come, its mark is its own end, whatever follows.
     if (TapeMark(mark) && !data) {
-        heldRest_ = HeldRest{begin_, markAt, at + 1, unit_, unitTag_, data, {}, false};
+        const bool ownEnd = restOwnEnd_ && *restOwnEnd_ < markAt;
+        heldRest_ = HeldRest{begin_, markAt, at + 1, unit_, unitTag_, data, ownEnd, {}, false};
         ToIdle(markAt);
         for (std::uint64_t i = 0; i < size; ++i) IdleStep(mark[i], markAt + i);
         return;
@@ -471,7 +516,7 @@ void Framer::RestQuiet(time_point now) {
     while (mode_ == Mode::Rest && !suspended_ && now - *last_ >= quiet) {
         const std::uint64_t unit = unit_;
         const std::uint64_t tag = unitTag_;
-        const bool data = restData_ && *restData_ < offset_;
+        const bool data = RestHolds(offset_);
         EndRest(offset_, SpanEnd::Quiet);
         if (!data) return;
         // The transfer stays open past another time-out: what comes within the quiet after it
