@@ -1,8 +1,9 @@
 // What a control sends, as the background receive files it: the front end's serial side turned
 // on a simulated COM1 and the test's clock, its filer writing the job folder, every file there
 // compared byte for byte with what the control sent. A header the suite's send writes names its
-// program; a header's line begins a program wherever it comes; a rest keeps its own end mark and
-// its transfer stays open across time-outs until that mark.
+// program; a header's line begins a program only where one can be, and a header's code anywhere
+// else is kept with the bytes around it; a rest keeps its own end mark and its transfer stays open
+// across time-outs until that mark.
 #include <map>
 #include <string>
 #include <vector>
@@ -71,8 +72,9 @@ private:
 };
 
 // A program cut inside a line, a pause, then a program whose header has no machine line: the
-// first is kept aside as it came and told, the second filed under its own name, and a program
-// of the first one's name that was there stays as it was.
+// first is kept aside as it came (with its line end, where the control ended the line it gave up)
+// and told, the second filed under its own name, and a program of the first one's name that was
+// there stays as it was.
 TEST(BackgroundFramingTest, AProgramBrokenOffIsNeverSplicedWithTheNextWhateverItsHeader) {
     const std::string first = Program("PUNCH1", "C17A", 12);
     const std::size_t cut = first.find("N60 X") + 5;
@@ -90,7 +92,7 @@ TEST(BackgroundFramingTest, AProgramBrokenOffIsNeverSplicedWithTheNextWhateverIt
                 run.Send({{0, first.substr(0, cut)}, {pause, lineEnd + next}});
                 const std::map<std::string, std::string> files = run.Files();
                 const std::map<std::string, std::string> expected = {
-                    {"C17A.prg", "old C17A\r\n"}, {"C17A.rcv", first.substr(0, cut)}, {"C17N.prg", stored}};
+                    {"C17A.prg", "old C17A\r\n"}, {"C17A.rcv", first.substr(0, cut) + lineEnd}, {"C17N.prg", stored}};
                 EXPECT_EQ(files, expected) << run.Told();
                 EXPECT_NE(run.Told().find("C17A.rcv"), std::string::npos) << run.Told();
                 EXPECT_EQ(run.Told().find("Replaced"), std::string::npos) << run.Told();
@@ -128,11 +130,11 @@ TEST(BackgroundFramingTest, EveryHeaderTheSendWritesIsReadBackUnderItsName) {
             EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{{c.file, body}})) << run.Told();
         }
         if (c.header.empty()) continue;
-        // After the time-out inside a program, part of its rest without its end mark, then at once
-        // the next program.
+        // After the time-out inside a program, part of its rest without its end mark, then after a
+        // pause the next program.
         Road run;
         if (c.modeThree) run.fe.adjustSuite = [](Suite& suite) { suite.IntermotionMode = kIntermotion3; };
-        run.Send({{0, cut.substr(0, at)}, {6000, "5.5 T2\r\nN50\r\n" + c.header + body}});
+        run.Send({{0, cut.substr(0, at)}, {6000, "5.5 T2\r\nN50\r\n"}, {600, c.header + body}});
         EXPECT_EQ(run.Files(), (std::map<std::string, std::string>{
                                    {"CUT.rcv", cut.substr(0, at)}, {"CUT Rest.rcv", "5.5 T2\r\nN50\r\n"}, {c.file, body}}))
             << run.Told();

@@ -2209,11 +2209,14 @@ void ScheduleRun::Check() {
             const bool opened = IsHeaderCode(stream[at]) || afterRest ||
                                 (opening + 1 < at && stream[opening] == '%' && (stream[opening + 1] == '\r' || stream[opening + 1] == '\n'));
             // The port never had the beginning of the program: it came while nobody heard, or it
-            // died with the front end that had read it.
+            // died with the front end that had read it. What it heard of it is framed from there on
+            // (a header's code in it is the program's, no beginning of one).
             const auto program = byLast.find(last);
+            const auto heardPart = std::find_if(s_.programs.begin(), s_.programs.end(),
+                                                [&](const Schedule::Whole& w) { return w.start <= first && last <= w.last; });
             bool blind = false;
-            if (program != byLast.end())
-                for (std::size_t i = program->second.start; i < first && !blind; ++i)
+            if (heardPart != s_.programs.end())
+                for (std::size_t i = heardPart->start; i < first && !blind; ++i)
                     blind = line_.Script()[i].fate == Fate::Unheard || line_.Script()[i].fate == Fate::Cleared ||
                             diedUnread_.count(i) || lostAtDeath_.count(i);
             // The rest of a transfer a cut ended (an abort, a close, a lost line) waits one quiet,
