@@ -87,6 +87,8 @@ TEST(TransferHeaderTest, AHeaderIsTheLinesThatHoldItsCodesInOrder) {
          "N1 (SEE \x17 NOTE)\r\n\x18N2 X1\r\n%\r\n"},
         {"a second code on a line is its value's text", "\x18" "A\x19" "B\r\nN4\r\n%", {"-", "A\x19" "B", "-"}, "N4\r\n%\r\n"},
         {"codes after the first block are no header", "N1\r\n\x19X\r\n%", {"-", "-", "-"}, "N1\r\n\x19X\r\n%\r\n"},
+        {"a code after a letter on the first line is that line's text", "N1 (SEE \x18X)\r\n\x19Y\r\n%", {"-", "-", "-"},
+         "N1 (SEE \x18X)\r\n\x19Y\r\n%\r\n"},
         {"a line of a letter before the codes is a block", "O1\r\n\x18JOBS\r\n%", {"-", "-", "-"}, "O1\r\n\x18JOBS\r\n%\r\n"},
     };
     for (const Case& c : cases) {
