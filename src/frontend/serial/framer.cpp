@@ -6,9 +6,12 @@
 #include <string_view>
 
 #include "common/files/text_tools.h"
+#include "frontend/serial/framer_text.h"
 #include "frontend/serial/transfer_header.h"
 
 namespace tarnivex {
+
+using namespace framer_text;
 
 namespace {
 
@@ -25,19 +28,6 @@ bool IsALineEnd(const std::string& s) {
 
 constexpr char kXon = '\x11';
 constexpr char kXoff = '\x13';
-
-// Characters that neither begin nor end a line's text: blanks and tape control bytes.
-bool QuietCharacter(char c) { return c == ' ' || c == '\t' || IsTapeControl(c); }
-
-// A mark that may open a tape as well as end one ("%"): no letter, digit or line end in it. A
-// mark such as "M30" plus a line end only ever ends a program.
-bool TapeMark(const std::string& mark) {
-    return !mark.empty() && std::none_of(mark.begin(), mark.end(), [](char c) {
-        return c == '\r' || c == '\n' || std::isalnum(static_cast<unsigned char>(c));
-    });
-}
-
-bool LineEnd(char c) { return c == '\r' || c == '\n'; }
 
 TapeStart NewTape(const FramerSettings& s) {
     TapeStart tape(s.EndMark, s.Dropped);
@@ -454,90 +444,6 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     candidate_->tape.RestartAtMark();
 }
 
-void Framer::EndRest(std::uint64_t finish, SpanEnd why) {
-    // A rest that held nothing but leader is no data; the line end of the line its transfer was
-    // cut inside is.
-    Emit(RestHolds(finish) ? SpanKind::Rest : SpanKind::Leader, why, begin_, finish);
-    ToIdle(finish);
-}
-
-void Framer::BeginRest(std::uint64_t unit, std::uint64_t tag) {
-    mode_ = Mode::Rest;
-    unit_ = unit;
-    unitTag_ = tag;
-    restData_.reset();
-    restOwnEnd_.reset();
-    restMidLine_ = midLine_;
-}
-
-void Framer::RestStep(char c, std::uint64_t at) {
-    if (HeaderBeginsHere(c)) {
-        // The next program's header, before anything of the rest or after a pause: leader on its
-        // line before the code goes with it.
-        const std::uint64_t from = restData_ ? PauseLineStart() : std::max(at - leaderRun_, begin_);
-        EndRest(from, SpanEnd::Header);
-        IdleStep(c, at);
-        return;
-    }
-    if (!restData_ && IsGoAhead(c)) {
-        EndRest(at, SpanEnd::GoAhead);
-        TakeGoAhead(at);
-        return;
-    }
-    if (mark_.Put(c)) {
-        RestMark(at);
-        return;
-    }
-    if (!restData_ && LineEnd(c) && restMidLine_ && !restOwnEnd_) restOwnEnd_ = at;
-    if (!restData_ && !LineEnd(c) && !QuietCharacter(c) && !Dropped(c)) restData_ = at;
-}
-
-void Framer::RestMark(std::uint64_t at) {
-    const std::string mark = settings_.EndMark;
-    const std::uint64_t size = mark.size();
-    const std::uint64_t markAt = std::max(at + 1 >= size ? at + 1 - size : 0, begin_);
-    const bool data = restData_ && *restData_ < markAt;
-    // A tape's mark before anything of the rest ends the transfer, or opens the next program's
-    // tape: what follows it decides (Emit), so that neither loses its mark. Once some of the rest
-    // has come, its mark is its own end, whatever follows.
-    if (TapeMark(mark) && !data) {
-        const bool ownEnd = restOwnEnd_ && *restOwnEnd_ < markAt;
-        heldRest_ = HeldRest{begin_, markAt, at + 1, unit_, unitTag_, data, ownEnd, {}, false};
-        ToIdle(markAt);
-        for (std::uint64_t i = 0; i < size; ++i) IdleStep(mark[i], markAt + i);
-        return;
-    }
-    // The transfer's end: the rest ends with the mark's line end, as a program does.
-    AfterMark(at + 1, SpanKind::Rest);
-}
-
-void Framer::RestQuiet(time_point now) {
-    const auto quiet = std::chrono::milliseconds(settings_.QuietMs());
-    while (mode_ == Mode::Rest && !suspended_ && now - *last_ >= quiet) {
-        const std::uint64_t unit = unit_;
-        const std::uint64_t tag = unitTag_;
-        const bool data = RestHolds(offset_);
-        EndRest(offset_, SpanEnd::Quiet);
-        if (!data) return;
-        // The transfer stays open past another time-out: what comes within the quiet after it
-        // is its next rest, never a program.
-        BeginRest(unit, tag);
-        last_ = *last_ + quiet;
-    }
-}
-
-void Framer::TimeOutUnit(time_point timedOutAt) {
-    const std::uint64_t unit = unit_;
-    const std::uint64_t tag = unitTag_;
-    const bool anything = tape_.HoldsAnything();
-    EndUnit(offset_, SpanEnd::Quiet);
-    if (!anything) return;
-    // What the control sends after the time-out is the rest of this program, never a program of
-    // its own; the quiet counts from the time-out.
-    BeginRest(unit, tag);
-    last_ = timedOutAt;
-}
-
 void Framer::Tick(time_point now) {
     if (!last_) return;
     const auto quiet = now - *last_;
@@ -595,68 +501,6 @@ void Framer::LineErrors() {
     bad_ = true;
     damaged_ = true;
     candidate_.reset();
-}
-
-void Framer::Cut(time_point now) {
-    // The rest is told by the quiet from the cut on.
-    if (!last_ || *last_ < now) last_ = now;
-    switch (mode_) {
-        case Mode::Unit: {
-            const std::uint64_t unit = unit_;
-            const std::uint64_t tag = unitTag_;
-            const bool anything = bad_ || tape_.HoldsAnything();
-            EndUnit(offset_, SpanEnd::Cut);
-            if (anything) BeginRest(unit, tag);
-            break;
-        }
-        case Mode::Rest: break;
-        case Mode::Idle:
-        case Mode::AfterMark:
-            Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
-            ToIdle(offset_);
-            break;
-    }
-}
-
-std::uint64_t Framer::Continue(time_point now) {
-    if (mode_ == Mode::Unit || mode_ == Mode::Rest) return 0;
-    if (!last_ || *last_ < now) last_ = now;
-    Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
-    ToIdle(offset_);
-    BeginRest(++units_, 0);
-    return units_;
-}
-
-void Framer::Close(SpanEnd why) {
-    const std::uint64_t unit = unit_;
-    const std::uint64_t tag = unitTag_;
-    bool goesOn = false;
-    switch (mode_) {
-        case Mode::Unit:
-            goesOn = why == SpanEnd::Lost && !bad_ && tape_.HoldsAnything();
-            EndUnit(offset_, why);
-            break;
-        case Mode::Rest:
-            goesOn = why == SpanEnd::Lost;
-            EndRest(offset_, why);
-            break;
-        case Mode::Idle:
-        case Mode::AfterMark:
-            Emit(PendingKind(), PendingEnd(why), begin_, offset_);
-            ToIdle(offset_);
-            break;
-    }
-    if (!goesOn) return;
-    // The control goes on sending while the line is down; what is heard of it once the line is
-    // back is this transfer's rest. Nothing can be heard meanwhile, so no quiet passes.
-    BeginRest(unit, tag);
-    suspended_ = true;
-}
-
-void Framer::LineBack(time_point now) {
-    if (!suspended_) return;
-    suspended_ = false;
-    if (!last_ || *last_ < now) last_ = now;
 }
 
 void Framer::Tag(std::uint64_t tag) {
