@@ -287,10 +287,12 @@ bool Framer::AfterMarkStep(char c, std::uint64_t at) {
 
 void Framer::IdleStep(char c, std::uint64_t at) {
     if (heldRest_ && at >= heldRest_->markEnd && !heldRest_->swallowDone) {
-        // The line end after the mark is the rest's if the mark was its own end.
+        // The line end after the mark is the rest's if the mark was its own end; a go-ahead (a
+        // start character that is a line end's) is the send's, and ends it.
         const std::string s = heldRest_->swallowed + c;
-        if (PrefixOfALineEnd(s)) heldRest_->swallowed = s;
-        heldRest_->swallowDone = !PrefixOfALineEnd(s) || IsALineEnd(s);
+        const bool more = PrefixOfALineEnd(s) && !IsGoAhead(c);
+        if (more) heldRest_->swallowed = s;
+        heldRest_->swallowDone = !more || IsALineEnd(s);
     }
     if (heldRest_ && IsHeaderCode(c, settings_.ModeThreeHeader)) {
         // A header after a rest's mark: the mark was the rest's own end, the header begins the

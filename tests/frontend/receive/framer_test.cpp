@@ -336,6 +336,9 @@ TEST(FramerTest, OnlyAByteOfNoProgramIsAGoAhead) {
          {Do(0, GoAheadOn('\x11')), At(0, "\r\n\x11\x11"), TickAt(5000)},
          {"Leader/GoAhead:\\r\\n", "GoAhead/GoAhead:<17>", "Leader/Quiet:<17>"}},
         {"no rule: DC1 is leader", {At(0, "\x11N1\r\n%")}, {"Program/Mark:<17>N1\\r\\n%"}},
+        {"a start character that ends lines, after a rest's mark: the send's, never the rest's too",
+         {At(0, "%\r\nN1 X1\r\nN2 Y2"), Do(5100, GoAheadOn('\n')), At(5300, "%\r\n")},
+         {"Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2", "Rest/Mark:%\\r", "GoAhead/GoAhead:\\n"}},
     });
 }
 
