@@ -130,9 +130,9 @@ struct ReceivedProgram {
     TransferValue Machine, Directory, Name;
     std::string Text;  // the program as stored
 };
-// Line ends as the converter makes them. With a header (HeaderReading): each line trimmed,
-// empty lines, the lines holding a header code and the tape control lines before the header's
-// last left out. A last line that came without a line end stays without one, unless
+// Line ends as the converter makes them. With a header (HeaderReading): each line trimmed, empty
+// lines, the header's lines and the tape control lines before the header's last left out; a
+// header code on a later line is a byte of the program. A last line that came without a line end stays without one, unless
 // `endsAtMark` (the end of program closed it): the line of the end mark ends with CR LF.
 // `modeThree`: it came on a port of a machine in Intermotion mode 3 (HeaderReading).
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {},

@@ -34,7 +34,9 @@
 // 1. Chunks of one item follow each other within 25 ms, but for the pauses an item is made of.
 // 2. A program (its first byte through its "%") is followed by its line end; the next item may
 //    follow at once. A pause inside it is just below T (T-60 to T-1 ms), and what follows the
-//    pause is no "%" and no header, nor line ends and then the "%".
+//    pause is no "%" and no header, nor line ends and then the "%" (or, added, it is: a pause
+//    inside its last line cuts nothing once its mark comes). A header's code may stand among its
+//    blocks, at a line's start or inside a line, but never at once after a pause: a byte of it.
 // 3. Noise (control codes that are no NC text, bytes above 127) is followed by a quiet of T and a
 //    margin; printable junk and a rest (both ended by the time-out, then the quiet) by 2T and a
 //    margin.
@@ -473,14 +475,37 @@ private:
     bool ProgramItem(bool claimInside) {
         const int T = s_.timeOutMs;
         std::size_t bodyAt = 0;
-        const std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
+        std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
         std::map<std::size_t, int> pauses;
         bool pause = false;
+        bool lastLine = false;
         if (Chance(0.3)) {
-            // Just below the time-out, never before a "%", nor before the line ends ahead of it.
+            // Just below the time-out, never before a "%", nor before the line ends ahead of it;
+            // or (added) there too: the program is whole once its mark comes.
             const std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
             pause = p.find_first_not_of("\r\n\x7f", at) != p.size() - 1;
             if (pause) pauses[at] = T - Uniform(1, 60);
+            const Added added(*this);
+            if (!pause && Chance(0.5)) {
+                pauses[at] = T - Uniform(1, 60);
+                pause = lastLine = true;
+            }
+        }
+        // (Added) a header code inside the program's blocks, at a line's start or inside a line:
+        // a byte of the program, never where a pause came at once before it.
+        {
+            const Added added(*this);
+            std::vector<std::size_t> starts;
+            for (std::size_t i = p.find('\n', bodyAt); i != std::string::npos && i + 1 < p.size() - 1; i = p.find('\n', i + 1))
+                if (p[i + 1] == 'N') starts.push_back(i + 1);
+            if (!starts.empty() && Chance(0.3)) {
+                std::size_t at = starts[static_cast<std::size_t>(Uniform(0, static_cast<int>(starts.size()) - 1))];
+                if (Chance(0.5)) at = p.find(' ', at);
+                const bool afterPause = std::any_of(pauses.begin(), pauses.end(), [&](const auto& pause) {
+                    return pause.first <= at && p.find_first_not_of("\r\n\x7f ", pause.first) >= at;
+                });
+                if (at < p.size() - 1 && !afterPause) p[at] = static_cast<char>(kHeaderMachineCode + Uniform(0, 2));
+            }
         }
         std::int64_t claimAt = -1;
         if (claimInside) {
@@ -515,7 +540,7 @@ private:
         e.end = SpanEnd::Mark;
         e.startMs = start;
         e.sink = claimInside;
-        e.what = std::string("program") + (pause ? " with a pause below the time-out" : "") +
+        e.what = std::string("program") + (lastLine ? " with a pause inside its last line" : pause ? " with a pause below the time-out" : "") +
                  (claimInside ? " claimed over" : "");
         (void)Bytes("\r\n");
         e.settleMs = t_;
@@ -2209,11 +2234,14 @@ void ScheduleRun::Check() {
             const bool opened = IsHeaderCode(stream[at]) || afterRest ||
                                 (opening + 1 < at && stream[opening] == '%' && (stream[opening + 1] == '\r' || stream[opening + 1] == '\n'));
             // The port never had the beginning of the program: it came while nobody heard, or it
-            // died with the front end that had read it.
+            // died with the front end that had read it. What it heard of it is framed from there on
+            // (a header's code in it is the program's, no beginning of one).
             const auto program = byLast.find(last);
+            const auto heardPart = std::find_if(s_.programs.begin(), s_.programs.end(),
+                                                [&](const Schedule::Whole& w) { return w.start <= first && last <= w.last; });
             bool blind = false;
-            if (program != byLast.end())
-                for (std::size_t i = program->second.start; i < first && !blind; ++i)
+            if (heardPart != s_.programs.end())
+                for (std::size_t i = heardPart->start; i < first && !blind; ++i)
                     blind = line_.Script()[i].fate == Fate::Unheard || line_.Script()[i].fate == Fate::Cleared ||
                             diedUnread_.count(i) || lostAtDeath_.count(i);
             // The rest of a transfer a cut ended (an abort, a close, a lost line) waits one quiet,
