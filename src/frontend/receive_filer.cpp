@@ -32,9 +32,10 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The name kept-aside data go under: the program's own when a header named one.
-std::string KeptBase(const std::string& bytes) {
-    const ReceivedProgram program = MakeReceivedProgram(bytes, false);
+// The name kept-aside data go under: the program's own when a header named one, read as the
+// port reads headers (a mode-3 machine's codes too).
+std::string KeptBase(const std::string& bytes, const FramerSettings& framing) {
+    const ReceivedProgram program = MakeReceivedProgram(bytes, false, framing.Dropped, framing.ModeThreeHeader);
     return AcceptableReceivedName(program.Name.Value) ? program.Name.Value : std::string("Received");
 }
 
@@ -469,12 +470,57 @@ void ReceiveFiler::Settle() {
     place_ = current_;
 }
 
+namespace {
+
+// A whole program that may be stored in one step with the whole programs handed over with it.
+bool Groupable(const std::optional<PortUnit>& unit) {
+    return unit && unit->span.Kind == SpanKind::Program && unit->error.empty() && unit->span.End != SpanEnd::Lost;
+}
+
+// The most programs one step stores: a burst larger than this is a few steps.
+constexpr std::size_t kMostInOneStep = 500;
+
+}  // namespace
+
 bool ReceiveFiler::FileNext(std::unique_lock<std::mutex>& lock) {
     Handed handed = std::move(queue_.front());
     queue_.pop_front();
     filing_ = true;
     ++looks_;
     filingNow_ = handed.unit ? handed.unit->file : "the loss of COM" + std::to_string(handed.failure.port);
+    if (Groupable(handed.unit) && !queue_.empty() && Groupable(queue_.front().unit)) {
+        // Every whole program handed over by now goes in one step with it.
+        std::vector<PortUnit> group{*handed.unit};
+        for (std::size_t i = 0; i < queue_.size() && group.size() < kMostInOneStep && Groupable(queue_[i].unit); ++i)
+            group.push_back(*queue_[i].unit);
+        Settle();
+        lock.unlock();
+        waits_.clear();
+        for (const PortUnit& unit : group) PassNoted(unit);
+        const std::size_t stored = StoreTogether(group);
+        for (std::size_t i = 0; i < stored; ++i) EndCut(group[i].port);
+        lock.lock();
+        if (stored > 0) {
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(stored - 1));
+            filing_ = false;
+            filingNow_.clear();
+            waitingFor_.clear();
+            filed_.notify_all();
+            handedOver_.notify_all();
+            return true;
+        }
+        if (!waits_.empty()) {
+            // Nothing of it was done: it is the next to file, as it was.
+            filing_ = false;
+            filingNow_.clear();
+            waitingFor_ = waits_;
+            queue_.push_front(std::move(handed));
+            filed_.notify_all();
+            handedOver_.notify_all();
+            return false;
+        }
+        // Filed alone below.
+    }
     // A line lost on the background's port hands over its last unit, then its failure: one
     // message tells both, so the failure is waited for.
     const auto failure = [this]() -> const Failure* {
@@ -532,6 +578,15 @@ void ReceiveFiler::Tell(const std::string& text) {
     // Shown once the window has its turn.
     std::lock_guard lock(mutex_);
     news_.messages.push_back(text);
+    WakeForNews();
+}
+
+void ReceiveFiler::WakeForNews() {
+    // From the filer's thread, as soon as there is news: a step of many programs shows each
+    // line as it is logged, not once the step's aftermath is done.
+    if (stepped_ || woken_ || !wake_ || std::this_thread::get_id() != filer_.get_id()) return;
+    woken_ = true;
+    wake_();
 }
 
 bool ReceiveFiler::File(const Handed& handed, bool lostWithTheLine) {
@@ -559,6 +614,7 @@ void ReceiveFiler::LineLost(const Failure& f) {
     {
         std::lock_guard lock(mutex_);
         ++news_.portsLost;
+        WakeForNews();
     }
     // A transfer that had the port told it; a second drop is told again, once.
     if (!f.transfer && !told_.exchange(true)) {
@@ -578,16 +634,7 @@ bool ReceiveFiler::HandleUnit(const PortUnit& unit) {
         if (unit.span.Kind != SpanKind::Rest) EndCut(unit.port);
         return true;
     }
-    if (place_.SamePort(unit.port) && noted_) {
-        // After a start that found a transfer cut, the unit the port began for its rest (a
-        // dialog may take others first); without one, the first unit: its rest, or nothing of it.
-        if (noted_->unit == 0 || unit.span.Unit == noted_->unit) {
-            if (unit.span.Kind == SpanKind::Rest) cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
-            noted_.reset();
-        } else if (unit.span.Unit > noted_->unit) {
-            noted_.reset();
-        }
-    }
+    PassNoted(unit);
     if (unit.span.Kind == SpanKind::Program && unit.error.empty()) {
         const std::string stored = StoreReceivedProgram(unit);
         if (stored.empty() && !waits_.empty()) return false;
@@ -595,6 +642,18 @@ bool ReceiveFiler::HandleUnit(const PortUnit& unit) {
         return true;
     }
     return KeepUnit(unit);
+}
+
+void ReceiveFiler::PassNoted(const PortUnit& unit) {
+    if (!place_.SamePort(unit.port) || !noted_) return;
+    // After a start that found a transfer cut, the unit the port began for its rest (a dialog
+    // may take others first); without one, the first unit: its rest, or nothing of it.
+    if (noted_->unit == 0 || unit.span.Unit == noted_->unit) {
+        if (unit.span.Kind == SpanKind::Rest) cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
+        noted_.reset();
+    } else if (unit.span.Unit > noted_->unit) {
+        noted_.reset();
+    }
 }
 
 std::string ReceiveFiler::LogLine(const std::string& name, const std::string& directory,
@@ -619,6 +678,7 @@ void ReceiveFiler::LogShown(const std::string& line, bool anew) {
     } else if (!shown.empty()) {
         news_.added.push_back(shown);
     }
+    WakeForNews();
 }
 
 void ReceiveFiler::AddNotedLogLine() {
@@ -634,15 +694,24 @@ void ReceiveFiler::AddNotedLogLine() {
             Tell("Cannot Write The Receive Log !\n\n" + added.Text());
             return;
         }
-        std::string text = line->Bytes;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        LogShown(text, anew);
+        // A step of several programs added a line for each.
+        bool first = true;
+        for (const std::string& text : SplitProgramLines(line->Bytes)) {
+            if (TrimBlanks(text).empty()) continue;
+            LogShown(text, anew && first);
+            first = false;
+        }
     }
     RemoveFile(note);
 }
 
 bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
                                const std::string& settle) {
+    return LockFolders(lock, folders, what, settle.empty() ? std::vector<std::string>{} : std::vector<std::string>{settle});
+}
+
+bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
+                               const std::vector<std::string>& settle) {
     // The front end's own windows take these locks too, on their thread, and the filer waits
     // for them as for any other program (FolderLock tells the threads apart). Stepped, the filer
     // may be turned on a window's thread inside that window's step: it waits for that step too.
@@ -654,11 +723,16 @@ bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>&
     }
     // Looked at before the lock is taken, whose own file changes the folder's time: changed
     // since the filer's last step there, the folder is settled under the lock.
-    bool changed = true;
-    struct stat before {};
-    if (!settle.empty() && ::stat(settle.c_str(), &before) == 0) {
-        const auto it = leftAs_.find(settle);
-        changed = it == leftAs_.end() || it->second.tv_sec != before.st_mtim.tv_sec || it->second.tv_nsec != before.st_mtim.tv_nsec;
+    std::vector<bool> changed;
+    for (const std::string& folder : settle) {
+        struct stat before {};
+        bool differs = true;
+        if (::stat(folder.c_str(), &before) == 0) {
+            const auto it = leftAs_.find(folder);
+            differs = it == leftAs_.end() || it->second.tv_sec != before.st_mtim.tv_sec ||
+                      it->second.tv_nsec != before.st_mtim.tv_nsec;
+        }
+        changed.push_back(differs);
     }
     // Named as the background receive, so that a window of this front end waiting for it says so.
     switch (lock.TryTake(folders, ProcessName(CurrentProcess()) + " Background Receive: " + what)) {
@@ -669,17 +743,18 @@ bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>&
             // as in a folder nobody else can write.
             break;
     }
-    if (settle.empty()) return true;
-    if (!changed) {
-        // Only the lock's file changed it: the names known of it stand.
-        cases_.Touched(settle + "/");
-        return true;
-    }
-    const FolderSettlement found = SettleFolder(settle);
-    for (const NoteSettlement& note : found.Notes) {
-        if (note || toldNotes_.count(note.Note)) continue;
-        toldNotes_.insert(note.Note);
-        Tell(SettlementText(note));
+    for (std::size_t i = 0; i < settle.size(); ++i) {
+        if (!changed[i]) {
+            // Only the lock's file changed it: the names known of it stand.
+            cases_.Touched(settle[i] + "/");
+            continue;
+        }
+        const FolderSettlement found = SettleFolder(settle[i]);
+        for (const NoteSettlement& note : found.Notes) {
+            if (note || toldNotes_.count(note.Note)) continue;
+            toldNotes_.insert(note.Note);
+            Tell(SettlementText(note));
+        }
     }
     return true;
 }
@@ -765,10 +840,17 @@ ReceiveFiler::KeptPlace ReceiveFiler::KeptPlaceOf(const PortUnit& unit) {
         const Cut* cut = it != cut_.end() && it->second.unit == unit.span.Unit ? &it->second : nullptr;
         if (cut && DirectoryExists(cut->folder)) kept.folder = cut->folder;
         kept.restOf = !unit.name.empty() ? unit.name : cut ? cut->base : std::string();
-        if (kept.restOf.empty()) kept.base = KeptBase(ReadFileBytes(unit.file).value_or(""));
+        if (kept.restOf.empty()) kept.base = KeptBase(ReadFileBytes(unit.file).value_or(""), unit.framing);
         return kept;
     }
-    kept.base = !unit.name.empty() ? unit.name : KeptBase(ReadFileBytes(unit.file).value_or(""));
+    if (!unit.name.empty()) {
+        kept.base = unit.name;
+        return kept;
+    }
+    // A program cut off goes where its header points, as it would have gone whole.
+    const std::string bytes = ReadFileBytes(unit.file).value_or("");
+    kept.base = KeptBase(bytes, unit.framing);
+    kept.folder = HeaderFolder(MakeReceivedProgram(bytes, false, unit.framing.Dropped, unit.framing.ModeThreeHeader));
     return kept;
 }
 
@@ -845,6 +927,48 @@ std::string ReceiveFiler::KeepWholeForTheNextStart(const std::string& file) {
     return RenameFile(file, kept(*free)) ? kept(*free) : std::string();
 }
 
+ReceiveFiler::Destination ReceiveFiler::DestinationOf(const ReceivedProgram& received) const {
+    const Suite& suite = *place_.suite;
+    Destination to;
+    // A value that is no plain name counts as absent, and is told.
+    auto take = [&to](const TransferValue& v, const char* what) {
+        if (v.Value.empty() || AcceptableReceivedName(v.Value)) return v.Value;
+        to.refused.push_back(std::string(what) + " " + Quoted(v.Value));
+        return std::string();
+    };
+    to.machine = take(received.Machine, "Machine");
+    to.directory = take(received.Directory, "Directory");
+    to.name = take(received.Name, "Program Name");
+    if (to.machine.empty()) to.machine = suite.MachineStem;
+    bool found = false;
+    for (std::int16_t i = 1; i <= suite.MachineCount && i < static_cast<std::int16_t>(suite.MachineTable.size()); ++i) {
+        const MachineEntry& entry = suite.MachineTable[static_cast<std::size_t>(i)];
+        if (ToUpper(entry.FileStem) == ToUpper(to.machine)) {
+            to.machine = entry.FileStem;
+            to.description = entry.Description;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        to.machine = suite.MachineStem;
+        to.description = suite.MachineDescription;
+    }
+    if (to.directory.empty()) to.directory = suite.JobDirectoryName;
+    to.path = ProgramDirectoryPath(suite, to.machine, to.directory);
+    return to;
+}
+
+std::string ReceiveFiler::HeaderFolder(const ReceivedProgram& received) const {
+    const Destination to = DestinationOf(received);
+    // Made where it is not there yet, as for a whole program of that header.
+    if (to.path.empty()) return place_.suite->JobDirectory;
+    const std::string folder = to.path.substr(0, to.path.size() - 1);
+    if (!DirectoryExists(folder) && !MakeDirectory(folder)) return place_.suite->JobDirectory;
+    const std::string spelled = ResolveExisting(folder);
+    return (spelled.empty() ? folder : spelled) + "/";
+}
+
 std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
     const Suite& suite = *place_.suite;
     const auto read = ReadFileBytes(unit.file);
@@ -860,37 +984,13 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
         return {};
     }
     const ReceivedProgram received = MakeReceivedProgram(*read, unit.span.End == SpanEnd::Mark, dropped, unit.framing.ModeThreeHeader);
-
-    // A value that is no plain name counts as absent, and is told.
-    std::vector<std::string> refused;
-    auto take = [&refused](const TransferValue& v, const char* what) {
-        if (v.Value.empty() || AcceptableReceivedName(v.Value)) return v.Value;
-        refused.push_back(std::string(what) + " " + Quoted(v.Value));
-        return std::string();
-    };
-    std::string machine = take(received.Machine, "Machine");
-    std::string directory = take(received.Directory, "Directory");
-    std::string name = take(received.Name, "Program Name");
-
-    if (machine.empty()) machine = suite.MachineStem;
-    std::string description;
-    bool found = false;
-    for (std::int16_t i = 1; i <= suite.MachineCount && i < static_cast<std::int16_t>(suite.MachineTable.size()); ++i) {
-        const MachineEntry& entry = suite.MachineTable[static_cast<std::size_t>(i)];
-        if (ToUpper(entry.FileStem) == ToUpper(machine)) {
-            machine = entry.FileStem;
-            description = entry.Description;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        machine = suite.MachineStem;
-        description = suite.MachineDescription;
-    }
-    if (directory.empty()) directory = suite.JobDirectoryName;
-
-    const std::string path = ProgramDirectoryPath(suite, machine, directory);
+    const Destination to = DestinationOf(received);
+    const std::string& machine = to.machine;
+    const std::string& directory = to.directory;
+    const std::string& description = to.description;
+    const std::vector<std::string>& refused = to.refused;
+    std::string name = to.name;
+    const std::string& path = to.path;
     const std::string what = "Store Received Program " + (name.empty() ? std::string("Without A Name") : name);
     auto notStored = [&](const std::string& why) {
         // A whole program that found no place keeps a program's name of its own in its folder;
@@ -960,6 +1060,129 @@ std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
     return name;
 }
 
+
+std::size_t ReceiveFiler::StoreTogether(const std::vector<PortUnit>& units, std::vector<std::string>* storedAs) {
+    const Suite& suite = *place_.suite;
+    // What each program is and where it goes; the group ends before one that cannot join it
+    // (unreadable, no folder, a name the group stores already), which is filed alone.
+    struct One {
+        const PortUnit* unit;
+        ReceivedProgram received;
+        Destination to;
+        std::string folder;  // as the disk spells it, no "/" at the end
+    };
+    std::vector<One> group;
+    std::vector<std::string> folders;
+    for (const PortUnit& unit : units) {
+        if (unit.file.empty() || !unit.error.empty()) break;
+        const auto read = ReadFileBytes(unit.file);
+        if (!read) break;
+        const std::string& dropped = unit.framing.Dropped;
+        if (std::count_if(read->begin(), read->end(), [&dropped](char c) { return dropped.find(c) == std::string::npos; }) < 2)
+            break;
+        One one{&unit, MakeReceivedProgram(*read, unit.span.End == SpanEnd::Mark, dropped, unit.framing.ModeThreeHeader), {}, {}};
+        one.to = DestinationOf(one.received);
+        if (one.to.path.empty()) break;
+        const std::string folder = one.to.path.substr(0, one.to.path.size() - 1);
+        if (!DirectoryExists(folder) && !MakeDirectory(folder)) break;
+        const std::string spelled = ResolveExisting(folder);
+        one.folder = spelled.empty() ? folder : spelled;
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return f == one.folder; }))
+            folders.push_back(one.folder);
+        group.push_back(std::move(one));
+    }
+    if (group.size() < 2) return 0;
+    const std::string what = "Store " + std::to_string(group.size()) + " Received Programs";
+    std::vector<std::string> locked = folders;
+    locked.push_back(suite.ProgramDirectory);
+    FolderLock lock;
+    if (!LockFolders(lock, locked, what, folders)) return 0;
+
+    // Their names under the lock, as the folders are now; a name the group holds already ends it.
+    struct Named {
+        std::string name, fileName;
+        bool replaces = false;
+    };
+    std::vector<Named> named;
+    std::set<std::string> targets;
+    for (const One& one : group) {
+        const std::string where = one.folder + "/";
+        Named n{one.to.name, {}, false};
+        const std::string existing = n.name.empty() ? std::string() : cases_.Find(where, n.name + ".prg");
+        n.replaces = !existing.empty();
+        if (!n.name.empty() && !targets.insert(ToUpper(where + n.name + ".prg")).second) break;
+        if (n.name.empty()) n.name = names_.Next(where);
+        n.fileName = n.replaces ? existing : n.name + ".prg";
+        targets.insert(ToUpper(where + n.fileName));
+        named.push_back(std::move(n));
+    }
+    group.resize(named.size());
+    if (group.size() < 2) {
+        // Too few to gain by a group: filed alone, the names given kept for them.
+        AfterStep(lock, folders, {});
+        return 0;
+    }
+
+    // A line an earlier step noted and could not write yet goes first: the note is this step's.
+    AddNotedLogLine();
+    // The new contents are written first and synced together by the step (declared before it:
+    // the step lets go of them as it ends).
+    std::vector<AtomicFile> files(group.size());
+    FileStep step(what);
+    std::string lines;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::string target = group[i].folder + "/" + named[i].fileName;
+        if (!files[i].OpenAsSpelled(target) || !files[i].Write(group[i].received.Text)) {
+            AfterStep(lock, folders, {});
+            return 0;
+        }
+        step.Adopt(files[i]);
+        lines += (i == 0 ? "" : "\r\n") + LogLine(named[i].name, group[i].to.directory, group[i].to.description);
+    }
+    step.ReplaceAsSpelled(suite.ProgramDirectory + kReceiveLogNoteFile,
+                          EncodeReceiveLogLine(PlanReceiveLogLine(suite.ProgramDirectory, lines)));
+    // Last: a death between leaves a program twice at most, never nowhere.
+    for (const One& one : group) step.Delete(one.unit->file);
+    const StepOutcome made = step.Commit();
+    std::vector<std::pair<std::string, std::string>> wrote;
+    if (made)
+        for (std::size_t i = 0; i < group.size(); ++i) wrote.emplace_back(group[i].folder, named[i].fileName);
+    AfterStep(lock, folders, wrote);
+    // Failed: every file as it was; each is filed alone, and told as it fails.
+    if (!made) return 0;
+    WriteNotedLogLine();
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const One& one = group[i];
+        if (storedAs) storedAs->push_back(named[i].name);
+        if (named[i].replaces)
+            Tell(Quoted(named[i].name) + " In " + one.to.directory +
+                 (suite.MachineCount < 2 ? std::string() : " For " + one.to.description) +
+                 " Was Replaced By A Received Program !");
+        if (!one.to.refused.empty()) {
+            std::string text = "Invalid Name In The Received Program Header !\n";
+            for (const auto& r : one.to.refused) text += "\n" + r + " Refused";
+            text += "\n\nStored As " + Quoted(named[i].name) + " In " + one.to.directory + " For " + one.to.machine;
+            Tell(text);
+        }
+    }
+    return group.size();
+}
+
+void ReceiveFiler::AfterStep(FolderLock& lock, const std::vector<std::string>& folders,
+                             const std::vector<std::pair<std::string, std::string>>& wrote) {
+    lock.Release();
+    for (const std::string& folder : folders) {
+        bool any = false;
+        for (const auto& [in, name] : wrote) {
+            if (in != folder) continue;
+            cases_.Wrote(folder + "/", name);
+            any = true;
+        }
+        if (!any) cases_.Touched(folder + "/");
+        struct stat now {};
+        if (::stat(folder.c_str(), &now) == 0) leftAs_[folder] = now.st_mtim;
+    }
+}
 
 ReceivePanel ReceiveFiler::ReadPanel(const std::string& programDirectory) {
     std::lock_guard logLock(logMutex_);
@@ -1083,13 +1306,25 @@ void ReceiveFiler::StoreWhatADialogLeft(std::vector<LeftUnit>& units, const std:
         units.erase(it);
         return;
     }
-    // Stored as the dialog would have stored it, the work file and its note dropped with it.
+    // Stored as the dialog would have stored it, the work file and its note dropped with it, and
+    // logged as the dialog logs it.
+    AddNotedLogLine();
+    const std::string machine = BaseName(ParentPath(folder));
+    std::string description;
+    for (std::int16_t i = 1; i <= place_.suite->MachineCount && i < static_cast<std::int16_t>(place_.suite->MachineTable.size()); ++i)
+        if (ToUpper(place_.suite->MachineTable[static_cast<std::size_t>(i)].FileStem) == ToUpper(machine))
+            description = place_.suite->MachineTable[static_cast<std::size_t>(i)].Description;
     FileStep step(what);
     step.ReplaceAsSpelled(target->Folder + target->Name + ".prg", MakeReceivedProgram(*bytes, target->EndsAtMark, target->Dropped, target->ModeThree).Text);
+    step.ReplaceAsSpelled(programDirectory + kReceiveLogNoteFile,
+                          EncodeReceiveLogLine(PlanReceiveLogLine(
+                              programDirectory, LogLine(target->Name, BaseName(folder),
+                                                        description.empty() ? place_.suite->MachineDescription : description))));
     step.Delete(work);
     step.Delete(notePath);
     const StepOutcome made = step.Commit();
     AfterStep(lock, folder, made ? target->Name + ".prg" : std::string());
+    if (made) WriteNotedLogLine();
     if (!made) {
         Tell("Received Program Not Stored !\n\n" + made.Failure.Text() + "\n\nIts Data Stay In " + work +
              " And Are Stored When The Front End Starts Again.");
@@ -1180,15 +1415,35 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
     std::vector<std::string> kept;
     bool later = false;  // a folder another program holds: what follows goes to the filer's turn
     // One unit: stored, kept aside, or (after one that must wait) handed to the filer's turn.
-    const auto file = [&](const LeftUnit& one, bool tail) {
-        const std::string work = JoinPath(programDirectory, one.name);
-        std::optional<Cut>& was = openOf(one.stem);
+    const auto unitOf = [&](const LeftUnit& one) {
         PortUnit unit;
-        unit.file = work;
+        unit.file = JoinPath(programDirectory, one.name);
         unit.port = background(one.stem) ? place_.port : 0;
         unit.framing = framing;
         unit.span.Kind = one.whole ? SpanKind::Program : one.rest ? SpanKind::Rest : SpanKind::Incomplete;
         unit.span.End = one.whole ? (framing.EndMark.empty() ? SpanEnd::TimeOut : SpanEnd::Mark) : SpanEnd::Closed;
+        return unit;
+    };
+    // The whole programs from `list[from]` on stored as one step: how many were.
+    const auto fileWhole = [&](const std::vector<LeftUnit>& list, std::size_t from) -> std::size_t {
+        if (later) return 0;
+        std::vector<PortUnit> whole;
+        for (std::size_t i = from; i < list.size() && list[i].whole && whole.size() < kMostInOneStep; ++i)
+            whole.push_back(unitOf(list[i]));
+        if (whole.size() < 2) return 0;
+        const std::size_t n = StoreTogether(whole, &stored);
+        waits_.clear();
+        for (std::size_t i = from; i < from + n; ++i) {
+            std::optional<Cut>& was = openOf(list[i].stem);
+            was.reset();
+            if (background(list[i].stem)) left = was;
+        }
+        return n;
+    };
+    const auto file = [&](const LeftUnit& one, bool tail) {
+        const std::string work = JoinPath(programDirectory, one.name);
+        std::optional<Cut>& was = openOf(one.stem);
+        const PortUnit unit = unitOf(one);
         const auto handOn = [&] {
             // What follows is filed in the filer's turn, the transfer it may continue noted.
             if (!later && background(one.stem)) left = was;
@@ -1230,7 +1485,12 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
         } else {
             // The name typed in the dialog that was receiving into it, else the header's.
             const auto it = typed.find(one.stem);
-            where.base = it != typed.end() && tail ? it->second : KeptBase(*bytes);
+            if (it != typed.end() && tail) {
+                where.base = it->second;
+            } else {
+                where.base = KeptBase(*bytes, framing);
+                where.folder = HeaderFolder(MakeReceivedProgram(*bytes, false, framing.Dropped, framing.ModeThreeHeader));
+            }
         }
         std::string at;
         std::string stem;
@@ -1248,6 +1508,10 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
         if (background(one.stem)) left = was;
     };
     for (std::size_t i = 0; i < units.size(); ++i) {
+        if (const std::size_t n = fileWhole(units, i); n > 0) {
+            i += n - 1;
+            continue;
+        }
         const LeftUnit& one = units[i];
         const bool tail = std::none_of(units.begin() + static_cast<std::ptrdiff_t>(i) + 1, units.end(),
                                        [&](const LeftUnit& u) { return u.stem == one.stem; }) &&
@@ -1322,7 +1586,13 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing) 
                 continue;
             }
         }
-        for (std::size_t i = 0; i < made.size(); ++i) file(made[i], i + 1 == made.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (const std::size_t n = fileWhole(made, i); n > 0) {
+                i += n - 1;
+                continue;
+            }
+            file(made[i], i + 1 == made.size());
+        }
     }
     for (const std::string& note : notes) {
         const std::string name = ToUpper(BaseName(note));

@@ -31,6 +31,7 @@
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
 #include "frontend/serial/port_engine.h"
+#include "frontend/serial/received_data.h"
 #include "platform/step_journal.h"
 
 namespace tarnivex {
@@ -241,8 +242,27 @@ private:
     // False: it waits for a folder (nothing of it was done).
     bool File(const Handed& handed, bool lostWithTheLine);
     bool HandleUnit(const PortUnit& unit);
+    // The transfer a start noted as cut is continued by this unit, or is over.
+    void PassNoted(const PortUnit& unit);
+    // Where a program's header sends it: the machine (the selected one where the header names
+    // none, or one not in the list) and its description, the job directory, the name, and the
+    // folder's path ("" where the machine has no job directory of that name); values that are no
+    // plain names refused.
+    struct Destination {
+        std::string machine, description, directory, name, path;
+        std::vector<std::string> refused;
+    };
+    Destination DestinationOf(const ReceivedProgram& received) const;
+    // The folder a program of this header is kept aside in (made where it is not there), else the
+    // selected job folder.
+    std::string HeaderFolder(const ReceivedProgram& received) const;
     // The name it was stored under; "" when it was not (told), or when it waits (waits_ set).
     std::string StoreReceivedProgram(const PortUnit& unit);
+    // The whole programs at the front of `units` stored as one step: their files, the units
+    // dropped and their log lines together, so that a burst costs about one store. The number
+    // stored (their names added to `storedAs`); 0 where fewer than two can go together, the
+    // step failed or a folder is held (waits_ says by whom): then each is filed alone.
+    std::size_t StoreTogether(const std::vector<PortUnit>& units, std::vector<std::string>* storedAs = nullptr);
     // A whole program left in the program folder for the next start to store: the file it is in
     // now ("" when it could not be kept).
     std::string KeepWholeForTheNextStart(const std::string& file);
@@ -271,9 +291,14 @@ private:
     // the filer's last step there.
     bool LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
                      const std::string& settle = {});
+    bool LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
+                     const std::vector<std::string>& settle);
     // The step in `folder` is over: the locks let go, the folder as the filer left it (`wrote`:
     // the name it added there, "" none).
     void AfterStep(FolderLock& lock, const std::string& folder, const std::string& wrote);
+    // The same for a step in several folders: `wrote` the names it added, by folder.
+    void AfterStep(FolderLock& lock, const std::vector<std::string>& folders,
+                   const std::vector<std::pair<std::string, std::string>>& wrote);
     // The log line a step noted is written, once (the program folder's lock held).
     void AddNotedLogLine();
     // As AddNotedLogLine, taking the program folder's lock; where another program holds it,
@@ -284,6 +309,8 @@ private:
     std::string KeptLogLine(const std::string& kept) const;
     std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
+    // The window is woken for the news (under the mutex).
+    void WakeForNews();
     std::string WaitingText() const;
     // Runs work of the window's between units, with the place it gave.
     void AsFiler(const std::function<void()>& work);

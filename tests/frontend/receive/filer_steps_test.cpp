@@ -199,7 +199,47 @@ TEST(FilerStepsTest, ACutProgramNamedLikeARestIsNeverTakenForOne) {
     }
 }
 
+// A program cut off goes to the folder its header names, as it would have gone whole, with its
+// rest beside it; a header of a mode-3 machine names it too. Nothing goes to the selected folder.
+TEST(FilerStepsTest, ACutProgramIsKeptWhereItsHeaderPoints) {
+    struct Case {
+        const char* what;
+        bool modeThree;
+        std::string header;
+        std::string folder;  // under the job root
+        std::string stem;
+    };
+    const Case cases[] = {
+        {"another machine's header", false, "\x17" "COMBI1\r\n\x18Tarnivex\r\n\x19" "COMBI\r\n", "COMBI1/Tarnivex/", "COMBI"},
+        {"another job directory", false, "\x17PUNCH1\r\n\x18OTHER\r\n\x19" "ELSE\r\n", "PUNCH1/OTHER/", "ELSE"},
+        {"a mode-3 header", true, "\x01Tarnivex\r\n\x02M3CUT\r\n", "PUNCH1/Tarnivex/", "M3CUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        ASSERT_TRUE(MakeDirectories(w.tree.JobRoot() + "COMBI1"));
+        if (c.modeThree) w.suite.IntermotionMode = kIntermotion3;
+        const std::string cut = c.header + "%\r\nN1 X1";
+        const std::string rest = "0\r\nN2 M30\r\n%\r\n";
+        w.line.SendAt(10, cut);
+        w.line.SendAt(1500, rest);
+        auto receive = w.StartFrontEnd();
+        w.RunUntil(*receive, 4000);
+        const std::string folder = w.tree.JobRoot() + c.folder;
+        EXPECT_EQ(World::Files(folder), (std::map<std::string, std::string>{{c.stem + ".rcv", cut}, {c.stem + " Rest.rcv", rest}}));
+        if (folder != w.Job()) {
+            EXPECT_TRUE(World::Files(w.Job()).empty()) << ::testing::PrintToString(World::Files(w.Job()));
+        }
+    }
+}
+
 // ---- The store, one step ----
+
+// Told at each seam of every step, on whichever thread makes it.
+std::function<void(CommitPoint, const std::string&)> atSeam;
+void AtSeam(CommitPoint point, const std::string& target) {
+    if (atSeam) atSeam(point, target);
+}
 
 int seamsSeen = 0;
 int killAtSeam = 0;
@@ -210,25 +250,30 @@ void CountSeams(CommitPoint, const std::string&) {
 // A store killed at each seam of its step, then the front end started again: the program is in
 // place once, under its name (a headerless one as "New Program 1", never a second), its line in
 // the log once, nothing of the receive left in the program folder, and no "Was Replaced" told of
-// a program that came once.
+// a program that came once. Programs that come in one write are stored as one step: killed
+// anywhere in it, each is there once, logged once, in the order they came.
 TEST(FilerStepsTest, AStoreKilledAtAnySeamIsStoredOnceAndToldOnce) {
     struct Case {
         const char* what;
         std::string sent;
-        std::string file;
-        std::string stored;
-        std::string logLine;
+        std::map<std::string, std::string> files;
+        std::string log;
     };
+    const std::string line = " in Tarnivex for Punch One 20 Station\r\n";
     const Case cases[] = {
-        {"a program its header names", Header("PLATE") + "%\r\nN1 X5\r\n%\r\n", "PLATE.prg", "%\r\nN1 X5\r\n%\r\n",
-         "PLATE in Tarnivex for Punch One 20 Station\r\n"},
-        {"a program without a header", "%\r\nN1 X7\r\n%\r\n", "New Program 1.prg", "%\r\nN1 X7\r\n%\r\n",
-         "New Program 1 in Tarnivex for Punch One 20 Station\r\n"},
+        {"a program its header names", Header("PLATE") + "%\r\nN1 X5\r\n%\r\n", {{"PLATE.prg", "%\r\nN1 X5\r\n%\r\n"}},
+         "PLATE" + line},
+        {"a program without a header", "%\r\nN1 X7\r\n%\r\n", {{"New Program 1.prg", "%\r\nN1 X7\r\n%\r\n"}},
+         "New Program 1" + line},
+        {"three programs in one write",
+         Header("P1") + "%\r\nN1 X1\r\n%\r\n" + "%\r\nN1 X2\r\n%\r\n" + Header("P3") + "%\r\nN1 X3\r\n%\r\n",
+         {{"P1.prg", "%\r\nN1 X1\r\n%\r\n"}, {"New Program 1.prg", "%\r\nN1 X2\r\n%\r\n"}, {"P3.prg", "%\r\nN1 X3\r\n%\r\n"}},
+         "P1" + line + "New Program 1" + line + "P3" + line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The child receives the program and files it, killed at seam `kill` (0: never): the seams
-        // it passed are its status.
+        // The child receives the programs and files them, killed at seam `kill` (0: never): the
+        // seams it passed are its status.
         const auto run = [&c](World& w, int kill) {
             test::ForkedChild child([&] {
                 w.line.SendAt(10, c.sent);
@@ -249,7 +294,8 @@ TEST(FilerStepsTest, AStoreKilledAtAnySeamIsStoredOnceAndToldOnce) {
             const ProcessEnd end = run(w, 0);
             ASSERT_EQ(end.Signal, 0);
             seams = end.Status;
-            ASSERT_TRUE(FileExists(w.Job() + c.file));
+            EXPECT_EQ(World::Files(w.Job()), c.files);
+            EXPECT_EQ(w.Log(), c.log);
         }
         ASSERT_GE(seams, 3);
         for (int seam = 1; seam <= seams; ++seam) {
@@ -258,12 +304,43 @@ TEST(FilerStepsTest, AStoreKilledAtAnySeamIsStoredOnceAndToldOnce) {
             ASSERT_EQ(run(w, seam).Signal, SIGKILL);
             auto again = w.StartFrontEnd();
             w.RunUntil(*again, 500);
-            EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{c.file, c.stored}}));
-            EXPECT_EQ(w.Log(), c.logLine);
+            EXPECT_EQ(World::Files(w.Job()), c.files);
+            EXPECT_EQ(w.Log(), c.log);
             EXPECT_TRUE(w.LeftInProgramFolder().empty()) << ::testing::PrintToString(w.LeftInProgramFolder());
             for (const std::string& text : again->PendingMessages) EXPECT_EQ(text.find("Was Replaced"), std::string::npos) << text;
         }
     }
+}
+
+// The programs that are whole in the spool at once are stored as one step of the journal: a
+// burst costs about what one program costs. Counted by the step notes that stand before the
+// renames.
+TEST(FilerStepsTest, ABurstOfProgramsIsStoredAsOneStep) {
+    World w;
+    std::string burst;
+    std::map<std::string, std::string> files;
+    std::string log;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string body = "%\r\nN1 X" + std::to_string(n) + "\r\n%\r\n";
+        burst += Header("B" + std::to_string(n)) + body;
+        files["B" + std::to_string(n) + ".prg"] = body;
+        log += "B" + std::to_string(n) + " in Tarnivex for Punch One 20 Station\r\n";
+    }
+    w.line.SendAt(10, burst);
+    auto receive = w.StartFrontEnd();
+    w.RunPortUntil(*receive, 300);
+    std::set<std::string> notes;
+    atSeam = [&notes](CommitPoint point, const std::string& target) {
+        if (point == CommitPoint::BeforeRename && IsStepNote(BaseName(target))) notes.insert(target);
+    };
+    SetCommitObserver(AtSeam);
+    receive->Filer().Step();
+    SetCommitObserver(nullptr);
+    atSeam = nullptr;
+    EXPECT_EQ(World::Files(w.Job()), files);
+    EXPECT_EQ(w.Log(), log);
+    // One note in the job folder and its copy in the program folder.
+    EXPECT_EQ(notes.size(), 2u) << ::testing::PrintToString(notes);
 }
 
 // A program received while another program's step holds its folder (a move of that part under
@@ -369,11 +446,6 @@ PortUnit ReceivedPlate(const World& w) {
     return unit;
 }
 
-// Told at each seam of every step, on whichever thread makes it.
-std::function<void(CommitPoint, const std::string&)> atSeam;
-void AtSeam(CommitPoint point, const std::string& target) {
-    if (atSeam) atSeam(point, target);
-}
 
 // The waiting window of the front end: what it says.
 class WaitingUi : public test::ScriptedUi, public WaitWindow {
