@@ -322,6 +322,58 @@ NewProgramNames::Folder NamesFrom(FolderCase& cases) {
 
 }  // namespace
 
+std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& folders,
+                                               const std::string& programDirectory) {
+    std::vector<std::string> told;
+    std::vector<std::string> stored;  // "NAME" In FOLDER
+    std::vector<std::string> keptAside;
+    std::set<std::string> seen;  // a step of two folders is found in each
+    const auto receives = [&](const NoteSettlement& note) {
+        // A receive's step changes a receive's own file in the program folder.
+        return std::any_of(note.Files.begin(), note.Files.end(), [&](const StepFile& f) {
+            const std::string name = BaseName(f.Target);
+            return SameFolder(ParentPath(f.Target), programDirectory) &&
+                   (IsWorkFileOfAReceive(name) || EqualsIgnoreCase(name, kReceiveLogNoteFile) ||
+                    EqualsIgnoreCase(name, BaseName(DialogTargetPath(JoinPath(programDirectory, kCommsTempFile)))));
+        });
+    };
+    for (const std::string& folder : folders) {
+        if (folder.empty() || !DirectoryExists(folder)) continue;
+        for (const NoteSettlement& note : SettleFolder(folder).Notes) {
+            if (note.What != NoteSettlement::Outcome::Completed || !seen.insert(note.Step + "\n" + note.Note).second) continue;
+            if (!receives(note)) {
+                told.push_back(SettlementText(note));
+                continue;
+            }
+            // Told by what became of the programs, never by the receive's own files.
+            for (const StepFile& f : note.Files) {
+                if (f.What != StepFile::Change::Replace) continue;
+                const std::string name = BaseName(f.Target);
+                const std::string upper = ToUpper(name);
+                if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".PRG") == 0 && !IsWorkFileOfAReceive(name))
+                    stored.push_back(Quoted(name.substr(0, name.size() - 4)) + " In " + BaseName(ParentPath(f.Target)));
+                else if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ToUpper(kKeptAsideExtension)) == 0)
+                    keptAside.push_back(f.Target);
+            }
+        }
+    }
+    if (!stored.empty()) {
+        const std::size_t named = std::min<std::size_t>(stored.size(), 3);
+        std::string list;
+        for (std::size_t i = 0; i < named; ++i) list += (i == 0 ? "" : ", ") + stored[i];
+        if (stored.size() > named) list += " And " + std::to_string(stored.size() - named) + " More";
+        told.push_back("Received Programs Stored !\n\n" + std::string(stored.size() == 1 ? "A Program" : "Programs") +
+                       " Received Whole, Whose Store Was Cut Off When The Front End Ended, " +
+                       (stored.size() == 1 ? "Was" : "Were") + " Stored At This Start: " + list + ".");
+    }
+    if (!keptAside.empty()) {
+        std::string text = "Incomplete Data Received !\n\nWhat Was Being Kept Aside When The Front End Ended Was Kept At This Start:";
+        for (const std::string& kept : keptAside) text += "\n" + kept;
+        told.push_back(text);
+    }
+    return told;
+}
+
 bool ReceiveFiler::Place::SamePort(int other) const {
     if (other < 1 || port < 1 || !suite) return false;
     if (other == port) return true;

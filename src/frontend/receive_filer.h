@@ -123,6 +123,15 @@ std::string PortWaitingText();
 // receive's, and not this one's to touch.
 bool InUseByAReceive(const std::string& path);
 
+// A start, before anything else settles `folders`: every note there is settled (of any kind),
+// and what was completed told in the user's words, for the front end's notice: a receive's step
+// by the programs it stored and what it kept aside (the name and the folder), never by the
+// receive's own files; a step of another kind as the journal tells it. A receive's step that
+// changed nothing yet, or only the receive's own files, is the receive's to file and tell. Notes
+// that stand are left to the caller's settlement, which names them.
+std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& folders,
+                                               const std::string& programDirectory);
+
 class ReceiveFiler {
 public:
     // What the filer files with: the suite as the window last showed it, the background's port.

@@ -32,6 +32,7 @@
 #include "fixtures/temp_dir.h"
 #include "background_on_com5.h"
 #include "frontend/background_receive.h"
+#include "frontend/front_end_settings.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"
 #include "platform/atomic_file.h"
@@ -650,6 +651,46 @@ TEST(FilerStepsTest, ARestADeathCutIsKeptUnderItsTransfersName) {
                                                                          {"CUT Rest 2.rcv", restAfter},
                                                                          {"New Program 1.prg", "%\r\nN9\r\n%\r\n"}}));
     EXPECT_TRUE(w.LeftInProgramFolder().empty()) << ::testing::PrintToString(w.LeftInProgramFolder());
+}
+
+// A store cut off by a death after its step was taken (at its first rename): the next start
+// listens without asking anything first, and tells in the notice, once the receive listens, which
+// program was stored, never the receive's own files.
+TEST(FilerStepsTest, AStoreCutOffIsToldByItsProgramAtTheNextStartWithoutABox) {
+    World w;
+    test::ForkedChild frontEnd([&] {
+        w.line.SendAt(10, Header("K023") + "%\r\nN1 X23\r\n%\r\n");
+        auto receive = w.StartFrontEnd();
+        w.RunPortUntil(*receive, 300);
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::BeforeRename && BaseName(target) == "K023.prg") ::kill(::getpid(), SIGKILL);
+        });
+        receive->Filer().Step();
+        return 0;
+    });
+    ASSERT_EQ(frontEnd.Wait().Signal, SIGKILL);
+    Suite next;
+    next.StartDirectory = w.tree.ProgramDirectory();
+    test::ScriptedUi ui;
+    bool listening = false;
+    std::vector<std::string> notice;
+    const Status started = LoadSettings(next, ui, [&] { listening = true; },
+                                        [&](const std::vector<std::string>& texts) {
+                                            EXPECT_TRUE(listening) << "told before the receive listens";
+                                            notice.insert(notice.end(), texts.begin(), texts.end());
+                                        });
+    ASSERT_TRUE(started.Ok) << started.Text();
+    EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.Texts());
+    ASSERT_EQ(notice.size(), 1u) << ::testing::PrintToString(notice);
+    EXPECT_EQ(notice[0], "Received Programs Stored !\n\nA Program Received Whole, Whose Store Was Cut Off When The Front End "
+                         "Ended, Was Stored At This Start: \"K023\" In Tarnivex.");
+    EXPECT_EQ(ReadFileBytes(w.Job() + "K023.prg").value_or("<missing>"), "%\r\nN1 X23\r\n%\r\n");
+    // The receive, started, logs it once and stores nothing again.
+    auto receive = w.StartFrontEnd();
+    w.RunUntil(*receive, 500);
+    EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{"K023.prg", "%\r\nN1 X23\r\n%\r\n"}}));
+    EXPECT_EQ(w.Log(), "K023 in Tarnivex for Punch One 20 Station\r\n");
+    EXPECT_TRUE(receive->PendingMessages.empty()) << ::testing::PrintToString(receive->PendingMessages);
 }
 
 int takesSeen = 0;
