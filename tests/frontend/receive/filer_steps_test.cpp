@@ -130,6 +130,10 @@ TEST(KeptNamesTest, ARestsNameIsNeverAnotherProgramsPart) {
         {{"CUT REST 2.RCV"}, "CUT", "CUT 2", "CUT Rest"},
         {{"RECEIVED.RCV", "RECEIVED 2.RCV"}, "Received", "Received 3", "Received Rest"},
         {{"RESTLESS.RCV"}, "Rest", "Rest", "Rest Rest"},
+        // A program named like CUT's rest is stored there: the rest goes where it cannot be read
+        // as that program's.
+        {{"CUT REST.PRG"}, "CUT", "CUT", "CUT Rest 2"},
+        {{"CUT REST.PRG", "CUT REST 2.PRG"}, "CUT", "CUT", "CUT Rest 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base + " beside " + std::to_string(c.there.size()) + " files");
@@ -189,6 +193,8 @@ TEST(FilerStepsTest, ACutProgramNamedLikeARestIsNeverTakenForOne) {
          {{"CUT.rcv", cut}, {"CUT Rest.rcv", cutRest}, {"CUT Rest (2).rcv", other}, {"CUT Rest (2) Rest.rcv", otherRest}}},
         {"CUT Rest first", {other, otherRest, cut, cutRest},
          {{"CUT Rest.rcv", other}, {"CUT Rest Rest.rcv", otherRest}, {"CUT 2.rcv", cut}, {"CUT 2 Rest.rcv", cutRest}}},
+        {"a whole CUT Rest stored first", {Header("CUT Rest") + "%\r\nN1 Y1\r\n%\r\n", cut, cutRest},
+         {{"CUT Rest.prg", "%\r\nN1 Y1\r\n%\r\n"}, {"CUT.rcv", cut}, {"CUT Rest 2.rcv", cutRest}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
