@@ -2640,7 +2640,7 @@ void ScheduleRun::CheckDisk() {
             keptFolder.clear();
             continue;
         }
-        const ReceivedProgram header = MakeReceivedProgram(h.content, false);
+        const ReceivedProgram header = MakeReceivedProgram(h.content, false, u.framing.Dropped, u.framing.ModeThreeHeader);
         const std::string own = AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
         const bool cut = u.span.Kind == SpanKind::Incomplete;
         std::string kept = h.content;
@@ -2670,7 +2670,14 @@ void ScheduleRun::CheckDisk() {
             continue;
         }
         const std::string base = !u.name.empty() ? u.name : own;
-        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, jobFolders,
+        // What no dialog named goes where its header points, as it would have gone whole.
+        Folders keptIn = jobFolders;
+        if (u.name.empty() && u.span.Kind != SpanKind::Rest) {
+            keptIn = programFolders(header, suites);
+            for (const std::string& f : jobFolders)
+                if (std::find(keptIn.begin(), keptIn.end(), f) == keptIn.end()) keptIn.push_back(f);
+        }
+        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, keptIn,
                                         [&](const std::string& file) { return keptUnder(file, base); }, kept);
         if (cut && !folder.empty()) {
             keptBase = stemOf(foundFile);
