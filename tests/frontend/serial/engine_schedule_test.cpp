@@ -150,8 +150,8 @@ std::string StripLeader(const std::string& bytes) {
 }
 
 // The name data kept aside go under: the header's, else "Received".
-std::string KeptBaseOf(const std::string& bytes) {
-    const ReceivedProgram header = MakeReceivedProgram(bytes, false);
+std::string KeptBaseOf(const std::string& bytes, const FramerSettings& framing) {
+    const ReceivedProgram header = MakeReceivedProgram(bytes, false, framing.Dropped, framing.ModeThreeHeader);
     return AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
 }
 
@@ -2536,17 +2536,27 @@ void ScheduleRun::CheckDisk() {
             if (!h.roomUnlimited) {
                 // Read while the disk was full: kept as far as the disk took it, the rest of it
                 // never written and taken by the death.
-                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content);
-                const std::string folder = keptBase.empty() ? jobFolders.back() : keptFolder;
+                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content, framing_);
+                // A transfer of its own goes where its header points, else to the job folder.
+                Folders candidates{keptBase.empty() ? jobFolders.back() : keptFolder};
+                if (keptBase.empty() && u.name.empty())
+                    candidates.insert(candidates.begin(),
+                                      programFolders(MakeReceivedProgram(h.content, false, framing_.Dropped, framing_.ModeThreeHeader),
+                                                     {suites.back()}).front());
                 const std::string whole = StripLeader(h.content);
-                auto it = pool.lower_bound(folder);
-                for (; it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
-                    const std::string file = it->first.substr(folder.size());
-                    const std::string held = StripLeader(it->second);
-                    // Named by what reached the disk: the header's name may be in what did not.
-                    const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second)) ||
-                                       (!keptBase.empty() && restName(file));
-                    if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
+                std::string folder;
+                auto it = pool.end();
+                for (const std::string& candidate : candidates) {
+                    folder = candidate;
+                    for (it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
+                        const std::string file = it->first.substr(folder.size());
+                        const std::string held = StripLeader(it->second);
+                        // Named by what reached the disk: the header's name may be in what did not.
+                        const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second, framing_)) ||
+                                           (!keptBase.empty() && restName(file));
+                        if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
+                    }
+                    if (it != pool.end() && it->first.rfind(folder, 0) == 0) break;
                 }
                 if (it != pool.end() && it->first.rfind(folder, 0) == 0) {
                     const std::string file = it->first.substr(folder.size());
@@ -2594,8 +2604,16 @@ void ScheduleRun::CheckDisk() {
                     continue;
                 }
                 // The tail is the transfer the dialog was receiving: under the name typed.
-                const std::string own = i + 1 == spans.size() && !u.name.empty() ? u.name : KeptBaseOf(bytes);
-                const std::string folder = take("what a death cut " + at, Folders{jobFolders.back()},
+                const bool typedName = i + 1 == spans.size() && !u.name.empty();
+                const std::string own = typedName ? u.name : KeptBaseOf(bytes, framing_);
+                // Else where its header points, as the next start would have stored it whole.
+                Folders keptIn{jobFolders.back()};
+                if (!typedName) {
+                    keptIn = programFolders(MakeReceivedProgram(bytes, false, framing_.Dropped, framing_.ModeThreeHeader),
+                                            {suites.back()});
+                    if (std::find(keptIn.begin(), keptIn.end(), jobFolders.back()) == keptIn.end()) keptIn.push_back(jobFolders.back());
+                }
+                const std::string folder = take("what a death cut " + at, keptIn,
                                                 [&](const std::string& file) { return keptUnder(file, own); }, bytes, true);
                 keptBase = folder.empty() ? std::string() : stemOf(foundFile);
                 keptFolder = folder;
