@@ -9,6 +9,10 @@
 // there is no thread and the caller files what was handed over (a test on a simulated line and
 // a clock it drives). Nothing here shows a box: what the window shows of it (messages, the
 // panel, a lost port) waits as News until the window takes it.
+//
+// Its rooms: the queue, its thread and the news (receive_filer.cpp); the steps that store and
+// keep, the whole programs handed over together stored as one (receive_store.cpp); what a start
+// finds a death left (receive_recovery.cpp); the names it gives and reads (receive_names.h).
 #pragma once
 
 #include <sys/types.h>
