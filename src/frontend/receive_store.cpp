@@ -489,7 +489,7 @@ std::size_t ReceiveFiler::StoreTogether(const std::vector<PortUnit>& units, std:
     AfterStep(lock, folders, wrote);
     // Failed: every file as it was; each is filed alone, and told as it fails.
     if (!made) return 0;
-    WriteNotedLogLine();
+    // Told as the programs are in place, before their lines go to the log.
     for (std::size_t i = 0; i < group.size(); ++i) {
         const One& one = group[i];
         if (storedAs) storedAs->push_back(named[i].name);
@@ -504,6 +504,7 @@ std::size_t ReceiveFiler::StoreTogether(const std::vector<PortUnit>& units, std:
             Tell(text);
         }
     }
+    WriteNotedLogLine();
     return group.size();
 }
 
