@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/step_journal.h"
 #include "platform/ui.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 
@@ -64,6 +65,36 @@ void ShowLogged(PortOwner* port) {
     if (auto* background = dynamic_cast<BackgroundReceive*>(port->Holder())) background->FillReceiveList();
 }
 
+// Where no waiting window can be shown, the store waits for a front end's background receive
+// without asking whether to go on waiting: that receive's steps end by themselves. Other boxes
+// are the user's.
+class PatientWithTheFiler : public Ui {
+public:
+    explicit PatientWithTheFiler(Ui& inner) : inner_(inner) {}
+    MessageAnswer ShowMessage(const Message& message) override {
+        if (message.buttons == MessageButtons::RetryCancel && message.text.rfind("Waiting For ", 0) == 0 &&
+            message.text.find(" Background Receive: ") != std::string::npos && looks_ < kMostLooks) {
+            ++looks_;
+            inner_.WaitForEvents(kLookMs);
+            return MessageAnswer::Retry;
+        }
+        return inner_.ShowMessage(message);
+    }
+    void ShowProgress(const std::string& caption) override { inner_.ShowProgress(caption); }
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
+    void HideProgress() override { inner_.HideProgress(); }
+    void ProcessEvents() override { inner_.ProcessEvents(); }
+    void WaitForEvents(int milliseconds) override { inner_.WaitForEvents(milliseconds); }
+    void Beep() override { inner_.Beep(); }
+    void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
+
+private:
+    static constexpr int kLookMs = 100;
+    static constexpr int kMostLooks = 600;  // a minute, then the user is asked
+    Ui& inner_;
+    int looks_ = 0;
+};
+
 }  // namespace
 
 ReceiveStoreResult StoreReceivedFile(const Suite& suite, Ui& ui, const std::string& workFile,
@@ -81,7 +112,9 @@ ReceiveStoreResult StoreReceivedFile(const Suite& suite, Ui& ui, const std::stri
         // it goes dropped, and its log line noted, together: a death between is completed at the
         // next start, never stored twice nor kept as cut.
         const std::string folder = directoryPath.substr(0, directoryPath.size() - 1);
-        const PartStepEnd end = MakePartStep(ui, "Store Received Program " + name, {folder, programDirectory}, [&]() -> Result<PartStep> {
+        PatientWithTheFiler patient(ui);
+        Ui& waits = WaitWindowOf(ui) ? ui : patient;
+        const PartStepEnd end = MakePartStep(waits, "Store Received Program " + name, {folder, programDirectory}, [&]() -> Result<PartStep> {
             // A line noted before goes first: the note is this step's.
             if (Status earlier = WriteNotedLine(programDirectory); !earlier) return earlier;
             PartStep step;
