@@ -399,7 +399,8 @@ std::string KeptStem(const std::set<std::string>& names, const std::string& base
 std::string RestName(const std::set<std::string>& names, const std::string& stem) {
     for (int k = 1; k <= 99999; ++k) {
         const std::string name = stem + " Rest" + (k == 1 ? std::string() : " " + std::to_string(k));
-        if (!Has(names, name + kKeptAsideExtension)) return name;
+        // A program stored under that name would read as the one whose part the rest is.
+        if (!Has(names, name + kKeptAsideExtension) && !Has(names, name + ".prg")) return name;
     }
     return {};
 }

@@ -142,8 +142,9 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, 
 // The names of what is no whole program, kept aside in a folder whose names (in capitals) are
 // `names`: the stem a transfer's first part goes under ("<stem>.rcv"; "" when none is free), and
 // the name of the next rest of the transfer kept under `stem` ("<stem> Rest", "<stem> Rest 2",
-// ...). A stem is never read as another's rest: where `base` would be ("CUT Rest" beside
-// "CUT.rcv"), it is numbered "CUT Rest (2)".
+// ...), never the name of a program stored there ("CUT Rest.prg": the rest is "CUT Rest 2"). A
+// stem is never read as another's rest: where `base` would be ("CUT Rest" beside "CUT.rcv"), it
+// is numbered "CUT Rest (2)".
 std::string KeptStem(const std::set<std::string>& names, const std::string& base);
 std::string RestName(const std::set<std::string>& names, const std::string& stem);
 

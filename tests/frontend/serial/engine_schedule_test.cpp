@@ -152,8 +152,8 @@ std::string StripLeader(const std::string& bytes) {
 }
 
 // The name data kept aside go under: the header's, else "Received".
-std::string KeptBaseOf(const std::string& bytes) {
-    const ReceivedProgram header = MakeReceivedProgram(bytes, false);
+std::string KeptBaseOf(const std::string& bytes, const FramerSettings& framing) {
+    const ReceivedProgram header = MakeReceivedProgram(bytes, false, framing.Dropped, framing.ModeThreeHeader);
     return AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
 }
 
@@ -2564,17 +2564,27 @@ void ScheduleRun::CheckDisk() {
             if (!h.roomUnlimited) {
                 // Read while the disk was full: kept as far as the disk took it, the rest of it
                 // never written and taken by the death.
-                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content);
-                const std::string folder = keptBase.empty() ? jobFolders.back() : keptFolder;
+                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content, framing_);
+                // A transfer of its own goes where its header points, else to the job folder.
+                Folders candidates{keptBase.empty() ? jobFolders.back() : keptFolder};
+                if (keptBase.empty() && u.name.empty())
+                    candidates.insert(candidates.begin(),
+                                      programFolders(MakeReceivedProgram(h.content, false, framing_.Dropped, framing_.ModeThreeHeader),
+                                                     {suites.back()}).front());
                 const std::string whole = StripLeader(h.content);
-                auto it = pool.lower_bound(folder);
-                for (; it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
-                    const std::string file = it->first.substr(folder.size());
-                    const std::string held = StripLeader(it->second);
-                    // Named by what reached the disk: the header's name may be in what did not.
-                    const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second)) ||
-                                       (!keptBase.empty() && restName(file));
-                    if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
+                std::string folder;
+                auto it = pool.end();
+                for (const std::string& candidate : candidates) {
+                    folder = candidate;
+                    for (it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
+                        const std::string file = it->first.substr(folder.size());
+                        const std::string held = StripLeader(it->second);
+                        // Named by what reached the disk: the header's name may be in what did not.
+                        const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second, framing_)) ||
+                                           (!keptBase.empty() && restName(file));
+                        if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
+                    }
+                    if (it != pool.end() && it->first.rfind(folder, 0) == 0) break;
                 }
                 if (it != pool.end() && it->first.rfind(folder, 0) == 0) {
                     const std::string file = it->first.substr(folder.size());
@@ -2622,8 +2632,16 @@ void ScheduleRun::CheckDisk() {
                     continue;
                 }
                 // The tail is the transfer the dialog was receiving: under the name typed.
-                const std::string own = i + 1 == spans.size() && !u.name.empty() ? u.name : KeptBaseOf(bytes);
-                const std::string folder = take("what a death cut " + at, Folders{jobFolders.back()},
+                const bool typedName = i + 1 == spans.size() && !u.name.empty();
+                const std::string own = typedName ? u.name : KeptBaseOf(bytes, framing_);
+                // Else where its header points, as the next start would have stored it whole.
+                Folders keptIn{jobFolders.back()};
+                if (!typedName) {
+                    keptIn = programFolders(MakeReceivedProgram(bytes, false, framing_.Dropped, framing_.ModeThreeHeader),
+                                            {suites.back()});
+                    if (std::find(keptIn.begin(), keptIn.end(), jobFolders.back()) == keptIn.end()) keptIn.push_back(jobFolders.back());
+                }
+                const std::string folder = take("what a death cut " + at, keptIn,
                                                 [&](const std::string& file) { return keptUnder(file, own); }, bytes, true);
                 keptBase = folder.empty() ? std::string() : stemOf(foundFile);
                 keptFolder = folder;
@@ -2668,7 +2686,7 @@ void ScheduleRun::CheckDisk() {
             keptFolder.clear();
             continue;
         }
-        const ReceivedProgram header = MakeReceivedProgram(h.content, false);
+        const ReceivedProgram header = MakeReceivedProgram(h.content, false, u.framing.Dropped, u.framing.ModeThreeHeader);
         const std::string own = AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
         const bool cut = u.span.Kind == SpanKind::Incomplete;
         std::string kept = h.content;
@@ -2698,7 +2716,14 @@ void ScheduleRun::CheckDisk() {
             continue;
         }
         const std::string base = !u.name.empty() ? u.name : own;
-        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, jobFolders,
+        // What no dialog named goes where its header points, as it would have gone whole.
+        Folders keptIn = jobFolders;
+        if (u.name.empty() && u.span.Kind != SpanKind::Rest) {
+            keptIn = programFolders(header, suites);
+            for (const std::string& f : jobFolders)
+                if (std::find(keptIn.begin(), keptIn.end(), f) == keptIn.end()) keptIn.push_back(f);
+        }
+        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, keptIn,
                                         [&](const std::string& file) { return keptUnder(file, base); }, kept);
         if (cut && !folder.empty()) {
             keptBase = stemOf(foundFile);
