@@ -88,6 +88,8 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
             if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
             if (remedy.Chosen == RemedyChoice::PutOldBack)
                 Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
+            else if (remedy.SettledHere)
+                Tell(ui, "Unable To Settle " + note.Note + " Here !\n\n" + remedy.Done.Text(), true);
             else
                 Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + remedy.Done.Text(), true);
         }
@@ -135,6 +137,19 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
         older.insert(older.end(), notes.begin(), notes.end());
     }
     return TellSettlements(ui, found, older, false);
+}
+
+StepUnderWayWait::~StepUnderWayWait() { Stop(); }
+
+void StepUnderWayWait::Stop() {
+    if (wait_) wait_->Stop();
+}
+
+bool StepUnderWayWait::Turn(Ui& ui, const NoteSettlement& underWay) {
+    if (!wait_) wait_.emplace(&ui);
+    const LockOwner maker{underWay.Process, underWay.Started, underWay.Step, underWay.Computer};
+    const std::string folder = ParentPath(underWay.Note);
+    return wait_->Turn([&] { return FolderWaitText(maker, folder); });
 }
 
 void HeldFolders::Release() {

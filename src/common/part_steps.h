@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/status.h"
 #include "platform/step_journal.h"
+#include "platform/turn_wait.h"
 
 namespace tarnivex {
 
@@ -24,6 +26,24 @@ class Ui;
 // step there. Shows boxes: called while no folder's lock is held. A step that another program
 // is still making there is its maker's: a step here waits for the folder's lock.
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders);
+
+// The wait for a step that another program is making in a folder without the folder's lock (its
+// note held), a turn at a time, the folders let go meanwhile: the one wait (TurnWait), its maker
+// named.
+class StepUnderWayWait {
+public:
+    StepUnderWayWait() = default;
+    StepUnderWayWait(const StepUnderWayWait&) = delete;
+    StepUnderWayWait& operator=(const StepUnderWayWait&) = delete;
+    ~StepUnderWayWait();
+    // One turn of the wait for the step `underWay` names; false where the user gave up.
+    bool Turn(Ui& ui, const NoteSettlement& underWay);
+    // The waiting window, where shown, goes.
+    void Stop();
+
+private:
+    std::optional<TurnWait> wait_;
+};
 
 // What one step does to parts: files that get new content and files that go, in any folders.
 struct PartStep {

@@ -129,7 +129,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
                     continue;
                 }
                 const ProcessIdentity self = OwnIdentity();
-                sibling = LockOwner{self.Process, self.Started, it->second.Holder, self.Computer};
+                sibling = LockOwner{self.Process, self.Started, it->second.Holder, ComputerMark(self)};
             }
         }
         if (sibling) {
