@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -184,6 +185,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
     // One wait, whatever holds the step up: another program's lock on a folder, its turn on a
     // file, or a step it makes there under its files' turns alone.
     TurnWait wait(&ui);
+    bool turnWaitTold = false;
     const auto gaveUp = [&] {
         Release();
         end.Told = true;
@@ -222,6 +224,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         }
         if (!busy.empty()) {
             Release();
+            if (!std::exchange(turnWaitTold, true)) TellRewriteWait(busy);
             if (!wait.Turn([&] { return RewriteWaitText(RewriteTurnHolder(busy), ResolvedOrGiven(busy)); })) return gaveUp();
             continue;
         }

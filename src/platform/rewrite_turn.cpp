@@ -36,7 +36,7 @@ struct TurnLooker {
         }
         if (!Told) {
             Told = true;
-            if (const RewriteWaitObserver observer = waitObserver.load()) observer(ResolveExisting(Path));
+            TellRewriteWait(Path);
         }
         return TurnLook::Held;
     }
@@ -71,6 +71,10 @@ RewriteTurnEnd TakeRewriteTurn(RewriteLock& lock, const std::string& path, std::
 }
 
 void SetRewriteWaitObserver(RewriteWaitObserver observer) { waitObserver.store(observer); }
+
+void TellRewriteWait(const std::string& path) {
+    if (const RewriteWaitObserver observer = waitObserver.load()) observer(ResolveExisting(path));
+}
 
 std::optional<TurnHolder> RewriteTurnHolder(const std::string& path) {
     struct stat st {};

@@ -55,5 +55,8 @@ RewriteTurn TakeRewriteTurn(RewriteLock& lock, const std::string& path, Ui& ui,
 // Test seam: told, with the file, when a turn has to wait because another program holds it.
 using RewriteWaitObserver = void (*)(const std::string& path);
 void SetRewriteWaitObserver(RewriteWaitObserver observer);
+// Tells the seam's observer, where set, that a wait for the turn of `path` begins: for a caller
+// that looks at turns itself (RewriteLock::TryLock) within a wait of its own.
+void TellRewriteWait(const std::string& path);
 
 }  // namespace tarnivex
