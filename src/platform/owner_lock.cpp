@@ -6,6 +6,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ int WriteNote(int fd, const std::string& text) {
 }
 
 bool NoRoom(int cause) { return cause == ENOSPC || cause == EDQUOT; }
+
+// Below this much room a lock that may name nobody does: its name would take a block from
+// what the holder is about to write (a first start on a nearly full disk).
+constexpr unsigned long long kRoomToSpare = 1024 * 1024;
+
+bool RoomToSpare(int fd) {
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0) return true;
+    return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= kRoomToSpare;
+}
 
 // The file as its holders name it: its folder found whatever its letter case, the file by the
 // name given, as every holder names it: no look through the folder's names, which would make
@@ -134,7 +145,12 @@ OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string
                                  "\n" + ComputerMark(self) + "\n";
         // A lock whose note says no holder would look to the holder's own children like another's:
         // they would wait for their own starter. Not written whole, it is not taken; but where
-        // the caller says so, a disk without room for the name still gives the lock, naming nobody.
+        // the caller says so, a disk without room to spare for the name still gives the lock,
+        // naming nobody.
+        if (unnamed && !RoomToSpare(fd_) && ::ftruncate(fd_, 0) == 0) {
+            named_ = false;
+            return Outcome::Taken;
+        }
         if (const int cause = WriteNote(fd_, text); cause != 0) {
             if (unnamed && NoRoom(cause) && ::ftruncate(fd_, 0) == 0) {
                 named_ = false;

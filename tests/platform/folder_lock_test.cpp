@@ -214,9 +214,9 @@ TEST(FolderLock, AHolderInAnotherProcessTableIsNamedAsItsLockFileSays) {
     EXPECT_EQ(holder.Wait(), ProcessEnd{});
 }
 
-// A disk with no room left, or only a page: the lock is taken all the same (without room, its
-// file names nobody), and a program that meets it names the holder: from the system's table of
-// locks where the file cannot.
+// A disk with no room left, or only a page: the lock is taken all the same, its file naming
+// nobody so that it takes none of the room its holder is about to need, and a program that meets
+// it names the holder from the system's table of locks.
 TEST(FolderLock, OnAFullDiskTheLockIsTakenAndItsHolderNamed) {
     ASSERT_EQ(::geteuid(), 0u) << "mounting a small disk needs root's rights, which the tests have";
     for (const std::size_t left : {std::size_t{0}, std::size_t{4096}}) {
@@ -230,13 +230,13 @@ TEST(FolderLock, OnAFullDiskTheLockIsTakenAndItsHolderNamed) {
                        "not taken: " + lock.Failure().Text()))
                 return 11;
             if (!Check(HoldsFolderLock(disk), "not held")) return 12;
+            if (!Check(FileSize(LockFile(disk)) == 0, "the lock's file takes room")) return 15;
             const int self = CurrentProcess();
             ForkedChild other([&] {
                 FolderLock mine;
                 if (!Check(mine.TryTake({disk}, "Tarnivex32: Copy") == FolderLock::Outcome::HeldByAnother, "not held")) return 20;
                 const std::string text = FolderWaitText(mine.Holder(), mine.HeldFolder());
-                const std::string named = left == 0 ? ProcessName(self) : "Tarnivex32: Delete PLATE";
-                return Check(text == "Waiting For " + named + " (process " + std::to_string(self) + ") To Finish In " + disk,
+                return Check(text == "Waiting For " + ProcessName(self) + " (process " + std::to_string(self) + ") To Finish In " + disk,
                              "waits saying: " + text)
                            ? 0
                            : 21;
