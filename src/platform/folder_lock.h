@@ -38,8 +38,8 @@ public:
     // told which program holds it and may give up (Cancel in the waiting window; without one, a
     // question whose default gives up, for a program nobody watches). No lock is held while the
     // user is asked. Failed: a lock that cannot be taken (Failure()). A lock file that has no
-    // room for its holder's name (or a disk under a megabyte left) still gives the lock, naming
-    // nobody: whoever waits learns the holder from the system's table of locks.
+    // room for its holder's name still gives the lock: whoever waits learns the holder from the
+    // system's table of locks.
     Outcome Take(const std::vector<std::string>& folders, const std::string& holder, Ui& ui);
     void Release();
     bool Held() const { return !held_.empty(); }
