@@ -190,6 +190,15 @@ void PortEngine::Shut(bool drain) {
         if (!rest.empty()) chunks_.push_back({std::move(rest), clock_.Now()});
     }
     Deliver();
+    // What came while that was put on disk is read right before the close, and framed after it:
+    // nothing comes between the last read and the close to be dropped with the line.
+    std::string last;
+    if (line_.IsOpen() && (holdReading_ || !rawJob_)) last = line_.ReadAll();
+    line_.SetEventHandler(nullptr);
+    if (line_.IsOpen() && inJob_) droppedAtClose_ = drain ? 0 : line_.OutBufferCount();
+    if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
+    if (!last.empty()) chunks_.push_back({std::move(last), clock_.Now()});
+    if (!chunks_.empty()) Deliver();
     cutUnit_ = framer_.InTransfer() ? framer_.OpenUnit() : 0;
     {
         std::lock_guard lock(mutex_);
@@ -201,9 +210,6 @@ void PortEngine::Shut(bool drain) {
         std::lock_guard lock(mutex_);
         book_.Closed(closing_);
     }
-    line_.SetEventHandler(nullptr);
-    if (line_.IsOpen() && inJob_) droppedAtClose_ = drain ? 0 : line_.OutBufferCount();
-    if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
     spool_.Close();
 }
 
@@ -576,6 +582,18 @@ std::uint64_t PortEngine::Continue() {
     std::uint64_t unit = 0;
     (void)thread_.Call([this, &unit] { unit = framer_.Continue(clock_.Now()); }, "to take what comes next as the rest");
     return unit;
+}
+
+void PortEngine::Mark(const std::function<void(std::uint64_t unitComing)>& mark) {
+    bool marked = false;
+    (void)thread_.Call([&] {
+        Deliver();
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        marked = true;
+        mark(framer_.OpenUnit());
+    }, "to mark what has come so far");
+    if (!marked) mark(0);
 }
 
 void PortEngine::UpdateClaim() {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files/job_directories.h"
 #include "common/suite_config.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
@@ -565,6 +566,25 @@ TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
     EXPECT_TRUE(background.PendingMessages.empty());
     Feed("2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N12\r\n%\r\n");
+}
+
+// File > Select Machine while a program without a header comes in: the port stays open, so
+// nothing the control sends meanwhile is lost; the program is stored whole in the folder of the
+// machine it began under, and the next goes by the machine chosen.
+TEST_F(BackgroundTest, AnotherMachineChosenWhileAProgramComesInLosesNoneOfIt) {
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "COMBI1/Tarnivex"));
+    Open();
+    Feed("%\r\nN1 X1.000\r\nN2 Y2");
+    ASSERT_TRUE(background.Collecting());
+    const Status changed = ChangeMachine(suite, 2, {[] {}, [&] { background.OpenBackgroundReceive(); }});
+    ASSERT_TRUE(changed.Ok) << changed.Text();
+    ASSERT_EQ(suite.MachineStem, "COMBI1");
+    Feed("12.0\r\nN3 M30\r\n%\r\n");
+    Feed("N7\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X1.000\r\nN2 Y212.0\r\nN3 M30\r\n%\r\n");
+    EXPECT_EQ(Job("COMBI1", "Tarnivex", "New Program 1.prg"), "N7\r\n%\r\n");
+    EXPECT_EQ(test::FilesWith(tree.JobRoot() + "PUNCH1/Tarnivex/", ".rcv"), std::vector<std::string>{});
+    EXPECT_EQ(background.PendingMessages, std::vector<std::string>{});
 }
 
 TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
