@@ -182,6 +182,8 @@ public:
 
 private:
     class JobLine;
+    // The engine reads every byte itself: a receive event for each.
+    static SerialOptions Reading(SerialOptions options);
     struct Chunk {
         std::string bytes;
         TransferClock::time_point at;
