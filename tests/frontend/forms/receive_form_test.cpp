@@ -398,7 +398,7 @@ TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransfer
     // Listening again on the port the dialog gave back.
     control.Send("N9\r\n%");
     // Filed, then shown in the panel at the window's next turn.
-    EventsUntil([&] { return window->ReceiveList->count() >= 1; });
+    EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 1; });
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
     EXPECT_EQ(window->ReceiveList->count(), 1);
     EXPECT_TRUE(window->ReceiveFrame->isVisibleTo(window.get()));
@@ -421,6 +421,8 @@ TEST_F(ReceiveFormTest, OnAnotherPortTheBackgroundReceiveGoesOnDuringTheTransfer
         }
     });
     EXPECT_EQ(Job("PART7.prg"), "N1\r\nN2\r\nN3\r\n%\r\n");
+    // The background's filer stores it in its own time.
+    EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg"); });
     EXPECT_EQ(Job("New Program 1.prg"), "B1\r\n%\r\n");
     EXPECT_TRUE(BackgroundOpen());
 }
@@ -469,7 +471,7 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
         sentDuringTheBox = true;
         // The box is up: the control sends its next program meanwhile.
         control.Send("N9\r\n%");
-        EventsUntil([&] { return window->ReceiveList->count() >= 1; });
+        EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 1; });
     };
     Receive(form, "PART6", &script);
     ui.onMessage = nullptr;
@@ -592,7 +594,7 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         form->ReceiveCombo->setEditText("MIDY");
         bool nextSent = false;
         std::string waiting;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         ui.onEvents = ui.onWait = [&] {
             if (std::chrono::steady_clock::now() > deadline) form->ReceiveAbrt_Click();
             if (sent < slow3.size()) {
