@@ -82,8 +82,8 @@ std::string BackgroundReceive::MachineOf(const Suite& suite) {
 }
 
 void BackgroundReceive::UseSuite(bool reopened) {
-    // Another machine is taken up as the receive opens again under it: until then what comes
-    // goes where the transfer began, both halves of one cut by the change included.
+    // Another machine is taken up once the receive is told of it (OpenBackgroundReceive): until
+    // then what comes goes where it would have gone.
     if (!reopened && MachineOf(suite_) != openedUnder_) return;
     const Suite* now = given_.get();
     if (!reopened && now && givenPort_ == BackgroundPort && now->JobDirectory == suite_.JobDirectory &&

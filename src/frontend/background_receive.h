@@ -205,7 +205,8 @@ private:
     void SyncEngines();
     void UseSuite(bool reopened);
     // New settings for the port already open, taken up without closing it; false when the
-    // receive must open again (another port or machine, settings that cannot be read).
+    // receive must open again (another port or device, settings that cannot be read). Another
+    // machine on the same port is taken up so too: what is coming in ends where it began.
     bool ApplyWithoutReopen();
     // The background's line, framing and codes as the settings file gives them (not its port).
     void TakeSettings(const CommsSettings& settings);
