@@ -397,10 +397,11 @@ TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransfer
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM3");
     // Listening again on the port the dialog gave back.
     control.Send("N9\r\n%");
-    // Filed, then shown in the panel at the window's next turn.
-    EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 1; });
+    // Filed, then shown in the panel at the window's next turn, below the dialog's program.
+    EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 2; });
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
-    EXPECT_EQ(window->ReceiveList->count(), 1);
+    ASSERT_EQ(window->ReceiveList->count(), 2);
+    EXPECT_EQ(window->ReceiveList->item(0)->text().toStdString().rfind("PART6 in ", 0), 0u);
     EXPECT_TRUE(window->ReceiveFrame->isVisibleTo(window.get()));
 }
 
@@ -471,14 +472,15 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
         sentDuringTheBox = true;
         // The box is up: the control sends its next program meanwhile.
         control.Send("N9\r\n%");
-        EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 1; });
+        EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 2; });
     };
     Receive(form, "PART6", &script);
     ui.onMessage = nullptr;
     EXPECT_TRUE(sentDuringTheBox);
     EXPECT_EQ(Job("PART6.prg"), "N1\r\n%\r\n");
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
-    EXPECT_EQ(window->ReceiveList->count(), 1);
+    // The dialog's program and the background's, each logged.
+    EXPECT_EQ(window->ReceiveList->count(), 2);
 }
 
 TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortIsToldOnceAndTheReceiveWaitsForThePort) {
