@@ -286,14 +286,21 @@ TEST_F(ReceiveFormTest, ACloseDuringTheTransferIsRefused) {
     Load();
     ReceiveForm* form = Open();
     ASSERT_NE(form, nullptr);
-    ControlScript script(control, TextSender("", "N1\r\n%", 2, 40));
     ui.Answer(MessageAnswer::Ok);
     int refused = 0;
-    Receive(form, "PART3", &script, [&] {
+    bool begun = false;
+    // The program's first line comes as the transfer starts; its mark only once three closes
+    // were refused, whatever the pace of the machine.
+    Receive(form, "PART3", nullptr, [&] {
+        if (!begun) {
+            begun = true;
+            control.Send("N1\r\n");
+        }
         if (refused < 3) {
             form->close();
             form->ReceiveCncl_Click();
             if (window->ReceiveDialog() == form && form->isVisible()) ++refused;
+            if (refused == 3) control.Send("%");
         }
     });
     EXPECT_EQ(refused, 3);
