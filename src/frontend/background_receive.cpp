@@ -11,7 +11,7 @@
 namespace tarnivex {
 
 BackgroundReceive::BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock, PortThreading threading)
-    : RcvComms(rcvComms), suite_(suite), clock_(clock), filer_(threading), engine_(rcvComms, clock, this, threading) {
+    : RcvComms(rcvComms), suite_(suite), clock_(clock), filer_(threading), engine_(rcvComms, clock, &ownSink_, threading) {
     given_ = std::make_shared<const Suite>(suite_);
     openedUnder_ = MachineOf(suite_);
     filer_.SetPlace({given_, givenPort_}, false);
@@ -82,8 +82,8 @@ std::string BackgroundReceive::MachineOf(const Suite& suite) {
 }
 
 void BackgroundReceive::UseSuite(bool reopened) {
-    // Another machine is taken up as the receive opens again under it: until then what comes
-    // goes where the transfer began, both halves of one cut by the change included.
+    // Another machine is taken up once the receive is told of it (OpenBackgroundReceive): until
+    // then what comes goes where it would have gone.
     if (!reopened && MachineOf(suite_) != openedUnder_) return;
     const Suite* now = given_.get();
     if (!reopened && now && givenPort_ == BackgroundPort && now->JobDirectory == suite_.JobDirectory &&
@@ -93,7 +93,74 @@ void BackgroundReceive::UseSuite(bool reopened) {
         return;
     given_ = std::make_shared<const Suite>(suite_);
     givenPort_ = BackgroundPort;
-    filer_.SetPlace({given_, givenPort_}, reopened);
+    MovePlace({given_, givenPort_}, reopened);
+}
+
+void BackgroundReceive::MovePlace(ReceiveFiler::Place place, bool reopened) {
+    const auto move = [&](std::uint64_t coming) {
+        std::lock_guard lock(gate_);
+        if (!nextPlace_) {
+            unitComing_ = coming;
+            passed_ = coming == 0;
+            nextReopened_ = false;
+        }
+        // A change asked for while another waits replaces it: what came before both still goes
+        // where it began.
+        nextPlace_ = std::move(place);
+        nextReopened_ = nextReopened_ || reopened;
+        TryMovePlace();
+    };
+    // Asked on the port's thread, so that no unit of its is handed over meanwhile.
+    if (engine_.Running()) engine_.Mark(move);
+    else move(0);
+}
+
+void BackgroundReceive::Hand(HandedOver handed, bool own) {
+    if (handed.unit && observer_.Taken) observer_.Taken(*handed.unit);
+    if (!handed.unit && observer_.LineFailed) observer_.LineFailed(handed.port, handed.cause, handed.transfer);
+    bool waits = false;
+    {
+        std::lock_guard lock(gate_);
+        bool last = false;
+        if (nextPlace_ && !passed_ && own && handed.unit) {
+            // The background's units up to the one that was coming in go where they began.
+            const Span& span = handed.unit->span;
+            last = span.Unit == unitComing_ && span.Last;
+            passed_ = span.Unit > unitComing_;
+        }
+        if (!nextPlace_ || !passed_) {
+            PassOn(std::move(handed));
+            passed_ = passed_ || last;
+        } else {
+            held_.push_back(std::move(handed));
+        }
+        TryMovePlace();
+        waits = !held_.empty();
+    }
+    // The window's turn passes it on once the filer is through.
+    if (waits && hooks_.Woken) hooks_.Woken();
+}
+
+void BackgroundReceive::PassOn(HandedOver handed) {
+    if (handed.unit) filer_.Take(std::move(*handed.unit));
+    else filer_.LineFailed(handed.port, handed.cause, handed.transfer);
+}
+
+void BackgroundReceive::TryMovePlace() {
+    if (!nextPlace_ || !passed_) return;
+    // Something of the place before is still to be filed.
+    if (!filer_.WaitingFor().empty()) return;
+    filer_.SetPlace(std::move(*nextPlace_), nextReopened_);
+    nextPlace_.reset();
+    while (!held_.empty()) {
+        PassOn(std::move(held_.front()));
+        held_.pop_front();
+    }
+}
+
+bool BackgroundReceive::PlaceMoving() const {
+    std::lock_guard lock(gate_);
+    return nextPlace_.has_value();
 }
 
 void BackgroundReceive::FollowSuite() { UseSuite(false); }
@@ -108,7 +175,7 @@ void BackgroundReceive::TakeSettings(const CommsSettings& settings) {
 }
 
 bool BackgroundReceive::ApplyWithoutReopen() {
-    if (!started_ || lent_ || !engine_.Running() || MachineOf(suite_) != openedUnder_) return false;
+    if (!started_ || lent_ || !engine_.Running()) return false;
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
     if (!FileExists(settingsPath)) return false;
     const auto settings = ReadCommsSettings(settingsPath, CommsLines::Lenient);
@@ -116,6 +183,9 @@ bool BackgroundReceive::ApplyWithoutReopen() {
     const auto mapped = suite_.Devices.TransferDevice(BackgroundPort);
     if (!mapped || *mapped != engine_.Device()) return false;
     TakeSettings(*settings);
+    // Another machine on the same port: the line stays open and nothing of it is lost; its
+    // framing too is taken up between programs.
+    openedUnder_ = MachineOf(suite_);
     // The engine takes them up between programs: a program coming in ends as it began.
     engine_.SetMode(PortOptions(), Framing());
     // In force before the save returns: bytes that come after it are framed by them.
@@ -211,6 +281,12 @@ void BackgroundReceive::CloseBackgroundReceive() {
     // Never opened since the start: the note a front end before it left is the start's.
     const bool ran = engine_.Running() || wasOpen;
     engine_.Close();
+    {
+        // Everything the port brought has been handed over: a change of place waits for the
+        // filer alone (an engine opened again counts its units afresh).
+        std::lock_guard lock(gate_);
+        passed_ = true;
+    }
     retrying_ = false;
     proving_ = false;
     // What the engine handed over as it closed is filed and told before the close returns.
@@ -248,6 +324,10 @@ void BackgroundReceive::Service(int milliseconds) {
     else
         filer_.WaitForNews(0);
     SyncEngines();
+    {
+        std::lock_guard lock(gate_);
+        TryMovePlace();
+    }
     Deliver();
     Retry(clock_.Now());
     Proven(clock_.Now());
@@ -256,7 +336,16 @@ void BackgroundReceive::Service(int milliseconds) {
 
 bool BackgroundReceive::WaitUntilFiled() {
     UseSuite(false);
-    const bool filed = filer_.WaitUntilFiled();
+    bool filed = filer_.WaitUntilFiled();
+    bool released = false;
+    {
+        std::lock_guard lock(gate_);
+        released = !held_.empty();
+        TryMovePlace();
+        released = released && held_.empty();
+    }
+    // What waited for the change of place is the filer's now.
+    if (filed && released) filed = filer_.WaitUntilFiled();
     Deliver();
     return filed;
 }
@@ -303,6 +392,8 @@ int BackgroundReceive::MillisecondsToDue() {
 void BackgroundReceive::ArmTimer() {
     if (!hooks_.WakeAfter) return;
     int due = MillisecondsToDue();
+    // A change of place waits for the filer: looked at again shortly.
+    if (PlaceMoving()) due = due < 0 ? kPlaceLookMs : std::min(due, kPlaceLookMs);
     // The turn that finds a reopened port back.
     if (proving_ && engine_.IsOpen()) {
         const int proven = clock_.MillisecondsTo(provenAt_);
@@ -342,14 +433,10 @@ void BackgroundReceive::SetHooks(Hooks hooks) {
     filer_.SetWoken(hooks_.Woken);
 }
 
-void BackgroundReceive::Take(PortUnit unit) {
-    if (observer_.Taken) observer_.Taken(unit);
-    filer_.Take(std::move(unit));
-}
+void BackgroundReceive::Take(PortUnit unit) { Hand({std::move(unit), 0, {}, false}, false); }
 
 void BackgroundReceive::LineFailed(int port, const std::string& cause, bool transfer) {
-    if (observer_.LineFailed) observer_.LineFailed(port, cause, transfer);
-    filer_.LineFailed(port, cause, transfer);
+    Hand({std::nullopt, port, cause, transfer}, false);
 }
 
 ReceivePanel BackgroundReceive::ClearReceiveList() { return filer_.ClearLog(suite_.ProgramDirectory); }

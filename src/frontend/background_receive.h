@@ -19,8 +19,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,8 @@ public:
     ReceiveFiler& Filer() { return filer_; }
     // A port that does not open, or is lost, is tried again this often, quietly, until it opens.
     static constexpr int kRetryMs = kPortRetryMs;
+    // A change of the filer's place that waits for the filer is looked at again this often.
+    static constexpr int kPlaceLookMs = 50;
     bool Retrying() const { return retrying_; }
     // For the status line, short enough to stand between the job directory and the machine:
     // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Waiting For COM5" (tried again
@@ -158,6 +163,37 @@ public:
     std::vector<std::string> PendingMessages;
 
 private:
+    // What the engines hand over between a change of place and its taking effect.
+    struct HandedOver {
+        std::optional<PortUnit> unit;
+        int port = 0;
+        std::string cause;
+        bool transfer = false;
+    };
+    // The background's own engine hands over through this: its units are ordered against a
+    // change of place (MovePlace).
+    class OwnSink : public ReceiveSink {
+    public:
+        explicit OwnSink(BackgroundReceive& receive) : receive_(receive) {}
+        void Take(PortUnit unit) override { receive_.Hand({std::move(unit), 0, {}, false}, true); }
+        void LineFailed(int port, const std::string& cause, bool transfer) override {
+            receive_.Hand({std::nullopt, port, cause, transfer}, true);
+        }
+
+    private:
+        BackgroundReceive& receive_;
+    };
+    // To the filer, in order; held while a change of place waits for the filer (engines' threads).
+    void Hand(HandedOver handed, bool own);
+    void PassOn(HandedOver handed);
+    // The filer files with `place` from now on: what was coming in on the background's port and
+    // what was handed over before is filed where it began, what comes after waits until the
+    // filer has filed all that.
+    void MovePlace(ReceiveFiler::Place place, bool reopened);
+    // The change of place takes effect once the filer has filed everything before it (gate_ held).
+    void TryMovePlace();
+    bool PlaceMoving() const;
+
     bool OpenPort(bool tell);
     SerialOptions PortOptions() const;
     FramerSettings Framing() const;
@@ -169,7 +205,8 @@ private:
     void SyncEngines();
     void UseSuite(bool reopened);
     // New settings for the port already open, taken up without closing it; false when the
-    // receive must open again (another port or machine, settings that cannot be read).
+    // receive must open again (another port or device, settings that cannot be read). Another
+    // machine on the same port is taken up so too: what is coming in ends where it began.
     bool ApplyWithoutReopen();
     // The background's line, framing and codes as the settings file gives them (not its port).
     void TakeSettings(const CommsSettings& settings);
@@ -184,6 +221,15 @@ private:
     Suite& suite_;
     TransferClock& clock_;
     ReceiveFiler filer_;  // before the engine, which hands it what comes until it is closed
+    // A change of place that waits: for the unit coming in on the background's port when it was
+    // asked for (unitComing_, until passed_), then for the filer to file what came before.
+    mutable std::mutex gate_;
+    std::optional<ReceiveFiler::Place> nextPlace_;
+    bool nextReopened_ = false;
+    std::uint64_t unitComing_ = 0;
+    bool passed_ = false;
+    std::deque<HandedOver> held_;
+    OwnSink ownSink_{*this};
     PortEngine engine_;
     Hooks hooks_;
     std::function<void(const std::vector<std::string>&)> linesAdded_;
@@ -200,7 +246,7 @@ private:
     std::uint64_t bytesAtReopen_ = 0;
     bool lent_ = false;        // a dialog's transfer has the port
     bool servicing_ = false;   // inside Service
-    // The place last given to the filer.
+    // The place last given to the filer (or waiting to take effect).
     std::shared_ptr<const Suite> given_;
     std::int16_t givenPort_ = 0;
     std::string openedUnder_;  // the machine the receive last opened under (MachineOf)

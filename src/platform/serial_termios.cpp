@@ -258,6 +258,8 @@ std::string LockFolder() {
 
 }  // namespace
 
+std::string SharedLockFolder() { return LockFolder(); }
+
 void SetSerialPortLockFolder(const std::string& folder) {
     std::lock_guard lock(lockFolderMutex);
     LockFolderSet() = folder;

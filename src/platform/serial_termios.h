@@ -24,6 +24,10 @@ std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int h
 // device). A second process is refused the device, told which process holds it.
 std::string SerialPortLockFile(const std::string& device);
 
+// The folder where the front ends of this computer take the locks they share: the ports', and
+// the places of their notices on the screen.
+std::string SharedLockFolder();
+
 // Test seam: the folder of the ports' lock files instead of the system's temporary folder, so
 // that a test's ports are none of another program's on the same computer ("": the system's
 // again). Set by no program.

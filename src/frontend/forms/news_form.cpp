@@ -1,5 +1,7 @@
 #include "frontend/forms/news_form.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,9 +14,24 @@
 #include <QVBoxLayout>
 
 #include "common/forms/form_rows.h"
+#include "platform/files.h"
 #include "platform/qt/qt_text.h"
+#include "platform/serial_termios.h"
 
 namespace tarnivex {
+
+namespace {
+
+// Notices of other front ends beyond this many share the last place.
+constexpr int kNoticePlaces = 8;
+// One place from the next: a title bar and a little, so that each one's title shows.
+constexpr int kNoticePlaceStep = 40;
+
+}  // namespace
+
+std::string NoticePlaceFile(int place) {
+    return JoinPath(SharedLockFolder(), "Tarnivex Notice " + std::to_string(place + 1) + ".lock");
+}
 
 NewsForm::NewsForm(QWidget* parent) : QDialog(parent) {
     setObjectName("NewsForm");
@@ -33,7 +50,10 @@ NewsForm::NewsForm(QWidget* parent) : QDialog(parent) {
     NewsList->setWordWrap(true);
     NewsList->setTextElideMode(Qt::ElideNone);
     NewsList->setAlternatingRowColors(true);
-    NewsList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A message's top is never scrolled half out of view: the list moves a message at a time.
+    NewsList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // A gap and a rule between two messages, so that each reads as one.
+    NewsList->setStyleSheet("QListWidget::item { padding: 6px 4px; border-bottom: 1px solid palette(mid); }");
     NewsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     NewsList->setResizeMode(QListView::Adjust);
     auto* buttons = new QHBoxLayout;
@@ -56,11 +76,18 @@ void NewsForm::Add(const std::vector<std::string>& texts) {
     ShowCount();
     NewsList->scrollToBottom();
     if (isVisible()) return;
-    if (!placed_) {
-        PlaceAway();
-        placed_ = true;
-    }
+    placeNumber_ = TakePlace();
+    PlaceAway();
     show();
+}
+
+int NewsForm::TakePlace() {
+    for (int place = 0; place < kNoticePlaces; ++place) {
+        // A folder that takes no lock leaves the notice at the first place.
+        if (place_.TryLock(NoticePlaceFile(place), "Background Receive") != OwnerLock::Outcome::HeldByAnother)
+            return place;
+    }
+    return kNoticePlaces - 1;
 }
 
 void NewsForm::ShowCount() {
@@ -70,6 +97,7 @@ void NewsForm::ShowCount() {
 
 void NewsForm::NewsClose_Click() {
     hide();
+    place_.Unlock();
     texts_.clear();
     NewsList->clear();
     ShowCount();
@@ -124,16 +152,29 @@ void NewsForm::PlaceAway() {
             if (place.intersects(other)) return false;
         return true;
     };
+    // A step for each notice of another front end up before this one, down and right as windows
+    // cascade (each title in view), or up and left where the screen's edge leaves more room.
+    const auto onScreen = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        return at;
+    };
+    const auto moveTo = [&](const QPoint& at) {
+        const QPoint step = QPoint(kNoticePlaceStep, kNoticePlaceStep) * placeNumber_;
+        const QPoint down = onScreen(at + step);
+        const QPoint up = onScreen(at - step);
+        move((down - at).manhattanLength() >= (up - at).manhattanLength() ? down : up);
+    };
     // Beside everything first; else over the main window but beside its dialogs.
     for (const bool overMain : {false, true}) {
         for (const QPoint& at : tries) {
             if (clear(QRect(at, size), overMain)) {
-                move(at);
+                moveTo(at);
                 return;
             }
         }
     }
-    move(tries[tries.size() - 4]);
+    moveTo(tries[tries.size() - 4]);
 }
 
 }  // namespace tarnivex

@@ -12,12 +12,19 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "platform/owner_lock.h"
+
 class QCloseEvent;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace tarnivex {
+
+// The lock file of the n-th place (from 0) of the notices up on this computer: a notice holds
+// the first place no other holds while it is up, and comes up that many steps from where the
+// first would.
+std::string NoticePlaceFile(int place);
 
 class NewsForm : public QDialog {
     Q_OBJECT
@@ -45,12 +52,17 @@ protected:
 
 private:
     // Away from every other window of the program that is up, the main window's bottom right
-    // corner first: nothing the user is about to click comes up under the pointer.
+    // corner first: nothing the user is about to click comes up under the pointer. Another
+    // front end's notice up on this computer comes up at the same spot: this one goes a step
+    // aside for each place taken before its own.
     void PlaceAway();
     void ShowCount();
+    // The first place of the notices that no other holds (its lock held until it is closed).
+    int TakePlace();
 
     std::vector<std::string> texts_;
-    bool placed_ = false;
+    OwnerLock place_;
+    int placeNumber_ = 0;
     // The window in use when news last came: a platform that makes this one active anyway gives
     // the activation back to it.
     QPointer<QWidget> inUse_;

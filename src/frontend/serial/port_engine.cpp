@@ -17,61 +17,14 @@ bool SameOptions(const SerialOptions& a, const SerialOptions& b) {
            a.receiveThreshold == b.receiveThreshold && a.discardNulls == b.discardNulls;
 }
 
-// The engine reads every byte itself: a receive event for each.
-SerialOptions Reading(SerialOptions options) {
-    options.receiveThreshold = 1;
-    return options;
-}
-
 unsigned Damaged(const ModemLines& l) { return l.parityErrors + l.framingErrors + l.overruns; }
 
 }  // namespace
 
-// The line as a job sees it on the port's thread. A framed job reads nothing: what comes goes
-// to the framer; a raw job has the line to itself.
-class PortEngine::JobLine : public SerialLine {
-public:
-    explicit JobLine(PortEngine& engine) : e_(engine) {}
-    Status Open(const std::string&, const SerialOptions&) override {
-        return Status::Failure(e_.device_, "is open for the transfer already");
-    }
-    void Close() override {}
-    void CloseDiscarding() override { e_.line_.DiscardOutput(); }
-    Status Configure(const SerialOptions& options) override {
-        const SerialOptions set = e_.rawJob_ ? options : Reading(options);
-        Status s = e_.line_.Configure(set);
-        if (s) e_.applied_ = set;
-        return s;
-    }
-    void DiscardOutput() override { e_.line_.DiscardOutput(); }
-    bool IsOpen() const override { return e_.line_.IsOpen(); }
-    void SetReceiveThreshold(int count) override {
-        if (e_.rawJob_) e_.line_.SetReceiveThreshold(count);
-    }
-    // What came stays for the framer (or the raw job): only what waits to go is dropped.
-    void ClearBuffers() override { e_.line_.DiscardOutput(); }
-    int InBufferCount() override { return e_.rawJob_ ? e_.line_.InBufferCount() : 0; }
-    std::string ReadAll() override { return e_.rawJob_ ? e_.line_.ReadAll() : std::string(); }
-    void Write(const std::string& bytes) override { e_.line_.Write(bytes); }
-    // Closed under the job: what it still held when the close dropped it.
-    int OutBufferCount() override { return e_.line_.IsOpen() ? e_.line_.OutBufferCount() : e_.droppedAtClose_; }
-    ModemLines Lines() override { return e_.line_.Lines(); }
-    std::string Failure() const override {
-        const std::string now = e_.line_.Failure();
-        if (!now.empty()) return now;
-        if (!e_.failure_.empty()) return e_.failure_;
-        // Closed under the job: it ends now, failed, whatever it waits for.
-        return e_.closing_ ? kClosedUnderTransfer : std::string();
-    }
-    void SetEventHandler(EventHandler handler) override {
-        e_.jobHandler_ = handler;
-        if (e_.rawJob_) e_.line_.SetEventHandler(std::move(handler));
-    }
-    void Pump(int milliseconds) override { e_.JobTurn(milliseconds); }
-
-private:
-    PortEngine& e_;
-};
+SerialOptions PortEngine::Reading(SerialOptions options) {
+    options.receiveThreshold = 1;
+    return options;
+}
 
 PortEngine::PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink, PortThreading threading)
     : line_(line), clock_(clock), sink_(sink), thread_(threading == PortThreading::Stepped, clock) {}
@@ -174,14 +127,6 @@ void PortEngine::Abandon() {
     jobRunning_ = false;
 }
 
-void PortEngine::RunLeftJob() {
-    if (inJob_) return;
-    // A job posted that the port's thread never took up runs here, on the line closed under it:
-    // it ends failed, and the window waiting for it learns why.
-    thread_.Serve();
-    if (job_) RunJob();
-}
-
 void PortEngine::Shut(bool drain) {
     // What a job reading the line itself had not read yet came after it: framed with the rest,
     // never dropped with the line.
@@ -190,6 +135,15 @@ void PortEngine::Shut(bool drain) {
         if (!rest.empty()) chunks_.push_back({std::move(rest), clock_.Now()});
     }
     Deliver();
+    // What came while that was put on disk is read right before the close, and framed after it:
+    // nothing comes between the last read and the close to be dropped with the line.
+    std::string last;
+    if (line_.IsOpen() && (holdReading_ || !rawJob_)) last = line_.ReadAll();
+    line_.SetEventHandler(nullptr);
+    if (line_.IsOpen() && inJob_) droppedAtClose_ = drain ? 0 : line_.OutBufferCount();
+    if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
+    if (!last.empty()) chunks_.push_back({std::move(last), clock_.Now()});
+    if (!chunks_.empty()) Deliver();
     cutUnit_ = framer_.InTransfer() ? framer_.OpenUnit() : 0;
     {
         std::lock_guard lock(mutex_);
@@ -201,9 +155,6 @@ void PortEngine::Shut(bool drain) {
         std::lock_guard lock(mutex_);
         book_.Closed(closing_);
     }
-    line_.SetEventHandler(nullptr);
-    if (line_.IsOpen() && inJob_) droppedAtClose_ = drain ? 0 : line_.OutBufferCount();
-    if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
     spool_.Close();
 }
 
@@ -308,89 +259,6 @@ void PortEngine::Turn(int milliseconds) {
     Settle();
     Linger();
     thread_.Serve();
-}
-
-void PortEngine::JobTurn(int milliseconds) {
-    if (!rawJob_) {
-        Turn(milliseconds);
-        return;
-    }
-    thread_.Serve();
-    if (!line_.IsOpen()) {
-        Idle(milliseconds < 0 ? 10 : std::min(milliseconds, 10));
-        return;
-    }
-    // The raw job reads the line itself; a failure is its to see.
-    line_.Pump(milliseconds);
-    thread_.DrainWake();
-    thread_.Serve();
-}
-
-void PortEngine::RunJob() {
-    Job job = std::move(job_);
-    job_ = nullptr;
-    inJob_ = true;
-    rawJob_ = jobRaw_;
-    goAheads_ = 0;
-    jobHandler_ = nullptr;
-    if (rawJob_) {
-        LeaveLineToJob();
-        line_.SetEventHandler(nullptr);
-    }
-    JobLine line(*this);
-    job(line);
-    // A line the job found failed is the transfer's to tell.
-    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
-    if (rawJob_ && line_.IsOpen()) {
-        // What the job left unread is framed, as it came after the job's end.
-        const std::string rest = line_.ReadAll();
-        if (!rest.empty()) chunks_.push_back({rest, clock_.Now()});
-        line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
-    }
-    jobHandler_ = nullptr;
-    inJob_ = false;
-    rawJob_ = false;
-    holdReading_ = false;
-    framer_.SetGoAhead({});
-    Deliver();
-    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
-    jobRunning_ = false;
-    thread_.Notify();
-}
-
-void PortEngine::Run(Job job, bool raw) {
-    jobRunning_ = true;
-    if (!thread_.Running()) {
-        // Closed already: the job runs here and finds its line failed.
-        job_ = std::move(job);
-        jobRaw_ = raw;
-        RunLeftJob();
-        return;
-    }
-    thread_.Post([this, job = std::move(job), raw]() mutable {
-        job_ = std::move(job);
-        jobRaw_ = raw;
-    });
-}
-
-void PortEngine::HoldForRawJob() {
-    thread_.Call([this] { LeaveLineToJob(); }, "to leave the line to the transfer");
-}
-
-void PortEngine::LeaveLineToJob() {
-    // What came before is framed and ends here, as a close ends it: kept aside as what it is.
-    // What the control sends after the job's conversation is no part of it, nor the rest of a
-    // transfer cut before.
-    Deliver();
-    framer_.Tick(clock_.Now());
-    framer_.Close(SpanEnd::Closed);
-    HandleSpans();
-    holdReading_ = true;
-}
-
-void PortEngine::SetGoAhead(GoAheadRule rule) {
-    goAheads_ = 0;
-    framer_.SetGoAhead(rule);
 }
 
 void PortEngine::OnEvent(SerialEvent event) {
@@ -578,112 +446,16 @@ std::uint64_t PortEngine::Continue() {
     return unit;
 }
 
-void PortEngine::UpdateClaim() {
-    std::optional<std::string> start;
-    {
-        std::lock_guard lock(mutex_);
-        const bool ours = book_.Waiting() && framer_.OpenTag() == book_.Tag();
-        start = book_.Look(ours, framer_.UnitOpen() || framer_.Continuing());
-    }
-    if (!start) return;
-    if (!start->empty() && line_.IsOpen()) line_.Write(*start);
-    thread_.Notify();
-}
-
-void PortEngine::ClaimUnanswered() {
-    std::lock_guard lock(mutex_);
-    (void)book_.Failed(thread_.Unanswered());
-}
-
-std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
-    std::uint64_t tag = 0;
-    const bool answered = thread_.Call([&] {
-        {
-            std::lock_guard lock(mutex_);
-            tag = book_.Open(request);
-        }
-        // The name goes on disk with the data: a front end that dies keeps both together.
-        spool_.NoteName(request.Name);
+void PortEngine::Mark(const std::function<void(std::uint64_t unitComing)>& mark) {
+    bool marked = false;
+    (void)thread_.Call([&] {
         Deliver();
-        framer_.SetSettings(request.Framing);
-        wanted_ = Reading(request.Options);
-        ApplyMode();
-        framer_.Tag(tag);
-        UpdateClaim();
-        if (!line_.IsOpen()) {
-            std::lock_guard lock(mutex_);
-            (void)book_.Failed(failure_.empty() ? "the port is not open" : failure_);
-        }
-    }, "to take the claim of the next program");
-    if (!answered) {
-        // The claim is there, failed: the dialog tells why.
-        {
-            std::lock_guard lock(mutex_);
-            tag = book_.Open(request);
-        }
-        ClaimUnanswered();
-    }
-    return tag;
-}
-
-std::uint64_t PortEngine::OpenClaim() {
-    std::lock_guard lock(mutex_);
-    return book_.Tag();
-}
-
-ClaimStatus PortEngine::Progress(std::uint64_t claim) {
-    std::lock_guard lock(mutex_);
-    return book_.Progress(claim);
-}
-
-void PortEngine::AbortClaim(std::uint64_t claim) {
-    const bool answered = thread_.Call([&] {
-        {
-            std::lock_guard lock(mutex_);
-            if (!book_.Waiting(claim)) return;
-        }
-        Deliver();
-        if (framer_.OpenTag() == claim) {
-            framer_.Cut(clock_.Now());
-            HandleSpans();
-        }
-        framer_.Tag(0);
-        {
-            std::lock_guard lock(mutex_);
-            book_.Abort();
-        }
-        thread_.Notify();
-    }, "to abort the claim");
-    if (!answered) ClaimUnanswered();
-}
-
-void PortEngine::EndClaim(std::uint64_t claim) {
-    const bool answered = thread_.Call([&] {
-        if (claimEnded_) {
-            ClaimStatus status;
-            {
-                std::lock_guard lock(mutex_);
-                status = book_.Progress(claim);
-            }
-            claimEnded_(claim, status);
-        }
-        {
-            std::lock_guard lock(mutex_);
-            bool wasOpen = false;
-            if (!book_.End(claim, wasOpen)) return;
-            if (wasOpen) framer_.Tag(0);
-        }
-        spool_.ClearName();
-        framer_.SetSettings(modeFraming_);
-        wanted_ = Reading(modeOptions_);
-        ApplyMode();
-    }, "to end the claim");
-    if (!answered) {
-        // The dialog is done with it all the same: the port's own mode waits for its thread.
-        std::lock_guard lock(mutex_);
-        bool wasOpen = false;
-        (void)book_.End(claim, wasOpen);
-    }
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        marked = true;
+        mark(framer_.OpenUnit());
+    }, "to mark what has come so far");
+    if (!marked) mark(0);
 }
 
 void PortEngine::WaitForNews(int milliseconds) {
@@ -692,11 +464,6 @@ void PortEngine::WaitForNews(int milliseconds) {
         if (thread_.Stepped()) Step(ms);
         else (void)thread_.WaitForNews(ms);
     });
-}
-
-void PortEngine::JobWait(int milliseconds) {
-    JobTurn(std::clamp(milliseconds, 0, 10));
-    thread_.Serve();
 }
 
 void PortEngine::Sync() {

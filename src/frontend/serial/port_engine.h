@@ -104,6 +104,10 @@ public:
     void RestoreMode();
     // What comes next may continue a transfer cut before: the unit it is framed as (0: none).
     std::uint64_t Continue();
+    // Runs `mark` on the port's thread once what the line holds has been framed, with the unit
+    // coming in then (0: none); the units handed on after it came after the mark. Where the
+    // port's thread does not answer, it runs here with 0.
+    void Mark(const std::function<void(std::uint64_t unitComing)>& mark);
 
     // The next whole program for a dialog (or the one coming in, while it is no program yet).
     std::uint64_t Claim(const ClaimRequest& request);
@@ -178,6 +182,8 @@ public:
 
 private:
     class JobLine;
+    // The engine reads every byte itself: a receive event for each.
+    static SerialOptions Reading(SerialOptions options);
     struct Chunk {
         std::string bytes;
         TransferClock::time_point at;

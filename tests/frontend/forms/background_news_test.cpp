@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "fixtures/event_wait.h"
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
@@ -67,15 +68,12 @@ protected:
         ui.onEvents = ui.onWait = nullptr;
         window.reset();
     }
-    // The main window's events run until `done`, at most 20 s.
+    // The main window's events run until `done`.
     bool IdleUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+        return test::TurnUntil(done, [] {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        });
     }
     void Idle(std::chrono::milliseconds time) {
         const auto end = std::chrono::steady_clock::now() + time;

@@ -15,6 +15,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
@@ -217,12 +218,12 @@ TEST_F(FrontEndSetupTest, BackgroundSettingsEditedOrRestoredTakeEffectAtOnce) {
     };
     const auto storedAs = [&](const std::string& name) {
         const std::string path = suite.JobDirectory + name + ".prg";
-        for (int i = 0; i < 500 && !FileExists(path); ++i) window->Receiver->Receive.Service(10);
+        test::TurnUntil([&] { return FileExists(path); }, [&] { window->Receiver->Receive.Service(10); });
         return ReadFileBytes(path).value_or("<missing>");
     };
     // Saved as it was, under a program coming in: the receive goes on and gets it whole.
     control.Send("C5\r\n");
-    for (int i = 0; i < 500 && !window->Receiver->Receive.Collecting(); ++i) window->Receiver->Receive.Service(10);
+    test::TurnUntil([&] { return window->Receiver->Receive.Collecting(); }, [&] { window->Receiver->Receive.Service(10); });
     ASSERT_TRUE(window->Receiver->Receive.Collecting());
     edit([&] { test::SuiteTree::WriteLines(p + "Tarnivex.cms", TextCms(5)); });
     control.Send("%");

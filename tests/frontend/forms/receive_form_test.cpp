@@ -21,6 +21,7 @@
 
 #include "common/suite.h"
 #include "dialog_fixture.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/forms_app.h"
 #include "common/last_file.h"
 #include "fixtures/scripted_ui.h"
@@ -85,7 +86,7 @@ protected:
                  std::function<void()> during = {}) {
         form->ReceiveCombo->setEditText(QString::fromStdString(name));
         bool started = false;
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         ui.onEvents = [&, during, script, form] {
             if (!window->Receiver->Port.Taken()) return;
             if (!started && script) {
@@ -98,6 +99,10 @@ protected:
         ui.onWait = ui.onEvents;  // a wait is a pass of events too
         form->ReceiveOk_Click();
         ui.onEvents = ui.onWait = nullptr;
+    }
+    // Lets the main window's events run (the background receive) until `done`.
+    bool EventsUntil(const std::function<bool()>& done) {
+        return test::TurnUntil(done, [this] { Idle(10ms); });
     }
     // Lets the main window's events run (the background receive) for a while.
     void Idle(std::chrono::milliseconds time) {
@@ -281,14 +286,21 @@ TEST_F(ReceiveFormTest, ACloseDuringTheTransferIsRefused) {
     Load();
     ReceiveForm* form = Open();
     ASSERT_NE(form, nullptr);
-    ControlScript script(control, TextSender("", "N1\r\n%", 2, 40));
     ui.Answer(MessageAnswer::Ok);
     int refused = 0;
-    Receive(form, "PART3", &script, [&] {
+    bool begun = false;
+    // The program's first line comes as the transfer starts; its mark only once three closes
+    // were refused, whatever the pace of the machine.
+    Receive(form, "PART3", nullptr, [&] {
+        if (!begun) {
+            begun = true;
+            control.Send("N1\r\n");
+        }
         if (refused < 3) {
             form->close();
             form->ReceiveCncl_Click();
             if (window->ReceiveDialog() == form && form->isVisible()) ++refused;
+            if (refused == 3) control.Send("%");
         }
     });
     EXPECT_EQ(refused, 3);
@@ -393,7 +405,7 @@ TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransfer
     // Listening again on the port the dialog gave back.
     control.Send("N9\r\n%");
     // Filed, then shown in the panel at the window's next turn, below the dialog's program.
-    for (int i = 0; i < 200 && window->ReceiveList->count() < 2; ++i) Idle(10ms);
+    EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 2; });
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
     ASSERT_EQ(window->ReceiveList->count(), 2);
     EXPECT_EQ(window->ReceiveList->item(0)->text().toStdString().rfind("PART6 in ", 0), 0u);
@@ -417,6 +429,8 @@ TEST_F(ReceiveFormTest, OnAnotherPortTheBackgroundReceiveGoesOnDuringTheTransfer
         }
     });
     EXPECT_EQ(Job("PART7.prg"), "N1\r\nN2\r\nN3\r\n%\r\n");
+    // The background's filer stores it in its own time.
+    EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg"); });
     EXPECT_EQ(Job("New Program 1.prg"), "B1\r\n%\r\n");
     EXPECT_TRUE(BackgroundOpen());
 }
@@ -426,7 +440,7 @@ TEST_F(ReceiveFormTest, BackgroundMessagesWaitUntilTheDataEventIsOver) {
     ASSERT_TRUE(BackgroundOpen());
     // A refused directory makes a message; it is shown from the event loop, not the data event.
     other.Send("\x17PUNCH1\r\n\x18../x\r\nN1\r\n%");
-    for (int i = 0; i < 200 && Told().empty(); ++i) Idle(10ms);
+    EventsUntil([&] { return !Told().empty(); });
     ASSERT_EQ(Told().size(), 1u);
     EXPECT_NE(Told()[0].find("Directory \"../x\" Refused"), std::string::npos);
     EXPECT_EQ(Job("New Program 1.prg"), "N1\r\n%\r\n");
@@ -437,7 +451,7 @@ TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStays
     Load();
     ASSERT_TRUE(BackgroundOpen());
     other.HangUp();
-    for (int i = 0; i < 200 && (BackgroundOpen() || Told().empty()); ++i) Idle(10ms);
+    EventsUntil([&] { return !BackgroundOpen() && !Told().empty(); });
     Idle(50ms);
     EXPECT_FALSE(BackgroundOpen());
     ASSERT_EQ(Told().size(), 1u);
@@ -465,7 +479,7 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
         sentDuringTheBox = true;
         // The box is up: the control sends its next program meanwhile.
         control.Send("N9\r\n%");
-        for (int i = 0; i < 200 && window->ReceiveList->count() < 2; ++i) Idle(10ms);
+        EventsUntil([&] { return FileExists(suite.JobDirectory + "New Program 1.prg") && window->ReceiveList->count() >= 2; });
     };
     Receive(form, "PART6", &script);
     ui.onMessage = nullptr;
@@ -490,8 +504,9 @@ TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortIsToldOnceAnd
             control.HangUp();
         }
     });
-    Idle(300ms);
     ASSERT_TRUE(gone);
+    // The loss is told by the background receive, at a turn of the window.
+    EventsUntil([&] { return window->StatusBar->Texts().Centre == "Waiting For COM3"; });
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Line Was Lost Before The End (", 0), 0u)
         << ui.messages[0].text;
@@ -507,7 +522,7 @@ TEST_F(ReceiveFormTest, TheIncompleteDataMessageComesWhenTheTimeOutPassesNotWith
     Load();
     ASSERT_TRUE(BackgroundOpen());
     other.Send("N1\r\nN2");
-    for (int i = 0; i < 300 && Told().empty(); ++i) Idle(10ms);
+    EventsUntil([&] { return !Told().empty(); });
     ASSERT_EQ(Told().size(), 1u);
     EXPECT_EQ(Told()[0],
               "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 0.3 Seconds: No Program "
@@ -529,7 +544,11 @@ TEST_F(ReceiveFormTest, TheProgramsReceivedPanelKeepsItsNewestLineInView) {
     Load();
     ASSERT_TRUE(BackgroundOpen());
     window->show();
-    Idle(100ms);
+    const auto newestInView = [&] {
+        const QScrollBar* bar = window->ReceiveList->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    };
+    EventsUntil(newestInView);
     {
         const QScrollBar* bar = window->ReceiveList->verticalScrollBar();
         ASSERT_EQ(window->ReceiveList->count(), 30);
@@ -544,8 +563,7 @@ TEST_F(ReceiveFormTest, TheProgramsReceivedPanelKeepsItsNewestLineInView) {
         const int count = window->ReceiveList->count();
         return count > 0 ? window->ReceiveList->item(count - 1)->text().toStdString() : std::string();
     };
-    for (int i = 0; i < 500 && lastShown() != last; ++i) Idle(10ms);
-    Idle(100ms);
+    EventsUntil([&] { return lastShown() == last && newestInView(); });
     ASSERT_GT(window->ReceiveList->count(), 1);
     EXPECT_EQ(lastShown(), last);
     const QScrollBar* bar = window->ReceiveList->verticalScrollBar();
@@ -576,7 +594,7 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         // The first pieces come before the dialog opens; they are on disk as they come.
         std::size_t sent = 60;
         control.Send(slow3.substr(0, sent));
-        for (int i = 0; i < 1000 && FileSize(tmp) < static_cast<std::int64_t>(sent); ++i) Idle(10ms);
+        EventsUntil([&] { return FileSize(tmp) >= static_cast<std::int64_t>(sent); });
         ASSERT_EQ(FileSize(tmp), static_cast<std::int64_t>(sent));
         ReceiveForm* form = Open();
         ASSERT_NE(form, nullptr);
@@ -585,7 +603,7 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         form->ReceiveCombo->setEditText("MIDY");
         bool nextSent = false;
         std::string waiting;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         ui.onEvents = ui.onWait = [&] {
             if (std::chrono::steady_clock::now() > deadline) form->ReceiveAbrt_Click();
             if (sent < slow3.size()) {
@@ -643,7 +661,7 @@ TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsB
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM5");
     other.HangUp();
     std::filesystem::remove(device);
-    for (int i = 0; i < 300 && Told().empty(); ++i) Idle(10ms);
+    EventsUntil([&] { return !Told().empty(); });
     ASSERT_EQ(Told().size(), 1u);
     EXPECT_EQ(Told()[0].rfind("Port COM5 (" + device + ") Failed !", 0), 0u) << Told()[0];
     EXPECT_NE(Told()[0].find("The Background Receive Is Waiting For The Port"), std::string::npos) << Told()[0];
@@ -657,24 +675,24 @@ TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsB
     // Back under its name, and hung up again at once: the port has not come back, nothing is said.
     auto flaky = std::make_unique<SimControl>();
     std::filesystem::create_symlink(flaky->DevicePath(), device);
-    for (int i = 0; i < 1000 && !BackgroundOpen(); ++i) Idle(10ms);
+    EventsUntil([&] { return BackgroundOpen(); });
     ASSERT_TRUE(BackgroundOpen());
     flaky->HangUp();
     std::filesystem::remove(device);
-    for (int i = 0; i < 300 && BackgroundOpen(); ++i) Idle(10ms);
+    EventsUntil([&] { return !BackgroundOpen(); });
     EXPECT_FALSE(BackgroundOpen());
     Idle(100ms);
     EXPECT_EQ(Told().size(), 1u);
     // Back for good.
     SimControl back;
     std::filesystem::create_symlink(back.DevicePath(), device);
-    for (int i = 0; i < 1000 && !BackgroundOpen(); ++i) Idle(10ms);
+    EventsUntil([&] { return BackgroundOpen(); });
     ASSERT_TRUE(BackgroundOpen());
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM5");
     const std::string program = "%\r\nN1 X5\r\n%\r\n";
     back.Send(program);
     // Filed, then shown in the panel at the window's next turn.
-    for (int i = 0; i < 300 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
+    EventsUntil([&] { return window->ReceiveList->count() >= 1; });
     EXPECT_TRUE(test::EveryByteInOnePlace(program, {suite.JobDirectory + "New Program 1.prg"}));
     EXPECT_EQ(window->ReceiveList->count(), 1);
     EXPECT_EQ(Told().size(), 1u);

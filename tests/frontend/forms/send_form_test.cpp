@@ -27,6 +27,7 @@
 #include "common/last_file.h"
 #include "common/suite.h"
 #include "dialog_fixture.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
@@ -112,10 +113,10 @@ protected:
         test::Choose(form->ProgramList, name);
         form->SelectAdd->click();
     }
-    // Presses Ok; `during` runs on every pass of events; a send still running after 15 s is
-    // aborted so that the test cannot hang.
+    // Presses Ok; `during` runs on every pass of events; a send that never ends is aborted
+    // (timedOut) so that the test cannot hang.
     void Send(SendForm* form, std::function<void()> during = {}, QPushButton* ok = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         ui.onEvents = [&, during, form] {
             if (during) during();
             if (std::chrono::steady_clock::now() > deadline) {
@@ -129,9 +130,18 @@ protected:
     }
     // The background receive listens: its port open and not lent to a dialog's transfer.
     bool BackgroundOpen() const { return window->Receiver->Receive.Engine().IsOpen() && !window->Receiver->Receive.Lent(); }
-    std::string Wire() {
-        control.WaitForQuiet(300);
-        return control.Received();
+    // What the control has received from `from` on, once as much as `expected` has come: a
+    // send over has put its bytes on the line, and the control reads them in its own time.
+    std::string Wire(const std::string& expected, std::size_t from = 0) {
+        EXPECT_TRUE(control.WaitForCount(from + expected.size(), test::kEventWaitMs)) << control.ReceivedCount();
+        return control.Received().substr(std::min(from, control.ReceivedCount()));
+    }
+    // The window's events pass until `done`.
+    bool EventsUntil(const std::function<bool()>& done) {
+        return test::TurnUntil(done, [] {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+        });
     }
 
     test::TempDir dir;
@@ -291,7 +301,8 @@ TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
     EXPECT_FALSE(form->SendFrc->isVisibleTo(form));
     EXPECT_FALSE(form->WaitLabel->isVisibleTo(form));
     EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
-    EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n"));
+    const std::string p1 = Framed("Tarnivex", "P1", "N1\r\n");
+    EXPECT_EQ(Wire(p1), p1);
     EXPECT_FALSE(timedOut);
 }
 
@@ -364,7 +375,8 @@ TEST_F(SendFormTest, AProgramGoneSinceListingIsToldWhenAddedAndWhenSent) {
     Send(form);
     EXPECT_EQ(ui.Texts().back(), "\"P1\" Cannot Be Read !\n\n" + gone);
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Failed, SendOutcome::Sent}));
-    EXPECT_EQ(Wire(), Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
+    const std::string p2 = Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n");
+    EXPECT_EQ(Wire(p2), p2);
     EXPECT_FALSE(timedOut);
 }
 
@@ -408,7 +420,8 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
     EXPECT_NE(labels.find("P3\n5\nCharacters|"), std::string::npos) << labels;
     EXPECT_NE(labels.find("P1\n4\nCharacters|"), std::string::npos) << labels;
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Sent}));
-    EXPECT_EQ(Wire(), Framed("Other", "P3", "N30\r\n") + Framed("Tarnivex", "P1", "N1\r\n"));
+    const std::string both = Framed("Other", "P3", "N30\r\n") + Framed("Tarnivex", "P1", "N1\r\n");
+    EXPECT_EQ(Wire(both), both);
     // The dialog is gone after the send.
     EXPECT_EQ(window->SendDialog(), nullptr);
     EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
@@ -444,13 +457,18 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
         }
     });
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(control.WaitForHoldDone(5000));
+    EXPECT_TRUE(control.WaitForHoldDone(test::kEventWaitMs));
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Aborted, SendOutcome::Sent}));
     // The abort is told, with how far the second got, before the third goes.
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.rfind("Program P2 Was Not Sent Whole !\n\nThe Send Was Aborted. ", 0), 0u) << ui.messages[0].text;
-    const std::string wire = Wire();
     const std::string third = Framed("Other", "P3", "N30\r\n");
+    // The second's length is what the abort left of it: the third's end is what is waited for.
+    const auto endsWithTheThird = [&](const std::string& got) {
+        return got.size() >= third.size() && got.compare(got.size() - third.size(), third.size(), third) == 0;
+    };
+    EXPECT_TRUE(control.WaitForReceived(endsWithTheThird, test::kEventWaitMs));
+    const std::string wire = control.Received();
     EXPECT_EQ(wire.substr(0, first.size()), first);
     ASSERT_GE(wire.size(), first.size() + third.size());
     EXPECT_EQ(wire.substr(wire.size() - third.size()), third);
@@ -505,7 +523,8 @@ TEST_F(SendFormTest, ACloseRequestIsRefusedWhileTheListIsBeingSent) {
     EXPECT_TRUE(refusedOpen);
     EXPECT_TRUE(refusedBetween);
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Sent}));
-    EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n") + Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
+    const std::string both = Framed("Tarnivex", "P1", "N1\r\n") + Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n");
+    EXPECT_EQ(Wire(both), both);
     EXPECT_EQ(window->SendDialog(), nullptr);
 }
 
@@ -568,7 +587,7 @@ TEST_F(SendFormTest, AWestinghouseMachineSendsWithItsOwnProtocol) {
         }
     });
     EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     EXPECT_EQ(control.Received(), script.Expected());
     EXPECT_FALSE(timedOut);
 }
@@ -620,7 +639,7 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     }, form->ExecutiveOk);
     EXPECT_TRUE(moved);
     EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     EXPECT_EQ(control.Received(), script.Expected());
     EXPECT_EQ(window->SendDialog(), nullptr);
     EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
@@ -654,7 +673,8 @@ TEST_F(SendFormTest, TheBackgroundPortIsLentForTheSendOnlyWhenItIsTheSameDevice)
         });
         EXPECT_EQ(openDuring, c.openDuringTheSend) << c.what;
         EXPECT_EQ(status, c.openDuringTheSend ? "Listening On COM5" : "COM3 In Use") << c.what;
-        EXPECT_EQ(Wire().substr(before), Framed("Tarnivex", "P1", "N1\r\n")) << c.what;
+        const std::string p1 = Framed("Tarnivex", "P1", "N1\r\n");
+        EXPECT_EQ(Wire(p1, before), p1) << c.what;
         // Given back when the send has closed the port.
         EXPECT_TRUE(BackgroundOpen()) << c.what;
         EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM" + std::to_string(c.backgroundPort)) << c.what;
@@ -689,10 +709,7 @@ TEST_F(SendFormTest, AProgramSentWhileTheSendDialogIsOpenIsStoredByTheBackground
     // The dialog is open, nothing is being sent: the control sends a program unasked.
     control.Send("N8\r\n%");
     const std::string stored = tree.JobRoot() + "PUNCH1/Tarnivex/New Program 1.prg";
-    for (int i = 0; i < 200 && !FileExists(stored); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(10ms);
-    }
+    EventsUntil([&] { return FileExists(stored); });
     EXPECT_EQ(ReadFileBytes(stored).value_or("<missing>"), "N8\r\n%\r\n");
     form->ProgramCncl->click();
 }
@@ -741,18 +758,17 @@ TEST_F(SendFormTest, AProgramTheControlSendsWhileASendWaitsForItsStartIsStoredAn
             control.Send("\x11");
         });
         EXPECT_TRUE(started);
+        EXPECT_FALSE(timedOut);
         EXPECT_EQ(wireBeforeStart, 0u);
         EXPECT_EQ(ReadFileBytes(stored).value_or("<missing>"), body);
         // Every byte of the program is in the stored one (the go-ahead after it is the send's).
         EXPECT_TRUE(test::EveryByteInOnePlace(durSend, {stored}));
-        EXPECT_EQ(Wire().substr(wireAtOpen), Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
+        const std::string p2 = Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n");
+        EXPECT_EQ(Wire(p2, wireAtOpen), p2);
         for (const std::string& folder : {tree.JobRoot() + "PUNCH1/Tarnivex/", tree.ProgramDirectory()})
             for (const DirEntry& entry : ListDirectory(folder))
                 EXPECT_EQ(entry.name.find(".rcv"), std::string::npos) << entry.name;
-        for (int i = 0; i < 200 && window->ReceiveList->count() < 1; ++i) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(10ms);
-        }
+        EventsUntil([&] { return window->ReceiveList->count() >= 1; });
         EXPECT_EQ(window->ReceiveList->count(), 1);
         if (window->SendDialog()) window->SendDialog()->ProgramCncl->click();
         window.reset();

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files/job_directories.h"
 #include "common/suite_config.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "frontend/received_bytes.h"
@@ -49,6 +51,9 @@ std::vector<std::string> BackgroundLines() {
 class BackgroundTest : public ::testing::Test {
 protected:
     BackgroundTest() : tree(dir) {
+        // Time passes only as the test moves it: a loaded machine puts no time-out or try
+        // between two of its steps.
+        clock.Hold();
         tree.Standard();
         WriteDevices(sim.DevicePath());
         line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
@@ -92,9 +97,7 @@ protected:
     void Feed(const std::string& bytes) {
         sent += bytes.size();
         sim.Send(bytes);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (Taken() < sent && background.Engine().IsOpen() && std::chrono::steady_clock::now() < deadline)
-            background.Service(10);
+        test::TurnUntil([&] { return Taken() >= sent || !background.Engine().IsOpen(); }, [&] { background.Service(10); });
         background.Service(0);
         background.WaitUntilFiled();
         EXPECT_EQ(Taken(), sent);
@@ -117,7 +120,7 @@ protected:
         job.Path = tree.ProgramDirectory() + name + ".prg";
         job.Size = static_cast<std::int32_t>(program.size());
         EXPECT_TRUE(ReplaceFile(job.Path, program));
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         sendUi.onEvents = [&] {
             hook();
             if (std::chrono::steady_clock::now() > deadline) SendAbort(session);
@@ -145,11 +148,9 @@ protected:
         background.Service(0);
         background.WaitUntilFiled();
     }
-    // The window's turns run until `done`, for 20 s at most.
+    // The window's turns run until `done`.
     bool TurnUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!done() && std::chrono::steady_clock::now() < end) background.Service(10);
-        return done();
+        return test::TurnUntil(done, [this] { background.Service(10); });
     }
 
     test::TempDir dir;
@@ -449,7 +450,7 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     Feed("N1");
     sim.HangUp();
     std::filesystem::remove(device);
-    for (int i = 0; i < 20 && background.Engine().IsOpen(); ++i) background.Service(10);
+    TurnUntil([&] { return !background.Engine().IsOpen(); });
     Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(portChanges, 2);  // opened, then closed
@@ -499,13 +500,13 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     EXPECT_FALSE(background.Collecting());
     CountFromNow();
     back.Send("N2\r\n%");
-    for (int i = 0; i < 500 && Taken() < 5; ++i) background.Service(10);
+    TurnUntil([&] { return Taken() >= 5; });
     Turn();
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
     EXPECT_TRUE(test::EveryByteInOnePlace("N1N2\r\n%", {suite.JobDirectory + "Received.rcv", suite.JobDirectory + "New Program 1.prg"}));
     // A second drop is told again, once.
     back.HangUp();
-    for (int i = 0; i < 20 && background.Engine().IsOpen(); ++i) background.Service(10);
+    TurnUntil([&] { return !background.Engine().IsOpen(); });
     Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     ASSERT_EQ(background.PendingMessages.size(), 2u);
@@ -567,27 +568,47 @@ TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N12\r\n%\r\n");
 }
 
+// File > Select Machine while a program without a header comes in: the port stays open, so
+// nothing the control sends meanwhile is lost; the program is stored whole in the folder of the
+// machine it began under, and the next goes by the machine chosen.
+TEST_F(BackgroundTest, AnotherMachineChosenWhileAProgramComesInLosesNoneOfIt) {
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "COMBI1/Tarnivex"));
+    Open();
+    Feed("%\r\nN1 X1.000\r\nN2 Y2");
+    ASSERT_TRUE(background.Collecting());
+    const Status changed = ChangeMachine(suite, 2, {[] {}, [&] { background.OpenBackgroundReceive(); }});
+    ASSERT_TRUE(changed.Ok) << changed.Text();
+    ASSERT_EQ(suite.MachineStem, "COMBI1");
+    Feed("12.0\r\nN3 M30\r\n%\r\n");
+    Feed("N7\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X1.000\r\nN2 Y212.0\r\nN3 M30\r\n%\r\n");
+    EXPECT_EQ(Job("COMBI1", "Tarnivex", "New Program 1.prg"), "N7\r\n%\r\n");
+    EXPECT_EQ(test::FilesWith(tree.JobRoot() + "PUNCH1/Tarnivex/", ".rcv"), std::vector<std::string>{});
+    EXPECT_EQ(background.PendingMessages, std::vector<std::string>{});
+}
+
 TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
     Open();
     ASSERT_TRUE(background.Engine().IsOpen());
-    // The control reads slower than the send writes: when the send ends, the last kilobytes are
-    // still on their way to it.
-    sim.SetReadRate(100000);
     std::string program;
     for (int i = 0; program.size() < 50000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    const std::string wire = program + "%";
+    // The control takes nothing of the last bytes until the send is over: they are still on
+    // their way to it when the receive takes the port back, however fast either side runs.
+    const std::size_t onTheWay = 1000;
+    ASSERT_LT(onTheWay, test::SimControl::PseudoTerminalCapacity(64));
+    sim.StopReadingAfter(wire.size() - onTheWay);
     EXPECT_EQ(SendOnTheBackgroundPort("LONG", program, [] {}), SendOutcome::Sent);
     // The send has given the line back: the receive holds it again, never closed.
-    const std::size_t whenSent = sim.ReceivedCount();
     EXPECT_FALSE(background.Lent());
     EXPECT_TRUE(background.Engine().IsOpen());
-    const std::string wire = program + "%";
-    EXPECT_LT(whenSent, wire.size());
-    EXPECT_TRUE(sim.WaitForCount(wire.size(), 10000)) << sim.ReceivedCount() << " of " << wire.size();
+    sim.StopReadingAfter(static_cast<std::size_t>(-1));
+    EXPECT_TRUE(sim.WaitForCount(wire.size(), test::kEventWaitMs)) << sim.ReceivedCount() << " of " << wire.size();
     EXPECT_EQ(sim.WaitForQuiet(100), wire.size());
     EXPECT_TRUE(sim.Received() == wire);
     // The control then closes its end: the receive goes off, saying so once.
     sim.HangUp();
-    for (int i = 0; i < 50 && background.Engine().IsOpen(); ++i) background.Service(10);
+    TurnUntil([&] { return !background.Engine().IsOpen(); });
     Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(background.PendingMessages.size(), 1u);
@@ -1177,8 +1198,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
             const std::string piece = sent.substr(at, 20);
             given += piece.size();
             sim.Send(piece);
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (taken() < given && std::chrono::steady_clock::now() < deadline) restarted.Service(10);
+            test::TurnUntil([&] { return taken() >= given; }, [&] { restarted.Service(10); });
         }
         EXPECT_EQ(taken(), sent.size() - killedAt);
         clock.Skip(6s);
@@ -1193,7 +1213,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + c.restAs}));
         // A whole program after that is stored.
         sim.Send("%\r\nN1\r\n%\r\n");
-        for (int i = 0; i < 500 && taken() < given + 10; ++i) restarted.Service(10);
+        test::TurnUntil([&] { return taken() >= given + 10; }, [&] { restarted.Service(10); });
         restarted.Service(0);
         restarted.WaitUntilFiled();
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1\r\n%\r\n");
@@ -1280,9 +1300,8 @@ TEST_F(BackgroundTest, ProgramsAreFiledWhileTheWindowDoesNothing) {
     background.OpenBackgroundReceive();
     ASSERT_TRUE(background.Engine().IsOpen());
     sim.Send("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19PLATE\r\nN1 X1\r\n%\r\nN2 X2\r\n%");
-    // The test's thread is the window's: it only looks at the disk, for 20 s at most.
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (LogLines() < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    // The test's thread is the window's: it only looks at the disk.
+    test::TurnUntil([&] { return LogLines() >= 2; }, [] { std::this_thread::sleep_for(5ms); });
     EXPECT_EQ(Log(),
               "PLATE in Tarnivex for Punch One 20 Station\r\n"
               "New Program 1 in Tarnivex for Punch One 20 Station\r\n");

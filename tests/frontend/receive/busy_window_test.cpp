@@ -38,7 +38,7 @@ TEST(BusyWindowTest, ABoxHeldOpenStopsNoReceiveOnAnotherPort) {
         std::this_thread::sleep_for(2500ms);  // the operator reads it at leisure
     };
     bool replSent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
     f.ui.onEvents = [&] {
         if (f.port->Taken()) waiting = true;
         if (!replSent && control.Since() > 1s) {
@@ -80,7 +80,7 @@ TEST(BusyWindowTest, ABoxHeldOpenStallsNoSendOnAnotherPort) {
         afterBox = f.com2.ReceivedCount();
     };
     bool replSent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
     f.ui.onEvents = [&] {
         if (session.SendState == 1) SendForce(session);
         if (!replSent && f.com2.ReceivedCount() > 40000) {
@@ -116,16 +116,16 @@ TEST(BusyWindowTest, ABoxHeldOpenStopsNoFiling) {
         boxHeld = true;
         f.com1.Send("N9 X9\r\n%\r\n");
         // The operator reads the box until the program is on disk, for 20 s at most.
-        const auto end = std::chrono::steady_clock::now() + 20s;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         while (!FileExists(next) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
         filedUnderTheBox = FileExists(next);
     };
     f.ui.AllowUnexpected();
     f.com1.Send(Header("REPL") + "N1 X1\r\n%\r\n");
-    f.IdleUntil([&] { return boxHeld; }, 20s);
+    f.IdleUntil([&] { return boxHeld; });
     EXPECT_TRUE(boxHeld);
     EXPECT_TRUE(filedUnderTheBox);
-    f.IdleUntil([&] { return FileExists(next); }, 20s);
+    f.IdleUntil([&] { return FileExists(next); });
     EXPECT_EQ(f.Job("REPL.prg"), "N1 X1\r\n%\r\n");
     EXPECT_EQ(f.Job("New Program 1.prg"), "N9 X9\r\n%\r\n");
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite_config.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/suite_tree.h"
 #include "frontend/background_receive.h"
 #include "frontend/receive_text.h"
@@ -86,7 +87,7 @@ TEST(DamagedDeviceMapTest, TheSendNamesTheMapAndSendsNothing) {
         job.Size = 4;
         f.ui.Answer(MessageAnswer::Ok);
         // A send that opened some port waits for its start: the watchdog ends it.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         f.ui.onEvents = [&] {
             if (std::chrono::steady_clock::now() > deadline) SendAbort(send);
         };

@@ -48,7 +48,7 @@ TEST(DialogTimeOutTest, TheRestAfterATimeOutGoesBesideTheDialogsProgram) {
         // Then it goes on, before the line has been quiet once more; the rest ends with the
         // line's next quiet.
         control.Send(rest);
-        f.IdleUntil([&] { return FileExists(f.suite.JobDirectory + "DLG Rest.rcv"); }, 10s);
+        f.IdleUntil([&] { return FileExists(f.suite.JobDirectory + "DLG Rest.rcv"); });
         std::map<std::string, std::string> kept;
         for (const std::string& name : f.Kept()) kept[name] = f.Job(name);
         EXPECT_EQ(kept, (std::map<std::string, std::string>{{"DLG.rcv", cut}, {"DLG Rest.rcv", rest}}));

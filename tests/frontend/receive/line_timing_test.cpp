@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/event_wait.h"
 #include "fixtures/line_clock.h"
 #include "frontend/receive_westinghouse.h"
 #include "receive_fixture.h"
@@ -34,7 +35,7 @@ TEST(ReceiveLineTimingTest, TheBlockPauseFollowsTheLastEchoOnTheLine) {
     const Status status = f.Run([&] { return receiver.ReceiveWestinghouseProgram("PART7", "unused"); },
                                 [&] { control.Start(); });
     EXPECT_TRUE(status.Ok);
-    ASSERT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    ASSERT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(clock.heldAtPause, (std::vector<int>{0, 0}));
     // Each block: "^W", the nine characters echoed, the CR reply, 256 echoes, the pause, the
     // acknowledgement. The echoes before the pause arrived apart from the acknowledgement after

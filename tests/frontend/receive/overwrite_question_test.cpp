@@ -52,7 +52,7 @@ TEST(OverwriteQuestionTest, WhatComesWhileTheQuestionIsOpenIsFiledAndTheNextProg
             // The control sends two programs while the operator reads the question; the
             // window's receive goes on meanwhile, as a modal box lets it.
             control.Send(first + second);
-            f.IdleUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 2.prg"); }, 10s);
+            f.IdleUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 2.prg"); });
             filedMeanwhile = FileExists(f.suite.JobDirectory + "New Program 2.prg");
         };
         f.ui.Answer(c.answer);

@@ -19,13 +19,13 @@ using namespace std::chrono_literals;
 using test::Tape;
 using test::WindowsFixture;
 
-// Ends a transfer that a close left hanging, so that a failing test ends too: after 10 s the
-// operator aborts the send (or the dialog).
+// Ends a transfer that a close left hanging, so that a failing test ends too: the operator
+// aborts the send (or the dialog).
 class Watchdog {
 public:
     explicit Watchdog(std::function<void()> rescue)
         : thread_([this, rescue = std::move(rescue)] {
-              const auto end = std::chrono::steady_clock::now() + 10s;
+              const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
               while (!stop_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
               if (!stop_) {
                   fired = true;

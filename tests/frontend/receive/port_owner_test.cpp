@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
@@ -123,7 +124,7 @@ struct OwnerFixture {
     // The control sends the bytes, and the test goes on once they wait in the line's device.
     void SendNow(const std::string& bytes) {
         sim.Send(bytes);
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         int waiting = 0;
         while (held.inner.Descriptor() >= 0 && ::ioctl(held.inner.Descriptor(), FIONREAD, &waiting) == 0 &&
                waiting < static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < deadline)
@@ -131,13 +132,13 @@ struct OwnerFixture {
     }
 
     // The receive dialog on the port of the machine's settings; `control` sends once the
-    // transfer has its line. A transfer still running after 15 s is aborted.
+    // transfer has its line. A transfer that never ends is aborted.
     ReceiveStoreResult Receive(int on, const std::string& name, test::SimControl* control = nullptr,
                                const std::string& program = {}) {
         dir.Write("Data/PUNCH1.cms", TextCms(on));
         LoadReceiveSettings(session, suite);
         bool sent = control == nullptr;
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         ui.onEvents = [&] {
             if (!sent && port.Taken()) {
                 sent = true;
@@ -162,7 +163,7 @@ struct OwnerFixture {
         job.Path = suite.ProgramDirectory + name + ".prg";
         job.Size = static_cast<std::int32_t>(program.size());
         EXPECT_TRUE(ReplaceFile(job.Path, program));
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         ui.onEvents = [&] {
             if (std::chrono::steady_clock::now() > deadline) SendAbort(send);
         };
@@ -173,9 +174,9 @@ struct OwnerFixture {
         return outcome;
     }
 
-    // Lets the background receive take what comes until `done` or 5 s.
+    // Lets the background receive take what comes until `done`.
     void ListenUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         while (!done() && std::chrono::steady_clock::now() < deadline) background.Service(10);
         background.WaitUntilFiled();
     }
@@ -197,7 +198,7 @@ TEST(PortOwnerTest, WhatTheControlSendsAsTheDialogTakesThePortAndGivesItBackIsAl
     };
     f.dir.Write("Data/PUNCH1.cms", TextCms(3));
     LoadReceiveSettings(f.session, f.suite);
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
     f.ui.onEvents = [&] {
         handOver();
         if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
@@ -224,7 +225,7 @@ TEST(PortOwnerTest, TheBackgroundPortIsOpenedOnceAndAnotherPortOnlyForItsTransfe
     // Receives and a send on the background's port: its line goes to each and comes back.
     EXPECT_TRUE(f.Receive(3, "A", &f.sim, "%\r\nN1\r\n%\r\n").Stored);
     EXPECT_EQ(f.Send(3, "A", "N1\r\n"), SendOutcome::Sent);
-    EXPECT_TRUE(f.sim.WaitForCount(5, 5000));
+    EXPECT_TRUE(f.sim.WaitForCount(5, test::kEventWaitMs));
     EXPECT_TRUE(f.Receive(3, "B", &f.sim, "%\r\nN2\r\n%\r\n").Stored);
     EXPECT_EQ(f.Job("A.prg"), "%\r\nN1\r\n%\r\n");
     EXPECT_EQ(f.Job("B.prg"), "%\r\nN2\r\n%\r\n");
@@ -255,7 +256,7 @@ TEST(PortOwnerTest, TheBackgroundPortIsOpenedOnceAndAnotherPortOnlyForItsTransfe
 // operator aborts as soon as all of it has been read.
 ReceiveStoreResult AbortOnceRead(OwnerFixture& f, const std::string& first, const std::string& name) {
     bool sent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
     f.ui.onEvents = [&] {
         if (!sent && f.port.Taken()) {
             sent = true;
@@ -314,7 +315,7 @@ TEST(PortOwnerTest, AReceiveStartedRightAfterAnAbortedOneTakesTheNextProgram) {
     f.session.Aborted = false;
     const std::string next = "%\r\nN7 X7\r\n%\r\n";
     bool sent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
     f.ui.onEvents = [&] {
         if (!sent && f.port.Taken()) {
             sent = true;

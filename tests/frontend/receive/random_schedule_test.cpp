@@ -1007,7 +1007,7 @@ public:
                                             std::min(s.backgroundTimeOut, s.machineTimeOut), f_.clock, true),
                    std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(2); },
                                             [this] { return read2_.load(); },
-                                            std::min(s.backgroundTimeOut, s.machineTimeOut), f_.clock, false)} {}
+                                            std::min(s.backgroundTimeOut, s.machineTimeOut), f_.clock, true)} {}
 
     // What went wrong, empty when every byte is where it belongs.
     std::vector<std::string> Run() {

@@ -152,7 +152,7 @@ TEST(ReceiveDialogTest, AnAbortSeenOnlyAfterTheProgramCameWholeStoresIt) {
         if (pressed || !f.port.Taken()) return;
         // The program comes in whole while the window is busy; then it gets to the Abort click.
         f.sim.Send(program);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
         while (!f.WorkFileExists() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         f.view.abort = true;
@@ -338,7 +338,7 @@ TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram)
     });
     // The port is the background's again at once; the control goes on sending the rest.
     EXPECT_TRUE(f.background.Engine().IsOpen());
-    EXPECT_TRUE(control.WaitFinished(10000));
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs));
     f.Listen();
     EXPECT_TRUE(f.background.PendingMessages.empty());  // nothing yet: the line has not been quiet
     f.clock.Skip(11s);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"

@@ -58,7 +58,7 @@ TEST(ReceiveWestinghouseTest, CommandsAreAnsweredInCaretNotation) {
         ControlScript control(f.sim, c.steps);
         const Status status = f.Receive(control, false);
         EXPECT_TRUE(status.Ok) << c.what;
-        EXPECT_TRUE(control.WaitFinished(5000)) << c.what << ": " << control.Mismatch();
+        EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << c.what << ": " << control.Mismatch();
         EXPECT_EQ(f.Wire(), control.Expected()) << c.what;
         // No data came: nothing received.
         EXPECT_TRUE(f.session.Aborted) << c.what;
@@ -76,7 +76,7 @@ TEST(ReceiveWestinghouseTest, TheFirstTwoDataCharactersAreNotStoredAndCrIsDroppe
     script.Transfer("ABN10\r\n\xa5", 'P');
     ControlScript control(f.sim, script.Steps());
     EXPECT_TRUE(f.Receive(control, false).Ok);
-    EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     EXPECT_FALSE(f.session.Aborted);
     EXPECT_EQ(f.WorkFile(), "N10\r\n");
@@ -93,7 +93,7 @@ TEST(ReceiveWestinghouseTest, DataCharactersAreConvertedByTheirCodes) {
     script.Transfer(data, 'P');
     ControlScript control(f.sim, script.Steps());
     EXPECT_TRUE(f.Receive(control, false).Ok);
-    EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     // 177 is "1", 160 and 32 blanks, NUL and 128 dropped, 200 "H", codes up to 127 (DEL, DC1,
     // DC3 among them) as they are, CR dropped and LF a line end, 255 DEL, 129 code 1.
@@ -112,7 +112,7 @@ TEST(ReceiveWestinghouseTest, BlocksAreAcknowledgedAndTheEndMarkStopsTheStoringF
     script.Transfer(data, 'Q');
     ControlScript control(f.sim, script.Steps());
     EXPECT_TRUE(f.Receive(control, false).Ok);
-    EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     std::string expected;
     for (char c : stored) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -127,7 +127,7 @@ TEST(ReceiveWestinghouseTest, CharacterAndBlockPausesHoldTheReplies) {
     script.Transfer(std::string(2 * 256, 'N'), 'N', true);
     ControlScript control(f.sim, script.Steps());
     EXPECT_TRUE(f.Receive(control, false).Ok);
-    EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     // Every character sent waits 1 ms after it, every block 150 ms before its acknowledgement.
     const auto& p = f.clock.pauses;
@@ -190,7 +190,7 @@ TEST(ReceiveExecutiveTest, BlocksAreStoredWholeBehindAHeaderThatCountsThem) {
     script.Sub().Cr();
     ControlScript control(f.sim, script.Steps());
     EXPECT_TRUE(f.Receive(control, true).Ok);
-    EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     EXPECT_FALSE(f.session.Aborted);
     const std::string file = f.WorkFile();
@@ -210,7 +210,7 @@ TEST(ReceiveExecutiveTest, AnEscapeThatIsNotEscEscIsReportedAndItsByteStored) {
     script.Dc4('X').Cr().Etb().Cr().Data(block, 8, true).Sub().Cr();
     ControlScript control(f.sim, script.Steps());
     EXPECT_TRUE(f.Receive(control, true).Ok);
-    EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
+    EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     ASSERT_EQ(f.ui.messages.size(), 1u);
     EXPECT_EQ(f.ui.messages[0].title, "Tarnicom");
@@ -240,7 +240,7 @@ TEST(ReceiveExecutiveTest, TheControlEndsWithCanAndCrOrWithEsc) {
         }
         ControlScript control(f.sim, steps);
         EXPECT_TRUE(f.Receive(control, true).Ok) << withEsc;
-        EXPECT_TRUE(control.WaitFinished(5000)) << withEsc << control.Mismatch();
+        EXPECT_TRUE(control.WaitFinished(test::kEventWaitMs)) << withEsc << control.Mismatch();
         EXPECT_EQ(f.Wire(), control.Expected()) << withEsc;
         EXPECT_EQ(f.WorkFile(), "1" + std::string(255, '\0') + std::string(256, 'E')) << withEsc;
         EXPECT_FALSE(f.line.IsOpen()) << withEsc;

@@ -215,10 +215,10 @@ TEST(RestFilingTest, SettingsSavedWhileAProgramComesInWaitForItsEndAndLoseNothin
     }
 }
 
-// Another machine chosen while a program without a header comes in: what had come is kept aside
-// in the job folder of the machine it began under, and what the control goes on sending goes
-// beside it as its rest; the next program goes to the machine chosen.
-TEST(RestFilingTest, TheHalvesOfAProgramCutByAChangeOfMachineStayInTheFolderItBeganIn) {
+// Another machine chosen while a program without a header comes in: the port stays open, and
+// the program is stored whole in the job folder of the machine it began under; the next program
+// goes to the machine chosen.
+TEST(RestFilingTest, AProgramComingInAtAChangeOfMachineIsStoredWholeInTheFolderItBeganIn) {
     const std::string cut = "%\r\nN1 X1\r\nN2 X";
     const std::string rest = "5\r\nN3 M30\r\n%\r\n";
     const std::string next = "%\r\nN9\r\n%\r\n";
@@ -241,19 +241,16 @@ TEST(RestFilingTest, TheHalvesOfAProgramCutByAChangeOfMachineStayInTheFolderItBe
                                          ASSERT_TRUE(changed.Ok) << changed.Text();
                                      }}});
         ASSERT_EQ(w.suite.MachineStem, "COMBI1");
-        EXPECT_EQ(World::Files(w.Job()),
-                  (std::map<std::string, std::string>{{"Received.rcv", cut}, {"Received Rest.rcv", rest}}));
+        EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{"New Program 1.prg", cut + rest}}));
         EXPECT_EQ(World::Files(combi), (std::map<std::string, std::string>{{"New Program 1.prg", next}}));
-        std::string told;
-        for (const std::string& text : receive->PendingMessages) told += text + "\n";
-        EXPECT_NE(told.find("Continue"), std::string::npos) << told;
+        EXPECT_EQ(receive->PendingMessages, std::vector<std::string>{});
     }
 }
 
 // A transfer of the background's awaits its rest when another machine is chosen; then a receive
 // dialog takes a program that the time-out cuts, and the control goes on with that program's
 // rest. That rest is the dialog's, under its typed name in the folder of the machine chosen: not
-// taken for the rest of what the background kept before the port was opened again.
+// taken for the rest of what the background kept before the change.
 TEST(RestFilingTest, ADialogsRestAfterAChangeOfMachineIsNotTakenForTheBackgroundsEarlierCut) {
     World w;
     const std::string combi = w.tree.JobRoot() + "COMBI1/Tarnivex/";

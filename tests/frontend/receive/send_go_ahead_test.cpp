@@ -238,7 +238,7 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
         };
         const SendOutcome outcome = SendProgram(*dialog, f.ui, f.suite, f.Program("OUT", c.program));
         // The control finishes what it sends; the background files it.
-        if (moves.control) f.IdleUntil([&] { return moves.control->Done(); }, 10s);
+        if (moves.control) f.IdleUntil([&] { return moves.control->Done(); });
         f.IdleUntil([] { return false; }, 1500ms);
         f.ui.onEvents = nullptr;
         EXPECT_EQ(moves.note, "") << c.what;
@@ -256,7 +256,7 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
             if (moves.released == Clock::time_point{}) {
                 ADD_FAILURE() << c.what << ": never released, the send went by itself";
             } else {
-                ASSERT_TRUE(moves.Control().WaitForCount(1, 5000)) << c.what;
+                ASSERT_TRUE(moves.Control().WaitForCount(1, test::kEventWaitMs)) << c.what;
                 EXPECT_GE(moves.Control().ArrivalOf(0), moves.released) << c.what;
             }
         }
@@ -284,13 +284,13 @@ TEST(SendGoAheadTest, ForceWhileTheBackgroundCollectsStartsTheSendAtOnce) {
         if (Clock::now() > deadline) SendAbort(*dialog);
     };
     EXPECT_EQ(SendProgram(*dialog, f.ui, f.suite, f.Program("OUT", kSend)), SendOutcome::Sent);
-    f.IdleUntil([&] { return control.Done(); }, 10s);
+    f.IdleUntil([&] { return control.Done(); });
     f.IdleUntil([] { return false; }, 1500ms);
     f.ui.onEvents = nullptr;
     ASSERT_NE(forced, Clock::time_point{});
     // When the send's first byte reached the control, as the control saw it (a send this short
     // can be over between two passes of the window).
-    ASSERT_TRUE(f.com1.WaitForCount(1, 5000));
+    ASSERT_TRUE(f.com1.WaitForCount(1, test::kEventWaitMs));
     const Clock::time_point started = f.com1.ArrivalOf(0);
     EXPECT_LT(started - forced, 1s);
     EXPECT_EQ(f.com1.Received(), kSend + "%");

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite_config.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
@@ -111,7 +112,7 @@ struct WindowsFixture {
         if (!background->PendingMessages.empty()) background->ShowPendingMessages(ui);
     }
     // The window idles until `done` or the time is up.
-    void IdleUntil(const std::function<bool()>& done, std::chrono::milliseconds most = 5s) {
+    void IdleUntil(const std::function<bool()>& done, std::chrono::milliseconds most = std::chrono::milliseconds(test::kEventWaitMs)) {
         const auto end = std::chrono::steady_clock::now() + most;
         while (!done() && std::chrono::steady_clock::now() < end) {
             background->Service(10);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/event_wait.h"
 #include "fixtures/line_clock.h"
 #include "frontend/send_westinghouse.h"
 #include "westinghouse_fixture.h"
@@ -76,7 +77,7 @@ TEST(SendLineTimingTest, AWestinghousePauseFollowsTheBytesBeforeItOnTheLine) {
             c.executive ? SendExecutive(session, f.ui, f.suite, job) : SendWestinghouseProgram(session, f.ui, f.suite, job);
         f.ui.onEvents = nullptr;
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
-        ASSERT_TRUE(script.WaitFinished(5000)) << c.what << ": " << script.Mismatch();
+        ASSERT_TRUE(script.WaitFinished(test::kEventWaitMs)) << c.what << ": " << script.Mismatch();
         // The first data of the stream follows the first request's CR CR LF.
         const std::string wire = f.sim.Received();
         const std::string request = "000000001\r\r\n";

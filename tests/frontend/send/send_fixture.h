@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
@@ -89,7 +90,7 @@ struct SendFixture {
 
     // Sends with a watchdog: a send still running after the time limit is aborted, so a wait
     // that never ends fails the test instead of hanging it.
-    SendOutcome Send(const SendJob& job, std::function<void()> hook = {}, int limitMs = 10000) {
+    SendOutcome Send(const SendJob& job, std::function<void()> hook = {}, int limitMs = test::kEventWaitMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         ui.onEvents = [this, hook, deadline] {
             opened = opened || port.Taken();

@@ -184,7 +184,7 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
         }
     });
     EXPECT_TRUE(pressed);
-    EXPECT_TRUE(f.sim.WaitForHoldDone(5000));
+    EXPECT_TRUE(f.sim.WaitForHoldDone(test::kEventWaitMs));
     EXPECT_EQ(outcome, SendOutcome::Aborted);
     EXPECT_FALSE(f.line.IsOpen());
     const std::string wire = f.Wire();
@@ -253,7 +253,7 @@ TEST(SendLineTimingTest, TheControlHoldsAndReleasesTheFlow) {
         });
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
-        EXPECT_TRUE(f.sim.WaitForHoldDone(5000)) << c.what;
+        EXPECT_TRUE(f.sim.WaitForHoldDone(test::kEventWaitMs)) << c.what;
         EXPECT_GE(f.sim.CountWhenHeld(), holdAfter) << c.what;
         // The hold stopped the workstation's output, and nothing but what was in flight came
         // until the control let go.
@@ -300,13 +300,13 @@ TEST(SendProgramTest, RepeatedSendsWithHoldsAnywhereEachArriveWhole) {
         else f.sim.HoldWithXoff(total + at, holdMs(random));
         const auto outcome = f.Send(job, [&] {
             if (f.session.SendState == 1) SendForce(f.session);
-        }, 30000);
+        });
         ASSERT_EQ(outcome, SendOutcome::Sent) << "send " << i << " held at " << at;
         total += expected.size();
-        ASSERT_TRUE(f.sim.WaitForCount(total, 5000))
+        ASSERT_TRUE(f.sim.WaitForCount(total, test::kEventWaitMs))
             << "send " << i << " held at " << at << ": the control got " << f.sim.ReceivedCount() + expected.size() - total
             << " of " << expected.size() << " bytes";
-        ASSERT_TRUE(f.sim.WaitForHoldDone(5000)) << "send " << i;
+        ASSERT_TRUE(f.sim.WaitForHoldDone(test::kEventWaitMs)) << "send " << i;
     }
     const std::string wire = f.Wire();
     EXPECT_EQ(wire.size(), total);
@@ -354,7 +354,7 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
             if (!cts && !held && f.session.SendState == 2 && f.line.IsOpen()) {
                 f.sim.Send("\x13");
                 held = true;
-                EXPECT_TRUE(f.sim.WaitForOutputStopped(5000)) << c.what;
+                EXPECT_TRUE(f.sim.WaitForOutputStopped(test::kEventWaitMs)) << c.what;
             }
             if (f.session.SendState == 3 && ending == Clock::time_point{}) {
                 ending = Clock::now();

@@ -127,7 +127,7 @@ TEST(SendWestinghouseProgramTest, ControlReadsBackTheProgramBlockByBlock) {
         ControlScript script(f.sim, w.Steps());
         const SendJob job = f.File("PART7.PRG", c.program);
         EXPECT_EQ(f.Send(job, false, &script), SendOutcome::Sent) << c.what;
-        EXPECT_TRUE(script.WaitFinished(2000)) << c.what << ": " << script.Mismatch();
+        EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << c.what << ": " << script.Mismatch();
         EXPECT_EQ(f.sim.Received(), script.Expected()) << c.what;
         const std::string stream = ProgramStream(c.program);
         EXPECT_EQ(stream.size(), c.blocks * 256) << c.what;
@@ -165,7 +165,7 @@ TEST(SendWestinghouseProgramTest, ParenthesisAtTheEndOfABlockOpensTheNext) {
     w.Esc();
     ControlScript script(f.sim, w.Steps());
     EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script), SendOutcome::Sent);
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     // Each block exactly 256 bytes between the request's CR CR LF and the acknowledgement.
     const std::string wire = f.sim.Received();
     const std::string first = "000000001\r\r\n";
@@ -186,7 +186,7 @@ TEST(SendWestinghouseProgramTest, CodesOutsideTheExchangeAreIgnored) {
     w.Esc().Request().Sub().Cr();
     ControlScript script(f.sim, w.Steps());
     EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script), SendOutcome::Sent);
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     EXPECT_EQ(f.sim.Received(), script.Expected());
     EXPECT_TRUE(f.ui.messages.empty());
 }
@@ -215,7 +215,7 @@ TEST(SendWestinghouseProgramTest, ExchangeEndsByTheControl) {
         ControlScript script(f.sim, w.Steps());
         if (c.outcome == SendOutcome::Failed) f.ui.Answer(MessageAnswer::Ok);
         EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script), c.outcome) << c.what;
-        EXPECT_TRUE(script.WaitFinished(2000)) << c.what << ": " << script.Mismatch();
+        EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << c.what << ": " << script.Mismatch();
         EXPECT_EQ(f.sim.Received(), script.Expected()) << c.what;
         EXPECT_FALSE(f.line.IsOpen()) << c.what;
         if (c.outcome == SendOutcome::Failed) {
@@ -234,7 +234,7 @@ TEST(SendWestinghouseProgramTest, PausesAreThoseTheSettingsAskFor) {
     w.Esc();
     ControlScript script(f.sim, w.Steps());
     EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script), SendOutcome::Sent);
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     // A character delay after every byte written, a block pause before each acknowledgement.
     const auto& p = f.clock.pauses;
     EXPECT_EQ(static_cast<std::size_t>(std::count(p.begin(), p.end(), 3)), f.sim.Received().size());
@@ -268,7 +268,7 @@ TEST(SendWestinghouseProgramTest, EveryRunDeliversTheWholeProgram) {
         w.Esc();
         ControlScript script(f.sim, run % 2 ? Pipelined(w.Steps()) : w.Steps());
         EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script), SendOutcome::Sent) << run;
-        EXPECT_TRUE(script.WaitFinished(5000)) << run << ": " << script.Mismatch();
+        EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << run << ": " << script.Mismatch();
         EXPECT_EQ(f.sim.Received(), script.Expected()) << run;
     }
 }
@@ -396,7 +396,7 @@ TEST(SendExecutiveTest, BytesPastTheHeaderGoOutAsTheyAre) {
         w.Request().Sub().Cr().Esc();
         ControlScript script(f.sim, w.Steps());
         EXPECT_EQ(f.Send(f.File("EXEC.BIN", c.file), true, &script), SendOutcome::Sent) << c.what;
-        EXPECT_TRUE(script.WaitFinished(2000)) << c.what << ": " << script.Mismatch();
+        EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << c.what << ": " << script.Mismatch();
         EXPECT_EQ(f.sim.Received(), script.Expected()) << c.what;
         EXPECT_EQ(f.session.RecordNumber, std::max<std::int32_t>(256, static_cast<std::int32_t>(c.file.size())))
             << c.what;
@@ -414,7 +414,7 @@ TEST(SendExecutiveTest, BelCountsOnceInTheBlock) {
     w.Request().Esc();
     ControlScript script(f.sim, w.Steps());
     EXPECT_EQ(f.Send(f.File("EXEC.BIN", file), true, &script), SendOutcome::Sent);
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     EXPECT_EQ(f.clock.pauses, std::vector<int>{40});
 }
 
@@ -426,7 +426,7 @@ TEST(SendExecutiveTest, SegmentPauseAfterEach64KiB) {
     w.Request().Request().Esc();
     ControlScript script(f.sim, w.Steps());
     EXPECT_EQ(f.Send(f.File("EXEC.BIN", file), true, &script), SendOutcome::Sent);
-    EXPECT_TRUE(script.WaitFinished(5000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     EXPECT_EQ(f.sim.Received(), script.Expected());
     std::vector<int> expected(256, 7);
     expected.push_back(900);
@@ -442,7 +442,7 @@ TEST(SendExecutiveTest, CommandsAndUnexpectedCodes) {
     ControlScript script(f.sim, w.Steps());
     f.ui.Answer(MessageAnswer::Ok);
     EXPECT_EQ(f.Send(f.File("EXEC.BIN", file), true, &script), SendOutcome::Sent);
-    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_TRUE(script.WaitFinished(test::kEventWaitMs)) << script.Mismatch();
     EXPECT_EQ(f.sim.Received(), script.Expected());
     ASSERT_EQ(f.ui.messages.size(), 1u);
     EXPECT_EQ(f.ui.messages[0].title, "Tarnicom");

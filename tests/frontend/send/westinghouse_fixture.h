@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "fixtures/event_wait.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/send_westinghouse.h"
@@ -58,7 +59,7 @@ struct WestinghouseFixture {
     // Sends, playing the script once the port is open; a send still running after the limit is
     // aborted, so a wait that never ends fails the test instead of hanging it.
     SendOutcome Send(const SendJob& job, bool executive, ControlScript* script, std::function<void()> hook = {},
-                     int limitMs = 20000) {
+                     int limitMs = test::kEventWaitMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         bool started = false;
         ui.onEvents = [&, hook, deadline] {

@@ -1,7 +1,8 @@
 // A receive dialog's transfer that timed out on the background's port, then File > Select
 // Machine: what the control goes on sending is that transfer's rest, kept beside the part the
-// dialog kept under the name the user typed, never filed as a program of its own. The front
-// end's own code on the simulated line and the test's clock.
+// dialog kept under the name the user typed, never filed as a program of its own, and the
+// change, which leaves the port open, never splits it. The front end's own code on the
+// simulated line and the test's clock.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ TEST(DialogRestTest, ATimedOutDialogsRestAfterSelectMachineIsKeptBesideIt) {
         {"nothing of the rest before the change", 1200, {{1500, "N30 X3\r\nN40 M30\r\n%\r\n"}},
          {{"PART7 Rest.rcv", "N30 X3\r\nN40 M30\r\n%\r\n"}}},
         {"part of the rest before the change", 1400, {{1200, "N30 X3\r\n"}, {1600, "N40 M30\r\n%\r\n"}},
-         {{"PART7 Rest.rcv", "N30 X3\r\n"}, {"PART7 Rest 2.rcv", "N40 M30\r\n%\r\n"}}},
+         {{"PART7 Rest.rcv", "N30 X3\r\nN40 M30\r\n%\r\n"}}},
     };
     for (const RestCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,6 +71,7 @@ TEST(DialogRestTest, ATimedOutDialogsRestAfterSelectMachineIsKeptBesideIt) {
 
         EXPECT_EQ(ReadFileBytes(job + "PART7.rcv").value_or("<none>"), head);
         for (const auto& [name, bytes] : c.kept) EXPECT_EQ(ReadFileBytes(job + name).value_or("<none>"), bytes) << name;
+        EXPECT_FALSE(FileExists(job + "PART7 Rest 2.rcv"));
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(fe.tree.JobRoot(), ec);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {

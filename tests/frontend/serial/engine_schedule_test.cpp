@@ -1060,6 +1060,9 @@ struct Handed {
     bool afterFullDisk = false;
     std::int64_t ms = 0;
     std::size_t suite = 0;  // the front end's suite when it came (the machine selected then)
+    // The suite it began under: coming in on the background's port at a change of machine or
+    // settings, it is filed where it began.
+    std::optional<std::size_t> began;
     int epoch = 0;          // the front end's life it came in (a kill ends one)
     bool died = false;      // read by a front end that died in its transfer, handed on to none
     bool spare = false;     // handed on by a dialog's own port, not the background's
@@ -1289,6 +1292,10 @@ private:
         h.afterFullDisk = diskWasFull_;
         h.ms = static_cast<std::int64_t>(clock_.Ms());
         h.suite = suites_.empty() ? 0 : suites_.size() - 1;
+        if (claim == 0 && !spare && comingFrom_) {
+            h.began = comingFrom_;
+            if (unit.span.Last) comingFrom_.reset();
+        }
         h.epoch = epoch_;
         h.spare = spare;
         h.base = spare ? spareBase_ : base_;
@@ -1685,6 +1692,8 @@ private:
         }
         if (!fe_.Running()) return;
         const int opens = line_.Opens();
+        const bool running = fe_.Engine().Running();
+        const std::size_t handedBefore = handed_.size();
         if (a.act == Act::SelectMachine) {
             Log("select machine " + std::to_string(a.value));
             Count("select machine");
@@ -1699,8 +1708,14 @@ private:
             if (fe_.Engine().Busy() || fe_.Engine().Collecting()) Count("settings saved while data came");
             fe_.SaveBackgroundSettings(cms);
         }
-        // The port opened again (another machine; the same port stays open): its stream begins afresh.
+        // The same port stays open whatever machine or settings: nothing coming in is cut.
+        if (running && line_.Opens() != opens) Fail(std::string(ActName(a.act)) + " opened the port again");
+        for (std::size_t k = handedBefore; k < handed_.size(); ++k)
+            if (handed_[k].unit.span.End == SpanEnd::Closed) Fail(std::string(ActName(a.act)) + " cut what was coming in");
+        // The port opened again (it was down): its stream begins afresh.
         if (line_.Opens() != opens) base_ = fe_.BackgroundPort().ReadCount();
+        // What was coming in then is filed under the suite it began under.
+        if (line_.Opens() == opens && fe_.Engine().Collecting() && !comingFrom_) comingFrom_ = suites_.size() - 1;
         suites_.push_back(fe_.suite);
     }
 
@@ -1783,6 +1798,7 @@ private:
             handed_.push_back(std::move(h));
         }
         ++epoch_;
+        comingFrom_.reset();
     }
 
     // The send's settings by the go-ahead rule the schedule gives it: the start character DC1,
@@ -2068,6 +2084,7 @@ private:
     std::set<std::size_t> diedUnread_;  // script bytes the port held unread at a kill
     std::set<std::size_t> lostAtDeath_;  // script bytes read by a front end that died on a full disk
     std::vector<Suite> suites_;  // the front end's suite at its start and after each change
+    std::optional<std::size_t> comingFrom_;  // the suite a unit coming in at a change began under
     std::uint64_t base_ = 0;       // bytes the background's handle read before its engine's last opening
     std::uint64_t spareBase_ = 0;  // and a dialog's own port's
     PortEngine* spareEngine_ = nullptr;  // the engine of a dialog's own port, while open
@@ -2496,11 +2513,13 @@ void ScheduleRun::CheckDisk() {
         }
         return folders;
     };
-    // Filed by the machine selected when it came, or (one the change cut, or the filer got to
-    // after it) by the one selected next; one a death left, by the next start.
+    // Filed by the machine selected when it came, or (one the filer got to after a change) by
+    // the one selected next, or (one coming in at the change) by the one it began under; one a
+    // death left, by the next start.
     const auto suitesOf = [&](const Handed& h) {
         std::vector<const Suite*> suites{&suites_[h.suite]};
         if (h.suite + 1 < suites_.size()) suites.push_back(&suites_[h.suite + 1]);
+        if (h.began) suites.push_back(&suites_[*h.began]);
         if (h.epoch < static_cast<int>(restarts_.size())) suites.push_back(&suites_[restarts_[static_cast<std::size_t>(h.epoch)]]);
         return suites;
     };

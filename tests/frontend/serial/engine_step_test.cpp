@@ -7,6 +7,7 @@
 #include "fixtures/sim_line.h"
 #include "fixtures/span_names.h"
 #include "frontend/serial/port_engine.h"
+#include "frontend/serial/spool.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -77,6 +78,42 @@ TEST(EngineCloseTest, WhatARawJobHadNotReadIsHandedOnAtTheClose) {
     ASSERT_TRUE(closed);
     EXPECT_TRUE(engine.JobDone());
     EXPECT_EQ(sink.units, std::vector<std::string>{"\x14X\r"});
+    for (const test::SimLine::Sent& sent : line.Script()) EXPECT_EQ(sent.fate, test::SimLine::Fate::Read);
+}
+
+// The close frames what came before it and puts it on disk; what the control sends meanwhile
+// is read right before the line closes and kept with what came, never dropped with the line.
+TEST(EngineCloseTest, WhatComesWhileTheCloseFilesTheLastProgramIsReadBeforeTheLineCloses) {
+    struct Sink : ReceiveSink {
+        void Take(PortUnit unit) override {
+            units.push_back(std::string(test::KindName(unit.span.Kind)) + "/" + test::EndName(unit.span.End) + " " +
+                            ReadFileBytes(unit.file).value_or("<no file>"));
+            RemoveFile(unit.file);
+        }
+        void LineFailed(int, const std::string&, bool) override {}
+        std::vector<std::string> units;
+    } sink;
+    test::SimClock clock;
+    test::SimLine line(clock);
+    PortEngine engine(line, clock, &sink, PortThreading::Stepped);
+    SerialOptions options;
+    options.lineSettings = "9600,E,7,2";
+    FramerSettings framing;
+    framing.EndMark = "%";
+    framing.TimeOutMs = 1000;
+    ASSERT_TRUE(engine.Open(1, "sim1", options, framing, ::testing::TempDir() + "engine_close_read_test.tmp"));
+    line.SendAt(50, "N1 X1\r\n%\r\n");
+    line.SendAt(80, "N2 X2\r\n");
+    // The program's file is made as the close frames it; the next bytes come while it is.
+    SetSpoolTakeObserver([&](const std::string&) {
+        clock.AdvanceTo(clock.At(80));
+        line.Pump(0);
+    });
+    clock.AdvanceTo(clock.At(60));
+    line.Pump(0);
+    engine.Close();
+    SetSpoolTakeObserver(nullptr);
+    EXPECT_EQ(sink.units, (std::vector<std::string>{"Program/Mark N1 X1\r\n%", "Incomplete/Closed N2 X2\r\n"}));
     for (const test::SimLine::Sent& sent : line.Script()) EXPECT_EQ(sent.fate, test::SimLine::Fate::Read);
 }
 

@@ -42,7 +42,9 @@ public:
     virtual void HangUp() = 0;
     // Everything the control has received.
     virtual std::string Received() = 0;
-    // The same once our side has closed and all it let out has come.
+    // The line is about to close (once it has been opened): what ReceivedAfterClose waits for.
+    virtual void Closing() {}
+    // Everything received once our side has closed and all it let out has come.
     virtual std::string ReceivedAfterClose() = 0;
     // Our output is held by the control's XOFF now.
     virtual bool Held() = 0;
@@ -89,7 +91,9 @@ public:
     void SetCts(bool on) override { control_.SetCts(on); }
     void HangUp() override { control_.HangUp(); }
     std::string Received() override { return control_.Received(); }
-    std::string ReceivedAfterClose() override { return control_.ReceivedWhenClosed(100); }
+    void Closing() override { closes_ = control_.Closes(); }
+    // Once the control has seen the close: everything written before it has come.
+    std::string ReceivedAfterClose() override { return control_.ReceivedAfterClose(closes_); }
     bool Held() override { return control_.OutputStopped(); }
     bool PumpUntil(const std::function<bool()>& done) override {
         const auto guard = std::chrono::steady_clock::now() + 60s;
@@ -103,6 +107,7 @@ public:
 private:
     test::SimControl control_;
     TermiosSerialLine line_;
+    std::size_t closes_ = 0;
 };
 
 struct Contract {
@@ -225,6 +230,7 @@ const Contract kContracts[] = {
          line.Write("N1\r\n%\r\n");
          line.Pump(0);  // handed to the device
          line.Write("NEVER");
+         far.Closing();
          line.Close();
          EXPECT_FALSE(line.IsOpen());
          EXPECT_EQ(far.ReceivedAfterClose(), "N1\r\n%\r\n");
