@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/rewrite_turn.h"
 #include "platform/step_journal.h"
+#include "platform/turn_wait.h"
 #include "platform/ui.h"
-#include "platform/wait_window.h"
 
 namespace tarnivex {
 
@@ -119,11 +120,6 @@ bool Quiet(const std::vector<FolderSettlement>& found, const std::vector<std::st
 
 std::string Holder(const std::string& what) { return ProcessName(CurrentProcess()) + ": " + what; }
 
-// Quiet looks before the user is told of a step under way, and the pause between two looks
-// (milliseconds), as for a folder's lock.
-constexpr int kQuietLooks = 5;
-constexpr int kLookPause = 100;
-
 }  // namespace
 
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) { return SettleFoldersAndTell(ui, folders, SettlementText); }
@@ -149,37 +145,25 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders, const
 StepUnderWayWait::~StepUnderWayWait() { Stop(); }
 
 void StepUnderWayWait::Stop() {
-    if (waiting_) waiting_->HideWaiting();
-    waiting_ = nullptr;
+    if (wait_) wait_->Stop();
 }
 
 bool StepUnderWayWait::Turn(Ui& ui, const NoteSettlement& underWay) {
-    const std::string text = FolderWaitText(LockOwner{underWay.Process, underWay.Started, underWay.Step, underWay.Computer},
-                                            ParentPath(underWay.Note));
-    if (quietLooks_ < kQuietLooks) {
-        ++quietLooks_;
-        ui.WaitForEvents(kLookPause);
-        return true;
-    }
-    if (WaitWindow* const window = WaitWindowOf(ui)) {
-        if (!waiting_) window->ShowWaiting(text);
-        waiting_ = window;
-        ui.WaitForEvents(kLookPause);
-        if (!window->WaitCancelled()) return true;
-        Stop();
-        return false;
-    }
-    // Nobody may be there to watch a window: the question's default gives up.
-    Message question;
-    question.text = text + " ?\n\nRetry When It Has Finished ?";
-    question.buttons = MessageButtons::RetryCancel;
-    question.defaultButton = MessageAnswer::Cancel;
-    return ui.ShowMessage(question) == MessageAnswer::Retry;
+    if (!wait_) wait_.emplace(&ui);
+    const LockOwner maker{underWay.Process, underWay.Started, underWay.Step, underWay.Computer};
+    const std::string folder = ParentPath(underWay.Note);
+    return wait_->Turn([&] { return FolderWaitText(maker, folder); });
 }
 
 void HeldFolders::Release() {
     turns_.clear();
     lock_.Release();
+}
+
+Status HeldFolders::UnlockedWhy(const std::string& folder) const {
+    for (const auto& [unlocked, why] : unlocked_)
+        if (SameFolder(unlocked, folder)) return why;
+    return Status::SystemFailure(folder, "cannot be written", EACCES);
 }
 
 PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
@@ -189,25 +173,44 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
     // Each folder once, as found on disk; one this process cannot write is only read, and no
     // step can change it meanwhile.
     std::vector<std::string> held;
+    std::vector<std::pair<std::string, Status>> readOnly;
     for (const std::string& given : folders) {
         if (given.empty() || !DirectoryExists(given)) continue;
         const std::string folder = ResolvedOrGiven(given);
         if (std::any_of(held.begin(), held.end(), [&](const std::string& f) { return SameFolder(f, folder); })) continue;
-        if (::access(folder.c_str(), W_OK) != 0) continue;
+        if (::access(folder.c_str(), W_OK) != 0) {
+            readOnly.emplace_back(folder, Status::SystemFailure(folder, "cannot be written", errno));
+            continue;
+        }
         held.push_back(folder);
     }
-    StepUnderWayWait wait;
-    const auto stopWaiting = [&] { wait.Stop(); };
+    // One wait, whatever holds the step up: another program's lock on a folder, its turn on a
+    // file, or a step it makes there under its files' turns alone.
+    TurnWait wait(&ui);
+    bool turnWaitTold = false;
+    const auto gaveUp = [&] {
+        Release();
+        end.Told = true;
+        return end;
+    };
     for (int round = 0;;) {
-        const FolderLock::Outcome taken = lock_.Take(held, Holder(what), ui);
-        if (taken != FolderLock::Outcome::Taken) stopWaiting();
-        if (taken == FolderLock::Outcome::GaveUp) {
-            end.Told = true;
+        const FolderLock::Outcome taken = lock_.TryTake(held, Holder(what));
+        if (taken == FolderLock::Outcome::HeldByAnother) {
+            if (!wait.Turn([&] { return FolderWaitText(lock_.Holder(), lock_.HeldFolder()); })) return gaveUp();
+            continue;
+        }
+        if (taken == FolderLock::Outcome::Failed) {
+            wait.Stop();
+            end.Failure = lock_.Failure();
             return end;
         }
-        if (taken != FolderLock::Outcome::Taken) {
-            end.Failure = lock_.Failure().Ok ? Status::Failure(lock_.HeldFolder(), "is locked by another program") : lock_.Failure();
-            return end;
+        // A folder where no lock file can be made (a read-only disk, one without room for a new
+        // name) is read as it is: no step of the suite can change it meanwhile, nor this one.
+        unlocked_ = readOnly;
+        for (const std::string& folder : lock_.Unlocked()) {
+            Status why = lock_.Failure();
+            why.File = folder;
+            unlocked_.emplace_back(folder, std::move(why));
         }
         // The turns without waiting: one that another program holds is waited for with nothing
         // held, and then everything is taken again.
@@ -223,12 +226,8 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         }
         if (!busy.empty()) {
             Release();
-            stopWaiting();
-            RewriteLock wait;
-            if (TakeRewriteTurn(wait, busy, ui) == RewriteTurn::GaveUp) {
-                end.Told = true;
-                return end;
-            }
+            if (!std::exchange(turnWaitTold, true)) TellRewriteWait(busy);
+            if (!wait.Turn([&] { return RewriteWaitText(RewriteTurnHolder(busy), ResolvedOrGiven(busy)); })) return gaveUp();
             continue;
         }
         std::vector<FolderSettlement> found;
@@ -239,7 +238,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             older.insert(older.end(), notes.begin(), notes.end());
         }
         if (Quiet(found, older)) {
-            stopWaiting();
+            wait.Stop();
             return end;
         }
         // Told with nothing held; the folders are settled again once they are taken again.
@@ -255,13 +254,12 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             for (FolderSettlement& folder : completed)
                 std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
             (void)TellSettlements(ui, completed, {}, true);
-            if (!wait.Turn(ui, *underWay)) {
-                end.Told = true;
-                return end;
-            }
+            const LockOwner maker{underWay->Process, underWay->Started, underWay->Step, underWay->Computer};
+            const std::string folder = ParentPath(underWay->Note);
+            if (!wait.Turn([&] { return FolderWaitText(maker, folder); })) return gaveUp();
             continue;
         }
-        stopWaiting();
+        wait.Stop();
         if (!TellSettlements(ui, found, older, true) || round++ > 0) {
             end.Told = true;
             return end;
@@ -293,7 +291,7 @@ PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std:
             return end;
         }
         if (!HoldsFolderLock(folder)) {
-            end.Failure = Status::SystemFailure(folder, "cannot be written", EACCES);
+            end.Failure = held.UnlockedWhy(folder);
             return end;
         }
     }

@@ -96,13 +96,15 @@ std::vector<PlannedFile> PlanLibrary(const LibraryFolders& folders, const std::s
 }
 
 // Libraries are made, deleted and made current by one program at a time: the turn is the tools
-// folder's.
+// folder's. One that another program holds past the wait's bound stops the step, named.
 class FolderTurn {
 public:
-    explicit FolderTurn(const LibraryFolders& folders) { (void)TakeRewriteTurn(lock_, folders.Tools); }
+    explicit FolderTurn(const LibraryFolders& folders) : end_(TakeRewriteTurn(lock_, folders.Tools)) {}
+    const Status& Failure() const { return end_.Failure; }
 
 private:
     RewriteLock lock_;
+    RewriteTurnEnd end_;
 };
 
 // Both folders settled before a step on them: a note that stands stops it, named.
@@ -130,6 +132,7 @@ std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) 
     // Looked at and made current while no other program makes or deletes a library.
     const LibraryFolders folders = LibraryFoldersOf(suite);
     const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
     std::vector<Status> failures = FinishLibrarySteps(suite);
     const std::string name = TrimBlanks(libraryName);
     if (!ExistsAsSpelled(folders.Tools, MarkOf(name))) {
@@ -177,6 +180,7 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     std::string from = TrimBlanks(source);
     if (from == kEmptySource) from.clear();
     const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
     if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
     if (ExistsAsSpelled(folders.Tools, MarkOf(newName)))
         return {Status::Failure(folders.Tools + MarkOf(newName), "Library Already Exists !")};
@@ -223,6 +227,7 @@ std::string DeleteLibrariesQuestion(const std::vector<std::string>& names) {
 std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names) {
     const LibraryFolders folders = LibraryFoldersOf(suite);
     const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
     if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
     std::vector<Status> failures;
     for (const std::string& listed : names) {

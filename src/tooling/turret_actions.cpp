@@ -29,7 +29,7 @@ namespace {
 Status CopyUnderTurn(const std::string& prefix, const TurretIndexEntry& source, const std::string& name,
                      std::int16_t existing, bool& again) {
     RewriteLock turn;
-    (void)TakeTurretIndexTurn(turn, prefix);
+    if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) return turned;
     if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
     const auto now = ReadTurretEntries(prefix + "lkp");
     if (!now) return now.Failure();
@@ -107,7 +107,10 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
         // A turn for each turret: a turn stays on the index it was taken on, and the step
         // replaces that index.
         RewriteLock turn;
-        (void)TakeTurretIndexTurn(turn, prefix);
+        if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) {
+            failures.push_back(turned);
+            break;
+        }
         if (Status settled = SettleTurretSteps(prefix); !settled) {
             failures.push_back(settled);
             break;
