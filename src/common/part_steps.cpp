@@ -55,11 +55,11 @@ std::vector<std::string> FoldersOf(const std::vector<std::string>& paths) {
 // What was found in the folders, told: what was put in place, and for each note that stands,
 // what it is and what to do, with the offer to do it. True when nothing stands.
 bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const std::vector<std::string>& older,
-                     bool underLock) {
+                     bool underLock, const NoteText& textOf = SettlementText) {
     std::string done;
     for (const FolderSettlement& folder : found)
         for (const NoteSettlement& note : folder.Notes)
-            if (note.What == NoteSettlement::Outcome::Completed) done += (done.empty() ? "" : "\n\n") + SettlementText(note);
+            if (note.What == NoteSettlement::Outcome::Completed) done += (done.empty() ? "" : "\n\n") + textOf(note);
     if (!done.empty()) Tell(ui, done);
     bool clear = true;
     std::vector<std::string> asked;  // a step of two folders has a copy of its note in each
@@ -81,11 +81,11 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
             // Under the lock, a step another program is making is one that takes none.
             if (note.What == NoteSettlement::Outcome::UnderWay) {
                 clear = false;
-                Tell(ui, SettlementText(note) + "\n\nTry Again Once It Is Done !", true);
+                Tell(ui, textOf(note) + "\n\nTry Again Once It Is Done !", true);
                 continue;
             }
             clear = false;
-            const RemedyOutcome remedy = OfferRemedy(ui, SettlementText(note), note);
+            const RemedyOutcome remedy = OfferRemedy(ui, textOf(note), note);
             if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
             if (remedy.Chosen == RemedyChoice::PutOldBack)
                 Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
@@ -122,7 +122,9 @@ std::string Holder(const std::string& what) { return ProcessName(CurrentProcess(
 
 }  // namespace
 
-bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
+bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) { return SettleFoldersAndTell(ui, folders, SettlementText); }
+
+bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders, const NoteText& textOf) {
     std::vector<std::string> unique;  // each folder once, however it is spelled
     for (const std::string& folder : folders) {
         if (folder.empty() || !DirectoryExists(folder)) continue;
@@ -137,7 +139,7 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
         const std::vector<std::string> notes = OlderNotes(folder);
         older.insert(older.end(), notes.begin(), notes.end());
     }
-    return TellSettlements(ui, found, older, false);
+    return TellSettlements(ui, found, older, false, textOf);
 }
 
 StepUnderWayWait::~StepUnderWayWait() { Stop(); }

@@ -26,6 +26,10 @@ class Ui;
 // step there. Shows boxes: called while no folder's lock is held. A step that another program
 // is still making there is its maker's: a step here waits for the folder's lock.
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders);
+// The same, each note told in the caller's words (SettlementText's otherwise): the front end tells
+// a receive's step by its programs.
+using NoteText = std::function<std::string(const NoteSettlement&)>;
+bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders, const NoteText& textOf);
 
 // The wait for a step that another program is making in a folder without the folder's lock (its
 // note held), a turn at a time, the folders let go meanwhile: the one wait (TurnWait), its maker

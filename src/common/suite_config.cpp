@@ -1,8 +1,10 @@
 #include "common/suite_config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -412,19 +414,85 @@ Status ReadNestingConfig(Suite& suite) {
     return Status::Success();
 }
 
+std::vector<std::string> SuiteFolders(const Suite& suite) {
+    if (suite.DataDirectory.empty()) return {};
+    return {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default", suite.ProgramDirectory};
+}
+
+namespace {
+
+// The folders a step of another program may hold: those there that this program may write (no
+// step changes one it may not).
+std::vector<std::string> LockableOf(const std::vector<std::string>& folders) {
+    std::vector<std::string> lockable;
+    for (const std::string& folder : folders)
+        if (!folder.empty() && DirectoryExists(folder) && ::access(folder.c_str(), W_OK) == 0) lockable.push_back(folder);
+    return lockable;
+}
+
+std::string SuiteHolder() { return ProcessName(CurrentProcess()) + ": Reading The Suite's Files"; }
+
+// Every note of the folders settled, what was completed gathered once (a step of two folders has
+// a note in each); the first step another program is still making, where one is.
+std::optional<NoteSettlement> SettleQuietly(const std::vector<std::string>& folders, QuietSettlement& found) {
+    std::optional<NoteSettlement> underWay;
+    for (const std::string& folder : folders) {
+        if (folder.empty() || !DirectoryExists(folder)) continue;
+        for (NoteSettlement& note : SettleFolder(folder).Notes) {
+            if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = note;
+            if (note.What == NoteSettlement::Outcome::Unsettled || note.What == NoteSettlement::Outcome::Elsewhere)
+                found.Stands = true;
+            if (note.What != NoteSettlement::Outcome::Completed) continue;
+            const bool told = std::any_of(found.Completed.begin(), found.Completed.end(), [&](const NoteSettlement& n) {
+                return n.Step == note.Step && std::find(n.Notes.begin(), n.Notes.end(), note.Note) != n.Notes.end();
+            });
+            if (!told) found.Completed.push_back(std::move(note));
+        }
+    }
+    return underWay;
+}
+
+}  // namespace
+
+Status TakeSuiteFoldersQuietly(Suite& suite, Ui& ui, FolderLock& held, QuietSettlement& found) {
+    held.Release();
+    found.Texts.insert(found.Texts.end(), suite.StartNotes.begin(), suite.StartNotes.end());
+    suite.StartNotes.clear();
+    const std::vector<std::string> folders = SuiteFolders(suite);
+    if (folders.empty()) return Status::Success();
+    const std::vector<std::string> lockable = LockableOf(folders);
+    StepUnderWayWait wait;
+    for (;;) {
+        // A step another program is making there (a restore of the defaults) is waited for, its
+        // maker named, before anything is settled or read.
+        switch (held.Take(lockable, SuiteHolder(), ui)) {
+            case FolderLock::Outcome::Taken: break;
+            case FolderLock::Outcome::GaveUp:
+                return Status::Failure(lockable.empty() ? folders.front() : lockable.front(),
+                                       "Another Program Is Changing The Suite's Files");
+            default:
+                // No lock can be made there: settled, and read, as they are.
+                held.Release();
+                (void)SettleQuietly(folders, found);
+                return Status::Success();
+        }
+        const std::optional<NoteSettlement> underWay = SettleQuietly(folders, found);
+        if (!underWay) return Status::Success();
+        // One that another program still makes there without these locks: nothing is read beside it.
+        held.Release();
+        if (!wait.Turn(ui, *underWay))
+            return Status::Failure(ParentPath(underWay->Note), "Another Program Is Changing The Suite's Files");
+    }
+}
+
 Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
     held.Release();
     for (const std::string& note : suite.StartNotes) Tell(ui, note);
     suite.StartNotes.clear();
     if (suite.DataDirectory.empty()) return Status::Success();
-    const std::vector<std::string> folders = {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default",
-                                              suite.ProgramDirectory};
-    // The folders a step of another program may hold: those there that this program may write
-    // (no step changes one it may not).
-    std::vector<std::string> lockable;
-    for (const std::string& folder : folders)
-        if (!folder.empty() && DirectoryExists(folder) && ::access(folder.c_str(), W_OK) == 0) lockable.push_back(folder);
-    const std::string holder = ProcessName(CurrentProcess()) + ": Reading The Suite's Files";
+    const std::vector<std::string> folders = SuiteFolders(suite);
+    const std::vector<std::string> lockable = LockableOf(folders);
+    const std::string holder = SuiteHolder();
     StepUnderWayWait wait;
     for (int round = 0;; ++round) {
         // A step another program is making there (a restore of the defaults) is waited for,

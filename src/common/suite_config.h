@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/suite.h"
 #include "common/text_format.h"
@@ -73,6 +74,23 @@ std::string NumberText(long value);
 // begins among the machine's files while the start reads them: the caller lets it go once read,
 // before any box.
 Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held);
+
+// The folders of the suite's own files that a start settles: "Data", "Data/Default" and the
+// program folder.
+std::vector<std::string> SuiteFolders(const Suite& suite);
+
+// What a start settled in the suite's folders without asking anything.
+struct QuietSettlement {
+    std::vector<std::string> Texts;         // the start-up's own notes (StartNotes)
+    std::vector<NoteSettlement> Completed;  // steps a dead process left, completed forward here
+    bool Stands = false;                    // a note stands: its remedy is still to be offered
+};
+// SettleSuiteFolders for a program that asks nothing before it listens (the front end): the
+// folders taken (a step another program is making there waited for, as there), every note
+// completed forward under their locks and gathered in `found`, no box shown; a note that cannot
+// be settled stays for SettleFoldersAndTell once the program may ask. On success `held` holds
+// the folders (where a lock can be made there).
+Status TakeSuiteFoldersQuietly(Suite& suite, Ui& ui, FolderLock& held, QuietSettlement& found);
 
 // Program start: ReadSystemConfig, the suite's folders settled (SettleSuiteFolders), then
 // LoadMachine with the configured machine and job directory, under the folders' lock. The

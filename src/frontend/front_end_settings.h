@@ -16,10 +16,11 @@ inline constexpr const char* kFrontEndTitle = "Tarnivex 32  (8.0)";
 // Start-up: the suite configuration, the configured machine with its data files, the material
 // "Default" with its library, an empty last-file list, then the background receive.
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
-// The same, for the front end: what the start settled of a receive (or any step) that a death
-// cut off in the program folder and the job folder is told through `tellInNotice` once the
-// background receive listens (never a box that waits for an answer before it listens), the
-// receive's by the names of its programs.
+// The same, for the front end, which asks nothing before its background receive listens: what
+// dead processes left in the suite's folders, the program folder and the job folder is completed
+// forward and, once the receive listens, told through `tellInNotice` (a receive's step by the
+// names of its programs, never by the receive's own files); only then is a remedy offered for a
+// note that stands (the machine read again after one), and the default material loaded.
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive,
                     const std::function<void(const std::vector<std::string>&)>& tellInNotice);
 

@@ -54,6 +54,13 @@ std::string PortWaitingText();
 // that stand are left to the caller's settlement, which names them.
 std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& folders,
                                                const std::string& programDirectory);
+// What a start completed (SettleFolder's notes), told in those words.
+std::vector<std::string> StartSettlementTexts(const std::vector<NoteSettlement>& completed,
+                                             const std::string& programDirectory);
+// A note that stands (not settled, under way, or another computer's), for the user: a receive's
+// step by the programs it was storing and what keeps it from being completed, never by the
+// receive's own files; a step of another kind as the journal tells it.
+std::string StandingStepText(const NoteSettlement& note, const std::string& programDirectory);
 
 class ReceiveFiler {
 public:

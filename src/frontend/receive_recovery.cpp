@@ -14,6 +14,7 @@
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/step_journal.h"
 
 namespace tarnivex {
@@ -34,41 +35,52 @@ bool EndsAtItsMark(const std::string& bytes, const std::string& endMark, const s
     return end >= endMark.size() && bytes.compare(end - endMark.size(), endMark.size(), endMark) == 0;
 }
 
+// A receive's step changes a receive's own file in the program folder.
+bool AReceivesStep(const NoteSettlement& note, const std::string& programDirectory) {
+    return std::any_of(note.Files.begin(), note.Files.end(), [&](const StepFile& f) {
+        const std::string name = BaseName(f.Target);
+        return SameFolder(ParentPath(f.Target), programDirectory) &&
+               (IsWorkFileOfAReceive(name) || EqualsIgnoreCase(name, kReceiveLogNoteFile) ||
+                EqualsIgnoreCase(name, BaseName(DialogTargetPath(JoinPath(programDirectory, kCommsTempFile)))));
+    });
+}
+
+bool EndsWith(const std::string& name, const std::string& extension) {
+    const std::string upper = ToUpper(name);
+    const std::string tail = ToUpper(extension);
+    return upper.size() > tail.size() && upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A program a receive's step stores: its file in a job folder, never a work file of a receive.
+bool StoredProgram(const StepFile& f) {
+    const std::string name = BaseName(f.Target);
+    return f.What == StepFile::Change::Replace && EndsWith(name, ".prg") && !IsWorkFileOfAReceive(name);
+}
+bool KeptAside(const StepFile& f) { return f.What == StepFile::Change::Replace && EndsWith(BaseName(f.Target), kKeptAsideExtension); }
+
+// "NAME" In FOLDER
+std::string ProgramIn(const std::string& target) {
+    const std::string name = BaseName(target);
+    return Quoted(name.substr(0, name.size() - 4)) + " In " + BaseName(ParentPath(target));
+}
+
 }  // namespace
 
-std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& folders,
-                                               const std::string& programDirectory) {
+std::vector<std::string> StartSettlementTexts(const std::vector<NoteSettlement>& completed,
+                                             const std::string& programDirectory) {
     std::vector<std::string> told;
     std::vector<std::string> stored;  // "NAME" In FOLDER
     std::vector<std::string> keptAside;
-    std::set<std::string> seen;  // a step of two folders is found in each
-    const auto receives = [&](const NoteSettlement& note) {
-        // A receive's step changes a receive's own file in the program folder.
-        return std::any_of(note.Files.begin(), note.Files.end(), [&](const StepFile& f) {
-            const std::string name = BaseName(f.Target);
-            return SameFolder(ParentPath(f.Target), programDirectory) &&
-                   (IsWorkFileOfAReceive(name) || EqualsIgnoreCase(name, kReceiveLogNoteFile) ||
-                    EqualsIgnoreCase(name, BaseName(DialogTargetPath(JoinPath(programDirectory, kCommsTempFile)))));
-        });
-    };
-    for (const std::string& folder : folders) {
-        if (folder.empty() || !DirectoryExists(folder)) continue;
-        for (const NoteSettlement& note : SettleFolder(folder).Notes) {
-            if (note.What != NoteSettlement::Outcome::Completed || !seen.insert(note.Step + "\n" + note.Note).second) continue;
-            if (!receives(note)) {
-                told.push_back(SettlementText(note));
-                continue;
-            }
-            // Told by what became of the programs, never by the receive's own files.
-            for (const StepFile& f : note.Files) {
-                if (f.What != StepFile::Change::Replace) continue;
-                const std::string name = BaseName(f.Target);
-                const std::string upper = ToUpper(name);
-                if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".PRG") == 0 && !IsWorkFileOfAReceive(name))
-                    stored.push_back(Quoted(name.substr(0, name.size() - 4)) + " In " + BaseName(ParentPath(f.Target)));
-                else if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ToUpper(kKeptAsideExtension)) == 0)
-                    keptAside.push_back(f.Target);
-            }
+    for (const NoteSettlement& note : completed) {
+        if (note.What != NoteSettlement::Outcome::Completed) continue;
+        if (!AReceivesStep(note, programDirectory)) {
+            told.push_back(SettlementText(note));
+            continue;
+        }
+        // Told by what became of the programs, never by the receive's own files.
+        for (const StepFile& f : note.Files) {
+            if (StoredProgram(f)) stored.push_back(ProgramIn(f.Target));
+            else if (KeptAside(f)) keptAside.push_back(f.Target);
         }
     }
     if (!stored.empty()) {
@@ -86,6 +98,48 @@ std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& f
         told.push_back(text);
     }
     return told;
+}
+
+std::string StandingStepText(const NoteSettlement& note, const std::string& programDirectory) {
+    if (!AReceivesStep(note, programDirectory)) return SettlementText(note);
+    // What the step was to store, and which of those files someone changed since.
+    std::vector<std::string> programs;
+    std::vector<std::string> changed;
+    for (const StepFile& f : note.Files) {
+        if (!StoredProgram(f) && !KeptAside(f)) continue;
+        programs.push_back(StoredProgram(f) ? ProgramIn(f.Target) : f.Target);
+        if (f.Now == StepFile::State::ChangedSince) changed.push_back(f.Target);
+    }
+    std::string what = "A Received Program";
+    if (!programs.empty()) {
+        what.clear();
+        for (std::size_t i = 0; i < programs.size(); ++i) what += (i == 0 ? "" : ", ") + programs[i];
+    }
+    if (note.What == NoteSettlement::Outcome::UnderWay)
+        return "Received Program Being Stored !\n\nAnother Front End Is Storing " + what + ".";
+    if (note.What == NoteSettlement::Outcome::Elsewhere)
+        return "Received Program Not Stored Here !\n\nThe Store Of " + what + " Was Being Made On " +
+               ComputerName(note.Computer) + ", Which May Still Be Making It.";
+    std::string why;
+    for (std::size_t i = 0; i < changed.size(); ++i) why += (i == 0 ? "" : ", ") + changed[i];
+    if (!why.empty()) why += (changed.size() == 1 ? " Has" : " Have") + std::string(" Changed Since");
+    else if (note.Why == NoteSettlement::Reason::Failed) why = note.Failure.FullCause();
+    else why = "The Receive's Own Files Have Changed Since";
+    return "Received Program Not Stored !\n\nThe Store Of " + what +
+           ", Cut Off When The Front End Ended, Cannot Be Completed: " + why + ".";
+}
+
+std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& folders,
+                                               const std::string& programDirectory) {
+    std::vector<NoteSettlement> completed;
+    std::set<std::string> seen;  // a step of two folders is found in each
+    for (const std::string& folder : folders) {
+        if (folder.empty() || !DirectoryExists(folder)) continue;
+        for (NoteSettlement& note : SettleFolder(folder).Notes)
+            if (note.What == NoteSettlement::Outcome::Completed && seen.insert(note.Step + "\n" + note.Note).second)
+                completed.push_back(std::move(note));
+    }
+    return StartSettlementTexts(completed, programDirectory);
 }
 
 // What a death left of one receive's unit, to be filed in the order it came.
@@ -172,7 +226,7 @@ bool ReceiveFiler::Recovery::Run() {
     for (const NoteSettlement& note : SettleFolder(programDirectory).Notes) {
         if (note || f.toldNotes_.count(note.Note)) continue;
         f.toldNotes_.insert(note.Note);
-        f.Tell(SettlementText(note));
+        f.Tell(StandingStepText(note, programDirectory));
     }
     {
         FolderLock lock;

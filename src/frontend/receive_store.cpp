@@ -128,7 +128,8 @@ bool ReceiveFiler::LockFolders(FolderLock& lock, const std::vector<std::string>&
         for (const NoteSettlement& note : found.Notes) {
             if (note || toldNotes_.count(note.Note)) continue;
             toldNotes_.insert(note.Note);
-            Tell(SettlementText(note));
+            // A receive's step by its programs, never by the receive's own files.
+            Tell(StandingStepText(note, place_.suite->ProgramDirectory));
         }
     }
     return true;
