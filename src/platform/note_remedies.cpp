@@ -72,7 +72,14 @@ Status PutOldBack(const NoteSettlement& s) {
     const Decoded decoded = DecodeNote(*bytes);
     if (decoded.Why != Reason::None || !decoded.Value.Taken)
         return Status::Failure(s.Note, "does not say what its files held before");
-    const Note& note = decoded.Value;
+    const bool home = AtHome(decoded.Value, s.Note);
+    if (!home && !decoded.Value.Relative) return Status::Failure(s.Note, ReasonText(Reason::Moved));
+    // The files this note acts on, where it lies now.
+    const Placed placed = PlaceNote(decoded.Value, s.Note, decoded.Value.Self, home);
+    Note note = placed.Value;
+    note.Files.clear();
+    for (const NoteFile& f : placed.Files)
+        if (f.Acts) note.Files.push_back(f);
     // Every file as it stands now, under the note's turn: nothing is done unless all can be.
     std::vector<StepFile> now;
     for (const NoteFile& f : note.Files) {
@@ -131,7 +138,7 @@ Status PutOldBack(const NoteSettlement& s) {
     SyncFolders(folders);
     // Every file holds its old content: the note goes, then what it kept aside.
     RemoveNoteCopies(ThisStepsCopies(s.Notes, s.Note, note));
-    for (const std::string& leftover : LeftoversNamed(note)) {
+    for (const std::string& leftover : LeftoversNamed(placed)) {
         RemoveLeftover(leftover);
         folders.push_back(FolderOf(leftover));
     }
