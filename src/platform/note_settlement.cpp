@@ -267,9 +267,10 @@ NoteSettlement SettleTaken(NoteSettlement s, const std::string& found, const Pla
 }
 
 // A note that does not read. A note's name with the suite's mark makes it the suite's: it is
-// named. Under a name without the mark it is the user's file, never a note.
+// named. Under a name without the mark (a name of the versions before), a file that does not
+// begin as the suite's notes do is the user's, never a note.
 NoteSettlement Unread(NoteSettlement s, const std::string& found, const std::string& bytes, Reason why) {
-    if (why == Reason::Damaged && !IsStepNote(BaseName(found))) return NoteSettlement{};
+    if (why == Reason::Damaged && !IsStepNote(BaseName(found)) && bytes.rfind("TARNIVEX ", 0) != 0) return NoteSettlement{};
     // A step over two folders is settled from the copy of its note that reads whole.
     if (why == Reason::Damaged)
         if (const auto whole = WholeCopyOf(found, bytes)) return SettleNote(*whole);
@@ -359,28 +360,41 @@ NoteSettlement SettleNote(const std::string& notePath) {
 // is left), which changed nothing. Each goes with what it names in its folder, once its maker has
 // ended and no other copy of its step still stands as a note (that one settles it all). A taken
 // note's temporary goes with the note that names it.
-void SettleRetiredNote(const std::string& path) {
+// A finished note its maker, still ending the step, holds: that step is under way.
+std::optional<NoteSettlement> SettleRetiredNote(const std::string& path) {
     const MakerLook maker = LookAtMaker(path);
-    if (!maker.There || maker.Held) return;
+    if (!maker.There) return std::nullopt;
     const auto bytes = ReadFileBytes(path);
-    if (!bytes) return;
+    if (!bytes) return std::nullopt;
     const Decoded read = DecodeNote(*bytes);
-    if (read.Why != Reason::None || !read.Value.Relative) return;
+    if (read.Why != Reason::None || !read.Value.Relative) return std::nullopt;
     const Note& note = read.Value;
-    if (!IsThisComputer(note.Computer) || StepRuns(note.Process, note.Started)) return;
     const std::string name = BaseName(path);
     const bool finished = name == BaseName(FinishedName(note, note.Self));
-    if (!finished && (note.Taken || name != BaseName(CopyTemporary(note, note.Self)))) return;
+    if (maker.Held || !IsThisComputer(note.Computer) || StepRuns(note.Process, note.Started)) {
+        if (!finished || !note.Taken) return std::nullopt;
+        NoteSettlement s;
+        s.Note = path;
+        s.Notes = {path};
+        return UnderWay(std::move(s), note);
+    }
+    if (!finished && (note.Taken || name != BaseName(CopyTemporary(note, note.Self)))) return std::nullopt;
     NoteTurn turn;
-    if (!turn.Take({path}, path)) return;
-    const Placed placed = PlaceNote(note, path, note.Self, false);
+    if (!turn.Take({path}, path)) return std::nullopt;
+    // A finished note in the folder it was written in removes what its step left in every folder
+    // of the step that is still where it names it, as a note would; one never placed acts on its
+    // own folder alone.
+    const bool home = finished && SameFile(FolderOf(note.Copies[note.Self]), FolderOf(path));
+    const Placed placed = PlaceNote(note, path, note.Self, home);
     if (finished) {
-        for (const std::string& copy : placed.Others)
-            if (Exists(copy)) return;
+        for (const std::vector<std::string>* copies : {&placed.Copies, &placed.Others})
+            for (const std::string& copy : *copies)
+                if (!SameFile(copy, path) && Exists(copy)) return std::nullopt;
     }
     for (const std::string& leftover : LeftoversNamed(placed))
         if (leftover != path) RemoveLeftover(leftover);
     ::unlink(path.c_str());
+    return std::nullopt;
 }
 
 // ---- Settling a folder ----
@@ -414,7 +428,7 @@ FolderSettlement SettleFolder(const std::string& folder) {
     for (const DirEntry& e : ListDirectory(dir)) {
         if (e.isDirectory) continue;
         if (IsNoteTemporary(e.name)) {
-            SettleRetiredNote(JoinPath(dir, e.name));
+            if (auto underWay = SettleRetiredNote(JoinPath(dir, e.name))) fs.Notes.push_back(std::move(*underWay));
             continue;
         }
         // A name of the notes before the suite marked them is a note only where it reads as one.

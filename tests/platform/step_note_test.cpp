@@ -233,7 +233,9 @@ TEST(NotesFolder, ANoteOfAnOlderFormSettlesWhereItWasWrittenAndIsKeptElsewhere) 
 // reads as one.
 TEST(NotesName, AUsersFileNamedLikeANoteIsTheUsers) {
     TempDir dir;
-    const Tree users = {{"Backup~1.jnl", "the user's backup"}, {"Shift~Log.JNL", ""}, {"~Part.jnl", "TARNIVEX STEP 4\n"}};
+    // The last one as a step of the versions before could leave it, empty: not one of the suite's
+    // notes by what it holds, which begins as theirs do.
+    const Tree users = {{"Backup~1.jnl", "the user's backup"}, {"Shift~Log.JNL", "the first shift"}, {"~Part.jnl", ""}};
     for (const auto& [name, bytes] : users) dir.Write("Job/" + name, bytes);
     for (const auto& [name, bytes] : users) {
         SCOPED_TRACE(name);
