@@ -207,6 +207,8 @@ Decoded DecodeNote(const std::string& text);
 // The copies a note names as far as it reads from its start (one cut short still names them), and
 // where its body starts and that list ends there: copies of one note hold the same bytes between.
 struct NotePrefix {
+    int Process = 0;    // its maker, and the step's token, which the names of what it made carry
+    std::string Token;
     std::vector<std::string> Copies;
     std::size_t Body = 0;
     std::size_t End = 0;
@@ -227,7 +229,7 @@ bool IsNoteTemporary(const std::string& name);
 // paths, and those of the other folders of the step that it only reads, to decide. A note in a
 // folder that has not moved acts on its own folder and on every other folder of the step that is
 // where the note names it (its copy standing there as this step's, or gone); one whose folder was
-// copied, renamed or moved acts on its own folder only, and reads the others.
+// copied, renamed or moved acts on its own folder only, and reads the others whose copies stand.
 struct Placed {
     Note Value;                             // its Copies as paths, where each is found
     bool Home = true;                       // the note lies where it was written

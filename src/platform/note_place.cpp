@@ -67,9 +67,11 @@ Placed PlaceNote(const Note& view, const std::string& found, std::size_t self, b
             reach[k] = Reach::Acts;
             placed.Copies.insert(placed.Copies.begin(), found);
         } else if (const std::string& copy = view.Copies[k]; !SameFile(copy, found)) {
-            // Its copy stands there, or is gone from a folder that is still there.
+            // Its copy stands there, or is gone from a folder that is still there. One whose own
+            // folder moved reads another folder only while that one's copy stands: where it is
+            // gone, that folder has settled its part of the step.
             const bool stands = Exists(copy);
-            if (stands ? !IsCopyOf(copy, view) : !IsFolder(FolderOf(copy))) continue;
+            if (stands ? !IsCopyOf(copy, view) : !home || !IsFolder(FolderOf(copy))) continue;
             reach[k] = home ? Reach::Acts : Reach::Read;
             if (stands) (home ? placed.Copies : placed.Others).push_back(copy);
         }

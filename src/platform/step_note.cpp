@@ -264,7 +264,13 @@ std::optional<NotePrefix> CopiesNamedIn(const std::string& bytes) {
     if (!in.Number() || !in.Line()) return std::nullopt;
     NotePrefix prefix;
     prefix.Body = in.At();
-    if (!in.Text() || !in.Text() || !in.Number() || !in.Number() || !in.Line() || !in.Line()) return std::nullopt;
+    if (!in.Text() || !in.Text()) return std::nullopt;
+    const auto process = in.Number();
+    if (!process || *process == 0 || *process > INT_MAX || !in.Number() || !in.Line()) return std::nullopt;
+    const auto token = in.Line();
+    if (!token || token->size() != kTokenLength) return std::nullopt;
+    prefix.Process = static_cast<int>(*process);
+    prefix.Token = *token;
     const auto count = in.Number();
     if (!count || *count > kCopiesAtMost) return std::nullopt;
     for (unsigned long long i = 0; i < *count; ++i) {

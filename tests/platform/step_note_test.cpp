@@ -366,5 +366,62 @@ TEST(StepEnd, AKillAsAStepEndsLeavesNothingHiddenAfterTheNextSettlement) {
     }
 }
 
+// A note cut short names what its step made beside it as far as it still reads (its maker and
+// its step's token, which those names carry): the user's remedy that keeps every file as it is
+// then leaves nothing hidden, a new folder the step was making among it.
+TEST(StepEnd, ADamagedNotesRemedyLeavesNothingHiddenThatItStillNames) {
+    const struct {
+        const char* what;
+        std::function<bool(const TempDir&)> step;
+        std::string killedAfter;  // the file put in place when the step is killed
+    } cases[] = {
+        {"two files replaced",
+         [](const TempDir& dir) {
+             FileStep step("Replace PLATE");
+             step.Replace(dir / "Job/PLATE.drw", "drawing, new");
+             step.Replace(dir / "Job/PLATE.prg", "program, new");
+             return static_cast<bool>(step.Commit());
+         },
+         "PLATE.drw"},
+        {"a new folder filled",
+         [](const TempDir& dir) {
+             return static_cast<bool>(CopyIntoNewFolder({dir / "Job/PLATE.drw"}, dir / "Job/Default", dir / "Job/Default.jnl"));
+         },
+         BaseName(StepNotePath("Default.jnl"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("Job/PLATE.drw", "drawing, old");
+        dir.Write("Job/PLATE.prg", "program, old");
+        ForkedChild child([&] {
+            StopAt(CommitPoint::AfterRename, 1, false, false, c.killedAfter);
+            return c.step(dir) ? 0 : 1;
+        });
+        ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+        ASSERT_TRUE(AnythingOfAStep(dir / "Job"));
+        std::string note;
+        for (const auto& [name, bytes] : test::FilesBelow(dir / "Job", true))
+            if (IsStepNote(name)) note = dir / ("Job/" + name);
+        ASSERT_FALSE(note.empty());
+        const std::string whole = *ReadFileBytes(note);
+        ASSERT_TRUE(ReplaceFile(note, whole.substr(0, whole.size() / 2)));
+        const Tree users = UsersFiles(dir / "Job");
+
+        const FolderSettlement settled = SettleFolder(dir / "Job");
+        ASSERT_EQ(settled.Notes.size(), 1u);
+        const NoteSettlement& n = settled.Notes[0];
+        EXPECT_EQ(n.Why, NoteSettlement::Reason::Damaged);
+        EXPECT_FALSE(n.Leftovers.empty());
+        for (const std::string& leftover : n.Leftovers) {
+            EXPECT_TRUE(IsStepLeftover(BaseName(leftover))) << leftover;
+            EXPECT_NE(SettlementText(n).find(leftover), std::string::npos) << "named to the user: " << leftover;
+        }
+        ASSERT_TRUE(ClearNote(n));
+        EXPECT_EQ(UsersFiles(dir / "Job"), users) << "every file as it was";
+        EXPECT_FALSE(AnythingOfAStep(dir / "Job"));
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex
