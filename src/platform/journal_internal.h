@@ -133,6 +133,7 @@ struct NoteFile {
     std::optional<ContentMark> After;   // none: deleted
     bool Adopted = false;  // the new content is a rewrite's own temporary, named as the rewrite named it
     bool Acts = true;      // placed: this settlement may change it (else it only reads it, to decide)
+    std::size_t Number = 0;  // placed: its number among the step's files, which what the step makes beside it carries
 };
 
 struct Note {
@@ -291,6 +292,9 @@ Status WriteStagingNote(const std::string& path, const std::string& temporary, c
 // in that note's place: whoever reads the note reads one or the other whole.
 Status WriteTakenNote(const std::string& path, const std::string& temporary, const std::string& text, bool synced,
                       int& held);
+// The copies of a note (each a copy `note` names where it lies) under their finished names, as
+// a step that has ended leaves them: each then names only what is left to remove. The names.
+std::vector<std::string> RetireNoteCopies(const std::vector<std::string>& copies, const Note& note);
 void RemoveNoteCopies(const std::vector<std::string>& copies);
 
 // ---- The step (file_step.cpp) ----
@@ -310,6 +314,9 @@ std::string ReasonText(Reason why);
 Result<StepFile> Classify(const NoteFile& f, bool olderForm);
 // What a note names that the step made beside the files it acts on, and is there now.
 std::vector<std::string> LeftoversNamed(const Placed& placed);
+// Where a deleted file's old content is copied before it is renamed back in place, on a disk that
+// gives a file no second name: a leftover of the step, which its note names.
+std::string PutBackTemporary(const Note& note, const NoteFile& f);
 // Whether a file's old content is to be had, as the file stands now: in place, or kept aside
 // while the file holds the step's new content (none where the step made the file).
 bool OldContentToBeHad(const StepFile& f);

@@ -38,6 +38,7 @@ Placed PlaceByPaths(const Note& note, const std::string& found) {
     Placed placed;
     placed.Value = note;
     placed.Files = note.Files;
+    for (std::size_t i = 0; i < placed.Files.size(); ++i) placed.Files[i].Number = i;
     placed.Copies = EachFileOnce(note.Copies);
     if (std::none_of(placed.Copies.begin(), placed.Copies.end(), [&](const std::string& c) { return SameFile(c, found); }))
         placed.Copies.insert(placed.Copies.begin(), found);
@@ -80,10 +81,12 @@ Placed PlaceNote(const Note& view, const std::string& found, std::size_t self, b
         placed.Temporaries.push_back(FinishedName(note, k));
     }
     std::vector<NoteFile> reads;
-    for (const NoteFile& named : view.Files) {
+    for (std::size_t i = 0; i < view.Files.size(); ++i) {
+        const NoteFile& named = view.Files[i];
         if (reach[named.Folder] == Reach::Away) continue;
         const std::string folder = FolderOf(note.Copies[named.Folder]);
         NoteFile f = named;
+        f.Number = i;
         f.Target = JoinPath(folder, named.Target);
         if (!named.Staged.empty()) f.Staged = JoinPath(folder, named.Staged);
         if (!named.Kept.empty()) f.Kept = JoinPath(folder, named.Kept);
@@ -94,12 +97,17 @@ Placed PlaceNote(const Note& view, const std::string& found, std::size_t self, b
     return placed;
 }
 
+std::string PutBackTemporary(const Note& note, const NoteFile& f) { return MadeName(f.Target, "tmp", note, f.Number); }
+
 std::vector<std::string> LeftoversNamed(const Placed& placed) {
     std::vector<std::string> named;
     for (const NoteFile& f : placed.Files) {
         if (!f.Acts) continue;
         for (const std::string* leftover : {&f.Staged, &f.Kept})
             if (!leftover->empty() && Exists(*leftover)) named.push_back(*leftover);
+        // A put-back's copy that a kill cut short.
+        if (f.What == Change::Delete && placed.Value.Taken)
+            if (const std::string temporary = PutBackTemporary(placed.Value, f); Exists(temporary)) named.push_back(temporary);
     }
     for (const std::string& temporary : placed.Temporaries)
         if (Exists(temporary)) named.push_back(temporary);

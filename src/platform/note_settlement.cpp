@@ -1,7 +1,8 @@
 // The settlement: a note left by a dead process is completed forward only where every file it
 // names is as the step left it or as it was before, and its step's own files then go; otherwise
 // nothing is touched and nothing is removed, and the note is named for the user. A note whose
-// maker still holds it, or whose maker runs on another computer, is its maker's.
+// maker still holds it is its maker's; one of another computer on a disk whose locks may not
+// reach this one is named, and settled here only once the user says its maker is gone.
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "platform/journal_internal.h"
 #include "platform/note_settlement.h"
 #include "platform/process.h"
+#include "platform/shared_locks.h"
 #include "platform/step_note.h"
 
 namespace tarnivex {
@@ -37,7 +39,7 @@ StepFile::Change ChangeOf(Change c) {
 // The process that makes a step, as the user is told of it: on another computer, that computer.
 std::string MakerText(const NoteSettlement& s) {
     std::string text = "process " + std::to_string(s.Process);
-    if (!IsThisComputer(s.Computer)) text += " on " + s.Computer;
+    if (!IsThisComputer(s.Computer)) text += " on " + ComputerName(s.Computer);
     return text;
 }
 
@@ -168,6 +170,33 @@ NoteSettlement UnderWay(NoteSettlement s, const Note& note) {
     return s;
 }
 
+// A step of another computer that this one cannot know to have ended: each file as it stands,
+// for the user, and nothing touched.
+NoteSettlement Elsewhere(NoteSettlement s, const Placed& placed) {
+    const Note& note = placed.Value;
+    NameStep(s, note);
+    s.What = Outcome::Elsewhere;
+    s.Failure = Status::Failure(s.Note, "notes a step of " + MakerText(s) + ", which this computer cannot know to have ended");
+    s.Files.clear();
+    for (const NoteFile& f : placed.Files) {
+        if (!f.Acts) continue;
+        StepFile file;
+        if (note.Taken) {
+            auto classified = Classify(f, note.OlderForm);
+            if (classified) file = std::move(*classified);
+        }
+        if (!note.Taken || file.Target.empty()) {
+            // Nothing of the user's changes before a step is taken.
+            file.What = ChangeOf(f.What);
+            file.Target = f.Target;
+            file.HoldsBefore = true;
+            file.Now = State::ToDo;
+        }
+        s.Files.push_back(std::move(file));
+    }
+    return s;
+}
+
 // Whether every other copy of the note says the step was taken, and the first other copy that
 // does ("" where none).
 struct OtherCopies {
@@ -286,11 +315,11 @@ std::vector<std::string> MadeBeside(const std::string& found, const std::string&
 // A note that does not read. A note's name with the suite's mark makes it the suite's: it is
 // named. Under a name without the mark (a name of the versions before), a file that does not
 // begin as the suite's notes do is the user's, never a note.
-NoteSettlement Unread(NoteSettlement s, const std::string& found, const std::string& bytes, Reason why) {
+NoteSettlement Unread(NoteSettlement s, const std::string& found, const std::string& bytes, Reason why, MakerEnd ended) {
     if (why == Reason::Damaged && !IsStepNote(BaseName(found)) && bytes.rfind("TARNIVEX ", 0) != 0) return NoteSettlement{};
     // A step over two folders is settled from the copy of its note that reads whole.
     if (why == Reason::Damaged)
-        if (const auto whole = WholeCopyOf(found, bytes)) return SettleNote(*whole);
+        if (const auto whole = WholeCopyOf(found, bytes)) return SettleNote(*whole, ended);
     // What it noted cannot be told. What it made beside it is named only where the note still
     // reads as far as its maker and its step's token, which the names of those carry (a copy of
     // it elsewhere that reads may name more).
@@ -301,7 +330,7 @@ NoteSettlement Unread(NoteSettlement s, const std::string& found, const std::str
 
 }  // namespace
 
-NoteSettlement SettleNote(const std::string& notePath) {
+NoteSettlement SettleNote(const std::string& notePath, MakerEnd ended) {
     NoteSettlement s;
     const std::string found = ResolveExisting(notePath);
     if (found.empty()) return s;
@@ -322,18 +351,9 @@ NoteSettlement SettleNote(const std::string& notePath) {
             if (decoded.Why != Reason::None || !decoded.Value.Taken) return NoteSettlement{};
             return UnderWay(std::move(s), decoded.Value);
         }
-        if (decoded.Why != Reason::None) return Unread(std::move(s), found, *bytes, decoded.Why);
+        if (decoded.Why != Reason::None) return Unread(std::move(s), found, *bytes, decoded.Why, ended);
         const Note& note = decoded.Value;
         NameStep(s, note);
-        // A maker on another computer is never taken for dead: its own computer settles its
-        // note. On this one, a note of the oldest form still read (whose maker holds no lock) is
-        // its maker's while that process runs.
-        if (!IsThisComputer(note.Computer) || StepRuns(note.Process, note.Started)) {
-            s.Notes = EachFileOnce(note.Copies);
-            if (std::none_of(s.Notes.begin(), s.Notes.end(), [&](const std::string& c) { return SameFile(c, found); }))
-                s.Notes.insert(s.Notes.begin(), found);
-            return UnderWay(std::move(s), note);
-        }
         const bool home = AtHome(note, found);
         if (!home && !note.Relative) {
             // It names the files of the place it was written, which is another now.
@@ -342,6 +362,16 @@ NoteSettlement SettleNote(const std::string& notePath) {
         }
         const Placed placed = PlaceNote(note, found, note.Self, home);
         s.Notes = placed.Copies;
+        // A maker on another computer holds its note as one here does, where the disk's locks
+        // reach every computer; elsewhere only the user can say it has ended. On this computer,
+        // a note of the oldest form still read (whose maker holds no lock) is its maker's while
+        // that process runs.
+        if (!IsThisComputer(note.Computer)) {
+            if (ended != MakerEnd::SaidByUser && !LocksReachEveryComputer(FolderOf(found)))
+                return Elsewhere(std::move(s), placed);
+        } else if (StepRuns(note.Process, note.Started)) {
+            return UnderWay(std::move(s), note);
+        }
         std::vector<std::string> standing = placed.Copies;
         standing.insert(standing.end(), placed.Others.begin(), placed.Others.end());
         NoteTurn turn;
@@ -361,7 +391,7 @@ NoteSettlement SettleNote(const std::string& notePath) {
             // folder moved, settles its own files by what that one says.
             if (home) {
                 turn.Release();
-                return SettleNote(others.TakenElsewhere);
+                return SettleNote(others.TakenElsewhere, ended);
             }
             const auto taken = ReadFileBytes(others.TakenElsewhere);
             const Decoded view = taken ? DecodeNote(*taken) : Decoded{Reason::Damaged, {}};
@@ -390,7 +420,10 @@ std::optional<NoteSettlement> SettleRetiredNote(const std::string& path) {
     const Note& note = read.Value;
     const std::string name = BaseName(path);
     const bool finished = name == BaseName(FinishedName(note, note.Self));
-    if (maker.Held || !IsThisComputer(note.Computer) || StepRuns(note.Process, note.Started)) {
+    // Another computer's maker is known to have ended only where the disk carries its locks here;
+    // elsewhere what it left stays (its files are in place, or as before).
+    if (!IsThisComputer(note.Computer) && !LocksReachEveryComputer(FolderOf(path))) return std::nullopt;
+    if (maker.Held || (IsThisComputer(note.Computer) && StepRuns(note.Process, note.Started))) {
         if (!finished || !note.Taken) return std::nullopt;
         NoteSettlement s;
         s.Note = path;
@@ -456,66 +489,6 @@ FolderSettlement SettleFolder(const std::string& folder) {
         if (settled.What != Outcome::NoNote) fs.Notes.push_back(std::move(settled));
     }
     return fs;
-}
-
-std::string SettlementText(const NoteSettlement& s) {
-    std::string text;
-    switch (s.What) {
-        case Outcome::NoNote: return text;
-        case Outcome::UnderWay:
-            if (s.Step.empty()) return s.Note + " notes a step that another program is still making.";
-            if (!IsThisComputer(s.Computer))
-                return s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) +
-                       " is making, or was making when it was cut off: the programs on " + s.Computer +
-                       " settle it when they next start there.";
-            return s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) + " is still making.";
-        case Outcome::Completed: {
-            // What this settlement put in place; all the step's files where another settlement,
-            // itself cut off, had done that.
-            text = "A step that was cut off (" + s.Step + ") was completed:";
-            if (!s.PutInPlace.empty()) {
-                for (const std::string& path : s.PutInPlace) text += "\n" + path;
-            } else {
-                for (const StepFile& f : s.Files) text += "\n" + f.Target;
-            }
-            return text;
-        }
-        case Outcome::NotTaken: return "A step that was cut off before it began (" + s.Step + ") changed nothing.";
-        case Outcome::Unsettled: break;
-    }
-    text = "A step that was cut off";
-    if (!s.Step.empty()) text += " (" + s.Step + ")";
-    // The failure names the note as a rule: it is not named twice.
-    const std::string failure = s.Failure.Text();
-    if (failure.rfind(s.Note + ":", 0) == 0) text += " left a note that cannot be settled:\n" + failure + "\n";
-    else text += " left " + s.Note + ", which cannot be settled:\n" + failure + "\n";
-    for (const StepFile& f : s.Files) {
-        text += f.Target + " : ";
-        switch (f.Now) {
-            case State::Done:
-                text += f.What == StepFile::Change::Delete ? "deleted, as the step leaves it" : "holds the step's new content";
-                break;
-            case State::ToDo:
-                text += "holds what it held before; the step's new content is in " + f.Staged;
-                break;
-            case State::ChangedSince:
-                text += f.HoldsBefore ? "holds what it held before" : "changed since the step";
-                text += f.Staged.empty() ? "; the step's new content is gone" : "; the step's new content is in " + f.Staged;
-                break;
-        }
-        text += "\n";
-    }
-    if (s.Files.empty() && !s.Leftovers.empty()) {
-        text += "Left by programs that have ended, perhaps by this step:\n";
-        for (const std::string& leftover : s.Leftovers) text += leftover + "\n";
-    }
-    const bool waiting = std::any_of(s.Files.begin(), s.Files.end(), [](const StepFile& f) { return !f.Staged.empty(); });
-    text += "Keep the files you want";
-    if (waiting) text += " (a new content named above may be renamed over its file)";
-    text += ", then let the note be removed";
-    if (!s.Leftovers.empty()) text += " with what the step left";
-    text += ": every file stays as it is then.";
-    return text;
 }
 
 }  // namespace tarnivex

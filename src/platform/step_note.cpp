@@ -416,6 +416,20 @@ Status WriteTakenNote(const std::string& path, const std::string& temporary, con
     return Status::Success();
 }
 
+std::vector<std::string> RetireNoteCopies(const std::vector<std::string>& copies, const Note& note) {
+    std::vector<std::string> finished;
+    for (const std::string& copy : copies) {
+        for (std::size_t k = 0; k < note.Copies.size(); ++k) {
+            if (!SameFile(note.Copies[k], copy)) continue;
+            disk::Observe(CommitPoint::BeforeNoteRemoved, copy);
+            const std::string name = FinishedName(note, k);
+            if (::rename(copy.c_str(), name.c_str()) == 0) finished.push_back(name);
+            break;
+        }
+    }
+    return finished;
+}
+
 void RemoveNoteCopies(const std::vector<std::string>& copies) {
     for (const std::string& copy : copies) {
         if (!Exists(copy)) continue;

@@ -405,7 +405,8 @@ TEST(StepEnd, ADamagedNotesRemedyLeavesNothingHiddenThatItStillNames) {
             if (IsStepNote(name)) note = dir / ("Job/" + name);
         ASSERT_FALSE(note.empty());
         const std::string whole = *ReadFileBytes(note);
-        ASSERT_TRUE(ReplaceFile(note, whole.substr(0, whole.size() / 2)));
+        // Cut inside its files, past its maker, its token and its copies.
+        ASSERT_TRUE(ReplaceFile(note, whole.substr(0, whole.size() - 24)));
         const Tree users = UsersFiles(dir / "Job");
 
         const FolderSettlement settled = SettleFolder(dir / "Job");
@@ -415,7 +416,7 @@ TEST(StepEnd, ADamagedNotesRemedyLeavesNothingHiddenThatItStillNames) {
         EXPECT_FALSE(n.Leftovers.empty());
         for (const std::string& leftover : n.Leftovers) {
             EXPECT_TRUE(IsStepLeftover(BaseName(leftover))) << leftover;
-            EXPECT_NE(SettlementText(n).find(leftover), std::string::npos) << "named to the user: " << leftover;
+            EXPECT_NE(SettlementText(n).find(LeftoverText(leftover)), std::string::npos) << "named to the user: " << leftover;
         }
         ASSERT_TRUE(ClearNote(n));
         EXPECT_EQ(UsersFiles(dir / "Job"), users) << "every file as it was";
