@@ -100,6 +100,7 @@ void StopPutBack(CommitPoint point, const std::string&) {
 }
 
 TEST(NoteRemedy, APutBackKilledAsItEndsLeavesNothingHiddenAfterTheNextSettlement) {
+    int kills = 0;
     for (int nth = 1; nth < 10; ++nth) {
         SCOPED_TRACE("killed at the put-back's seam " + std::to_string(nth) + " before a note goes");
         TempDir dir;
@@ -146,7 +147,10 @@ TEST(NoteRemedy, APutBackKilledAsItEndsLeavesNothingHiddenAfterTheNextSettlement
         }
         if (end == (ProcessEnd{0, 0})) break;
         ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
+        ++kills;
     }
+    // Before the note leaves its name, and once it is finished, before it goes.
+    EXPECT_EQ(kills, 2);
 }
 
 }  // namespace
