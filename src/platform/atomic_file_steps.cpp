@@ -1,8 +1,11 @@
 // The steps of atomic_file.h (files replaced together, as a group or into a new folder) are
 // steps of the one journal: their notes are settled as any other.
+#include <algorithm>
+
 #include "platform/atomic_file.h"
 #include "platform/file_step.h"
 #include "platform/files.h"
+#include "platform/journal_internal.h"
 #include "platform/note_settlement.h"
 #include "platform/step_note.h"
 
@@ -10,13 +13,17 @@ namespace tarnivex {
 
 namespace {
 
-// The note of a journal path as callers give it; where none stands there but a file holds the
-// path itself (a note of an older form), that one, which is named and never read.
+// The note of a journal path as callers give it; where none stands there, the note the versions
+// before named for it, or a file at the path itself (a note of an older form, named and never
+// read). Under a name without the mark, a file that does not read as a note is the user's.
 NoteSettlement SettleGiven(const std::string& journal) {
-    NoteSettlement s = SettleNote(StepNotePath(journal));
-    if (s.What == NoteSettlement::Outcome::NoNote && StepNotePath(journal) != journal && !ResolveExisting(journal).empty())
-        s = SettleNote(journal);
-    return s;
+    std::vector<std::string> tried;
+    for (const std::string& note : {StepNotePath(journal), journal::OlderNotePath(journal), journal}) {
+        if (std::find(tried.begin(), tried.end(), note) != tried.end()) continue;
+        tried.push_back(note);
+        if (NoteSettlement s = SettleNote(note); s.What != NoteSettlement::Outcome::NoNote) return s;
+    }
+    return {};
 }
 
 Status WriteWhole(const std::string& path, const std::string& bytes) {

@@ -284,6 +284,18 @@ namespace {
 
 bool IsSkipped(const FileStep::Planned& p) { return p.Skipped; }
 
+// A planned file as its note names it: by its name and those of what the step makes beside it,
+// in the folder of the note's copy `Folder`.
+NoteFile Noted(const FileStep::Planned& p) {
+    NoteFile f;
+    f.What = p.What;
+    f.Folder = p.Folder;
+    f.Target = BaseName(p.Target);
+    if (!p.Staged.empty()) f.Staged = BaseName(p.Staged);
+    if (!p.Kept.empty()) f.Kept = BaseName(p.Kept);
+    return f;
+}
+
 // One commit under way: where its notes go, what it has made so far, and how it ends.
 class Commitment {
 public:
@@ -291,7 +303,7 @@ public:
 
     // Fails the step: whatever it made goes, and nothing of the user's stays changed.
     StepOutcome Fail(Status failure) {
-        CleanUp();
+        End(false);
         plan_.clear();
         out_.Failure = std::move(failure);
         return out_;
@@ -306,9 +318,7 @@ public:
                 folders_.push_back(folder);
             synced_ = synced_ || p.Synced;
         }
-        const std::string home =
-            noteAsGiven.empty() ? JoinPath(FolderOf(plan_.front().Target), "~" + BaseName(plan_.front().Target) + ".jnl")
-                                : StepNotePath(disk::ReplacedFile(noteAsGiven, false));
+        const std::string home = StepNotePath(noteAsGiven.empty() ? plan_.front().Target : disk::ReplacedFile(noteAsGiven, false));
         copies_.push_back(home);
         for (const std::string& folder : folders_) {
             const std::string copy = JoinPath(folder, BaseName(home));
@@ -347,6 +357,7 @@ public:
             // Named beside the target as its folder's copy of the note names that folder.
             std::size_t k = 0;
             while (k + 1 < copies_.size() && !SameFile(FolderOf(copies_[k]), FolderOf(p.Target))) ++k;
+            p.Folder = k;
             const std::string beside = JoinPath(FolderOf(copies_[k]), BaseName(p.Target));
             const bool adopted = p.Adopted && !p.Adopted->TemporaryPath().empty();
             if (p.What != Change::Delete) p.Staged = adopted ? p.Adopted->TemporaryPath() : MadeName(beside, "new", note_, i);
@@ -357,16 +368,16 @@ public:
     // The note that names all the step will make stands before any of it has a name: whatever a
     // kill leaves, the note names.
     Status WriteStagingNotes() {
-        for (std::size_t i = 0; i < plan_.size(); ++i) {
-            const FileStep::Planned& p = plan_[i];
-            NoteFile f{p.What, p.Target, p.Staged, p.Kept, std::nullopt, std::nullopt};
+        for (const FileStep::Planned& p : plan_) {
+            NoteFile f = Noted(p);
             f.Adopted = p.Adopted != nullptr;
             note_.Files.push_back(std::move(f));
         }
-        const std::string text = EncodeNote(note_);
         for (std::size_t i = 0; i < copies_.size(); ++i) {
             int fd = -1;
-            if (Status made = WriteStagingNote(copies_[i], text, synced_, fd); !made) {
+            note_.Self = i;
+            const std::string text = EncodeNote(note_);
+            if (Status made = WriteStagingNote(copies_[i], CopyTemporary(note_, i), text, synced_, fd); !made) {
                 // A disk that takes nothing more is told of the user's file, not of the note.
                 if (made.SystemCause.empty()) return made;
                 std::string file = plan_.front().Target;
@@ -388,10 +399,16 @@ public:
     Status WriteTakenNotes() {
         note_.Taken = true;
         note_.Files.clear();
-        for (const FileStep::Planned& p : plan_) note_.Files.push_back({p.What, p.Target, p.Staged, p.Kept, p.Before, p.After});
-        const std::string text = EncodeNote(note_);
+        for (const FileStep::Planned& p : plan_) {
+            NoteFile f = Noted(p);
+            f.Before = p.Before;
+            f.After = p.After;
+            note_.Files.push_back(std::move(f));
+        }
         for (std::size_t i = 0; i < copies_.size(); ++i) {
             int fd = -1;
+            note_.Self = i;
+            const std::string text = EncodeNote(note_);
             temporaries_.push_back(CopyTemporary(note_, i));
             if (Status made = WriteTakenNote(copies_[i], temporaries_.back(), text, synced_, fd); !made) return made;
             temporaries_.pop_back();
@@ -415,26 +432,39 @@ public:
             if (plan_[done].Adopted) plan_[done].Adopted = nullptr;
         }
         if (synced_) SyncFolders(folders_);
-        RemoveNoteCopies(written_);
-        for (FileStep::Planned& p : plan_)
-            if (!p.Kept.empty()) ::unlink(p.Kept.c_str());
+        End(true);
         plan_.clear();
         return out_;
     }
 
 private:
-    // Once the step is over, done or undone, its notes go first, then what they named: a note
-    // that stood without what it named would be settled as a step still to do.
-    void CleanUp() {
-        for (const std::string& copy : written_) ::unlink(copy.c_str());
+    // Once the step is over, done or undone, its notes leave their names first (each is then a
+    // finished note, which names only what is left to remove), then what they name goes, and
+    // they go last: a kill on the way leaves a note that names all that is left, and whoever
+    // settles next removes that. The seams between are told where the step is done.
+    void End(bool done) {
+        std::vector<std::string> finished;
+        for (std::size_t i = 0; i < written_.size(); ++i) {
+            if (done) disk::Observe(CommitPoint::BeforeNoteRemoved, written_[i]);
+            const std::string name = FinishedName(note_, i);
+            if (::rename(written_[i].c_str(), name.c_str()) == 0) finished.push_back(name);
+            else ::unlink(written_[i].c_str());
+        }
+        written_.clear();
+        bool told = !done;
         for (FileStep::Planned& p : plan_) {
             if (p.Adopted) p.Adopted->Discard();
             if (p.Unnamed >= 0) ::close(p.Unnamed);
             p.Unnamed = -1;
             if (p.StagedMade && !p.Done) RemoveLeftover(p.Staged);
-            if (p.KeptMade) ::unlink(p.Kept.c_str());
+            if (done ? p.Kept.empty() || !Exists(p.Kept) : !p.KeptMade) continue;
+            if (!told) disk::Observe(CommitPoint::BeforeNoteRemoved, p.Kept);
+            told = true;
+            ::unlink(p.Kept.c_str());
         }
         for (const std::string& temporary : temporaries_) ::unlink(temporary.c_str());
+        if (done && !finished.empty()) disk::Observe(CommitPoint::BeforeNoteRemoved, finished.front());
+        for (const std::string& name : finished) ::unlink(name.c_str());
     }
 
     // A change that failed: this process undoes its own at once (the first `done` are in place).
@@ -451,7 +481,7 @@ private:
         }
         if (synced_) SyncFolders(folders_);
         if (out_.LeftReplaced.empty()) {
-            CleanUp();
+            End(false);
         } else {
             // The note stays, naming what is left changed; so does what it names.
             for (FileStep::Planned& p : plan_)

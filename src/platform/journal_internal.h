@@ -21,7 +21,7 @@
 
 namespace tarnivex::journal {
 
-inline constexpr const char* kMark = "TARNIVEX STEP 4";
+inline constexpr const char* kMark = "TARNIVEX STEP 5";
 inline constexpr unsigned long long kCopiesAtMost = 64;
 inline constexpr std::size_t kBuffer = 1 << 16;
 
@@ -121,14 +121,19 @@ Status KeepAside(const std::string& target, const std::string& kept);
 
 enum class Change : char { Replace = 'R', Delete = 'D', NewFolder = 'F' };
 
+// A file of a note. A note of this form names it by its name in the folder of copy `Folder`, and
+// so what the step makes beside it; the forms before named paths.
 struct NoteFile {
     Change What = Change::Replace;
+    std::size_t Folder = 0;
     std::string Target;
     std::string Staged;  // the new content (a file, or a folder) waiting beside the target
     std::string Kept;    // the old content kept under a second name
     std::optional<ContentMark> Before;  // none: no file
     std::optional<ContentMark> After;   // none: deleted
     bool Adopted = false;  // the new content is a rewrite's own temporary, named as the rewrite named it
+    bool Acts = true;      // placed: this settlement may change it (else it only reads it, to decide)
+    std::size_t Number = 0;  // placed: its number among the step's files, which what the step makes beside it carries
 };
 
 struct Note {
@@ -138,9 +143,11 @@ struct Note {
     unsigned long long Started = 0;
     bool Taken = true;  // false while the step only makes what it needs: nothing is changed yet
     std::string Token;  // the step's own, in the names of what it makes
-    std::vector<std::string> Copies;
+    std::vector<std::string> Copies;  // where each copy was written
+    std::size_t Self = 0;             // which of them this one is
     std::vector<NoteFile> Files;
-    bool OlderForm = false;  // read from the form before: its maker holds no lock on it
+    bool Relative = true;    // names its files by their names in their folders (the forms before: paths)
+    bool OlderForm = false;  // read from the oldest form still read: its maker holds no lock on it
 };
 
 // The name of what a step makes beside `beside`: its kind ("new", "old", "tmp") and its number
@@ -149,6 +156,9 @@ std::string MadeName(const std::string& beside, const char* kind, const Note& no
 std::string StepToken();
 // Where the taken note of copy `k` is written before it goes in place of the staging one.
 std::string CopyTemporary(const Note& note, std::size_t k);
+// The name copy `k` of a note takes once its step has ended, every file in place: a finished
+// note, which names only what is left to remove.
+std::string FinishedName(const Note& note, std::size_t k);
 
 // The mark, the length and checksum of the body, then the body: a note cut, emptied, zeroed or
 // with anything else in it does not read.
@@ -195,6 +205,47 @@ struct Decoded {
 
 Decoded DecodeNote(const std::string& text);
 
+// The copies a note names as far as it reads from its start (one cut short still names them), and
+// where its body starts and that list ends there: copies of one note hold the same bytes between.
+struct NotePrefix {
+    int Process = 0;    // its maker, and the step's token, which the names of what it made carry
+    std::string Token;
+    std::vector<std::string> Copies;
+    std::size_t Body = 0;
+    std::size_t End = 0;
+};
+std::optional<NotePrefix> CopiesNamedIn(const std::string& bytes);
+
+// The names of notes before the suite marked them: a name with "~" in it that ends in ".jnl". Such
+// a file is a note only where it reads as one (its mark and its checksum); else it is the user's.
+bool IsOlderNoteName(const std::string& name);
+// The note for a path a caller gives, as the versions before named it ("Lib.journal":
+// "~Lib.journal.jnl"; a name that is such a note's already stays).
+std::string OlderNotePath(const std::string& path);
+// Where a note is written before it stands, or a taken note before it goes in place of the
+// staging one: the note's name, the mark, "tmp" and the step's own tail (CopyTemporary).
+bool IsNoteTemporary(const std::string& name);
+
+// A note as it stands where it was found: the files and copies this settlement may act on, as
+// paths, and those of the other folders of the step that it only reads, to decide. A note in a
+// folder that has not moved acts on its own folder and on every other folder of the step that is
+// where the note names it (its copy standing there as this step's, or gone); one whose folder was
+// copied, renamed or moved acts on its own folder only, and reads the others whose copies stand.
+struct Placed {
+    Note Value;                             // its Copies as paths, where each is found
+    bool Home = true;                       // the note lies where it was written
+    std::vector<NoteFile> Files;            // as paths: those it acts on, then those it reads only
+    std::vector<std::string> Copies;        // the copies it acts on, the one found first
+    std::vector<std::string> Others;        // the copies of other folders it reads only
+    std::vector<std::string> Temporaries;   // its copies' temporaries and finished names
+};
+// The note `view` (read from `found`, or from another copy of it) placed where `found` lies.
+Placed PlaceNote(const Note& view, const std::string& found, std::size_t self, bool home);
+// Whether `found` lies where its note was written.
+bool AtHome(const Note& note, const std::string& found);
+// Whether two notes are of one step: its name, its maker and its token.
+bool SameStep(const Note& a, const Note& b);
+
 // A note's maker holds a lock on its first byte from the moment the note stands until it is
 // gone: whoever finds a note asks the system whether that byte is held, whatever computer or
 // process table the maker runs in, and ends with the maker however it ends. Settlers take turns
@@ -232,14 +283,18 @@ private:
     std::vector<int> fds_;
 };
 
-// A note written whole where no file holds its name (never over another step's note), held
-// (its first byte) from the moment it stands; `held` gets the open file. It changes nothing of
-// the user's: no seam of the step is there.
-Status WriteStagingNote(const std::string& path, const std::string& text, bool synced, int& held);
+// A note written whole and held (its first byte) before it stands under its name, where no file
+// holds that name (never over another step's note); `held` gets the open file. Where the disk
+// makes files without a name it has none until then, else it is written under `temporary`.
+Status WriteStagingNote(const std::string& path, const std::string& temporary, const std::string& text, bool synced,
+                        int& held);
 // The note of the step taken, written whole under the name its staging note gave it, then put
 // in that note's place: whoever reads the note reads one or the other whole.
 Status WriteTakenNote(const std::string& path, const std::string& temporary, const std::string& text, bool synced,
                       int& held);
+// The copies of a note (each a copy `note` names where it lies) under their finished names, as
+// a step that has ended leaves them: each then names only what is left to remove. The names.
+std::vector<std::string> RetireNoteCopies(const std::vector<std::string>& copies, const Note& note);
 void RemoveNoteCopies(const std::vector<std::string>& copies);
 
 // ---- The step (file_step.cpp) ----
@@ -262,13 +317,15 @@ StepOutcome DeleteWithoutNote(const std::vector<FileStep::Planned>& deletes);
 // The process that makes a step, as the user is told of it: on another computer, that computer.
 std::string MakerText(const NoteSettlement& s);
 std::string UnderWayText(const NoteSettlement& s);
+// Why a note stands, as the user is told after its name.
+std::string ReasonText(Reason why);
 // How one file of a taken step stands now.
 Result<StepFile> Classify(const NoteFile& f, bool olderForm);
-// What a note names that the step made beside its files, and is there now.
-std::vector<std::string> LeftoversNamed(const Note& note);
-// Where file `i`'s old content is copied before it is renamed back in place, on a disk that
+// What a note names that the step made beside the files it acts on, and is there now.
+std::vector<std::string> LeftoversNamed(const Placed& placed);
+// Where a deleted file's old content is copied before it is renamed back in place, on a disk that
 // gives a file no second name: a leftover of the step, which its note names.
-std::string PutBackTemporary(const Note& note, std::size_t i);
+std::string PutBackTemporary(const Note& note, const NoteFile& f);
 // Whether a file's old content is to be had, as the file stands now: in place, or kept aside
 // while the file holds the step's new content (none where the step made the file).
 bool OldContentToBeHad(const StepFile& f);
@@ -283,6 +340,7 @@ namespace tarnivex {
 
 struct FileStep::Planned {
     journal::Change What = journal::Change::Replace;
+    std::size_t Folder = 0;  // the copy of the note in the target's folder
     std::string Target;
     std::optional<std::string> Bytes;
     std::string Source;

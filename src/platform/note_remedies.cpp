@@ -25,12 +25,11 @@ using State = StepFile::State;
 // the note goes: a kill before that leaves a file the note cannot delete again. Where the disk
 // gives no second name, a copy made whole under a name the note gives (its leftover) and then
 // renamed: a kill leaves the file deleted or back whole, never cut.
-Status PutDeletedBack(const Note& note, std::size_t i) {
-    const NoteFile& f = note.Files[i];
+Status PutDeletedBack(const Note& note, const NoteFile& f) {
     const int linked = LinkFile(f.Kept, f.Target);
     if (linked == 0) return Status::Success();
     if (linked == EEXIST) return Status::SystemFailure(f.Target, "cannot be put back as it was", EEXIST);
-    const std::string temporary = PutBackTemporary(note, i);
+    const std::string temporary = PutBackTemporary(note, f);
     if (Exists(temporary) && !RemoveLeftover(temporary))
         return Status::SystemFailure(temporary, "cannot be deleted", errno);
     const auto copied = CopyInto(f.Kept, temporary, ModeFor(f.Kept), true, f.Target);
@@ -126,7 +125,14 @@ Status PutOldBack(const NoteSettlement& s) {
     const Decoded decoded = DecodeNote(*bytes);
     if (decoded.Why != Reason::None || !decoded.Value.Taken)
         return Status::Failure(s.Note, "does not say what its files held before");
-    const Note& note = decoded.Value;
+    const bool home = AtHome(decoded.Value, s.Note);
+    if (!home && !decoded.Value.Relative) return Status::Failure(s.Note, ReasonText(Reason::Moved));
+    // The files this note acts on, where it lies now.
+    const Placed placed = PlaceNote(decoded.Value, s.Note, decoded.Value.Self, home);
+    Note note = placed.Value;
+    note.Files.clear();
+    for (const NoteFile& f : placed.Files)
+        if (f.Acts) note.Files.push_back(f);
     // Every file as it stands now, under the note's turn: nothing is done unless all can be.
     std::vector<StepFile> now;
     for (const NoteFile& f : note.Files) {
@@ -164,7 +170,7 @@ Status PutOldBack(const NoteSettlement& s) {
                 }
                 break;
             case Change::Delete:
-                if (Status back = PutDeletedBack(note, i); !back) return back;
+                if (Status back = PutDeletedBack(note, f); !back) return back;
                 break;
             case Change::NewFolder: {
                 // Out of the way whole first, then removed.
@@ -178,13 +184,23 @@ Status PutOldBack(const NoteSettlement& s) {
         folders.push_back(FolderOf(f.Target));
     }
     SyncFolders(folders);
-    // Every file holds its old content: the note goes, then what it kept aside.
-    RemoveNoteCopies(ThisStepsCopies(s.Notes, s.Note, note));
-    for (const std::string& leftover : LeftoversNamed(note)) {
+    // Every file holds its old content: the note leaves its name (a finished note then names
+    // only what is left to remove, which the next settlement removes), what it kept aside goes,
+    // then the note. A note of the forms before goes first: no finished name of it is read.
+    const std::vector<std::string> copies = ThisStepsCopies(s.Notes, s.Note, note);
+    std::vector<std::string> finished;
+    if (note.Relative) finished = RetireNoteCopies(copies, note);
+    RemoveNoteCopies(copies);
+    for (const std::string& leftover : LeftoversNamed(placed)) {
+        if (std::find(finished.begin(), finished.end(), leftover) != finished.end()) continue;
         RemoveLeftover(leftover);
         folders.push_back(FolderOf(leftover));
     }
     SyncFolders(folders);
+    for (const std::string& name : finished) {
+        disk::Observe(CommitPoint::BeforeNoteRemoved, name);
+        ::unlink(name.c_str());
+    }
     return Status::Success();
 }
 

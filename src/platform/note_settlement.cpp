@@ -34,10 +34,6 @@ StepFile::Change ChangeOf(Change c) {
     return StepFile::Change::Replace;
 }
 
-bool SameStep(const Note& a, const Note& b) {
-    return a.Step == b.Step && a.Computer == b.Computer && a.Process == b.Process && a.Started == b.Started;
-}
-
 }  // namespace
 
 // The process that makes a step, as the user is told of it: on another computer, that computer.
@@ -91,24 +87,6 @@ Result<StepFile> Classify(const NoteFile& f, bool olderForm) {
     return file;
 }
 
-std::string PutBackTemporary(const Note& note, std::size_t i) { return MadeName(note.Files[i].Target, "tmp", note, i); }
-
-// What a note names that the step made beside its files, and is there now.
-std::vector<std::string> LeftoversNamed(const Note& note) {
-    std::vector<std::string> named;
-    for (std::size_t i = 0; i < note.Files.size(); ++i) {
-        const NoteFile& f = note.Files[i];
-        for (const std::string* leftover : {&f.Staged, &f.Kept})
-            if (!leftover->empty() && Exists(*leftover)) named.push_back(*leftover);
-        // A put-back's copy that a kill cut short.
-        if (f.What == Change::Delete && note.Taken)
-            if (const std::string temporary = PutBackTemporary(note, i); Exists(temporary)) named.push_back(temporary);
-    }
-    for (std::size_t k = 0; !note.OlderForm && k < note.Copies.size(); ++k)
-        if (const std::string temporary = CopyTemporary(note, k); Exists(temporary)) named.push_back(temporary);
-    return named;
-}
-
 // Whether a file's old content is to be had, as the file stands now: in place, or kept aside
 // while the file holds the step's new content (none where the step made the file).
 bool OldContentToBeHad(const StepFile& f) {
@@ -116,23 +94,19 @@ bool OldContentToBeHad(const StepFile& f) {
     return f.Now == State::Done && (f.MadeByStep || !f.Kept.empty());
 }
 
-// The copies of the note `found` names that are this step's: those that read as its note, and
-// those that do not read at all (a copy of it cut or damaged). A whole note of another step
-// under the same name is that step's, and stays with all it names.
-std::vector<std::string> ThisStepsCopies(const std::vector<std::string>& copies, const std::string& found, const Note& note) {
-    std::vector<std::string> mine;
-    for (const std::string& copy : copies) {
-        if (!Exists(copy)) continue;
-        if (!SameFile(copy, found)) {
-            const auto bytes = ReadFileBytes(copy);
-            if (!bytes) continue;
-            const Decoded read = DecodeNote(*bytes);
-            if (read.Why == Reason::None && !SameStep(read.Value, note)) continue;
-            if (read.Why == Reason::OlderForm || read.Why == Reason::UnknownStep) continue;
-        }
-        mine.push_back(copy);
+std::string ReasonText(Reason why) {
+    switch (why) {
+        case Reason::Damaged: return "is damaged";
+        case Reason::OlderForm: return "was written by an older version of the suite and is no longer read";
+        case Reason::UnknownStep: return "notes a step this version does not know";
+        case Reason::ChangedSince: return "notes a step whose files have changed since";
+        case Reason::Moved:
+            return "was written by an older version of the suite in a folder that has been copied, moved or renamed "
+                   "since, and names the files there";
+        case Reason::Failed:
+        case Reason::None: break;
     }
-    return mine;
+    return {};
 }
 
 }  // namespace journal
@@ -146,44 +120,21 @@ bool StepRuns(int process, unsigned long long started) {
            (started == 0 || ProcessStartTime(process) == started);
 }
 
-std::string ReasonText(Reason why) {
-    switch (why) {
-        case Reason::Damaged: return "is damaged";
-        case Reason::OlderForm: return "was written by an older version of the suite and is no longer read";
-        case Reason::UnknownStep: return "notes a step this version does not know";
-        case Reason::ChangedSince: return "notes a step whose files have changed since";
-        case Reason::Failed:
-        case Reason::None: break;
-    }
-    return {};
-}
-
-// The copies a note that does not read whole still names, as far as it reads from its start,
-// and where that reading ends: a copy cut short holds the first bytes of the others.
-std::pair<std::vector<std::string>, std::size_t> CopiesNamedIn(const std::string& bytes) {
-    Reader in(bytes);
-    if (in.Line() != std::optional<std::string>(kMark)) return {};
-    if (!in.Number() || !in.Line() || !in.Text() || !in.Text() || !in.Number() || !in.Number() || !in.Line() || !in.Line())
-        return {};
-    const auto count = in.Number();
-    if (!count || *count > kCopiesAtMost) return {};
-    std::vector<std::string> copies;
-    for (unsigned long long i = 0; i < *count; ++i) {
-        const auto copy = in.Text();
-        if (!copy) break;
-        copies.push_back(*copy);
-    }
-    return {copies, in.At()};
-}
 
 // A copy of a step's note that reads whole where `found`, another copy of it, does not: one
-// that names `found` among its copies and holds the same bytes as far as `found` reads.
+// that names `found` among its copies and holds the same bytes as far as `found` reads (each
+// copy's own length, checksum and number aside).
 std::optional<std::string> WholeCopyOf(const std::string& found, const std::string& bytes) {
-    const auto [copies, read] = CopiesNamedIn(bytes);
-    for (const std::string& copy : copies) {
+    const auto prefix = CopiesNamedIn(bytes);
+    if (!prefix) return std::nullopt;
+    const std::size_t size = prefix->End - prefix->Body;
+    for (const std::string& copy : prefix->Copies) {
         if (SameFile(copy, found)) continue;
         const auto other = ReadFileBytes(copy);
-        if (!other || other->size() < read || other->compare(0, read, bytes, 0, read) != 0) continue;
+        if (!other) continue;
+        const auto its = CopiesNamedIn(*other);
+        if (!its || other->size() < its->Body + size || other->compare(its->Body, size, bytes, prefix->Body, size) != 0)
+            continue;
         const Decoded whole = DecodeNote(*other);
         if (whole.Why != Reason::None) continue;
         const auto& named = whole.Value.Copies;
@@ -221,12 +172,14 @@ NoteSettlement UnderWay(NoteSettlement s, const Note& note) {
 
 // A step of another computer that this one cannot know to have ended: each file as it stands,
 // for the user, and nothing touched.
-NoteSettlement Elsewhere(NoteSettlement s, const Note& note) {
+NoteSettlement Elsewhere(NoteSettlement s, const Placed& placed) {
+    const Note& note = placed.Value;
     NameStep(s, note);
     s.What = Outcome::Elsewhere;
     s.Failure = Status::Failure(s.Note, "notes a step of " + MakerText(s) + ", which this computer cannot know to have ended");
     s.Files.clear();
-    for (const NoteFile& f : note.Files) {
+    for (const NoteFile& f : placed.Files) {
+        if (!f.Acts) continue;
         StepFile file;
         if (note.Taken) {
             auto classified = Classify(f, note.OlderForm);
@@ -265,9 +218,10 @@ OtherCopies LookAtOtherCopies(const std::vector<std::string>& copies, const std:
 
 // The step was making what it would need when it was cut off: nothing of the user's was
 // changed. What it made goes, and its note.
-NoteSettlement DropStaging(NoteSettlement s, const std::string& found, const Note& note) {
+NoteSettlement DropStaging(NoteSettlement s, const std::string& found, const Placed& placed) {
     s.Files.clear();
-    for (const NoteFile& f : note.Files) {
+    for (const NoteFile& f : placed.Files) {
+        if (!f.Acts) continue;
         StepFile file;
         file.What = ChangeOf(f.What);
         file.Target = f.Target;
@@ -275,26 +229,27 @@ NoteSettlement DropStaging(NoteSettlement s, const std::string& found, const Not
         file.Now = State::ToDo;
         s.Files.push_back(std::move(file));
     }
-    for (const std::string& leftover : LeftoversNamed(note)) RemoveLeftover(leftover);
-    RemoveNoteCopies(ThisStepsCopies(s.Notes, found, note));
+    for (const std::string& leftover : LeftoversNamed(placed)) RemoveLeftover(leftover);
+    RemoveNoteCopies(ThisStepsCopies(placed.Copies, found, placed.Value));
     s.What = Outcome::NotTaken;
     return s;
 }
 
-// Puts in place every file of the step that still waits for it; false (s says why) where one
-// cannot be.
-bool CompleteForward(NoteSettlement& s, const Note& note) {
+// Puts in place every file of the step that this settlement acts on and that still waits for
+// it; false (s says why) where one cannot be.
+bool CompleteForward(NoteSettlement& s, const Placed& placed) {
     std::vector<std::string> folders;
-    for (std::size_t i = 0; i < note.Files.size(); ++i) {
+    for (std::size_t i = 0; i < s.Files.size(); ++i) {
         StepFile& file = s.Files[i];
         if (file.Now == State::Done) continue;
+        const NoteFile& f = placed.Files[i];
         FileStep::Planned p;
-        p.What = note.Files[i].What;
-        p.Target = note.Files[i].Target;
-        p.Staged = note.Files[i].Staged;
-        p.Kept = note.Files[i].Kept;
-        if (Status placed = PutInPlace(p, note.OlderForm); !placed) {
-            s = Unsettled(std::move(s), Reason::Failed, placed);
+        p.What = f.What;
+        p.Target = f.Target;
+        p.Staged = f.Staged;
+        p.Kept = f.Kept;
+        if (Status put = PutInPlace(p, placed.Value.OlderForm); !put) {
+            s = Unsettled(std::move(s), Reason::Failed, put);
             return false;
         }
         file.Now = State::Done;
@@ -309,32 +264,68 @@ bool CompleteForward(NoteSettlement& s, const Note& note) {
 
 // A taken step, under its note's turn: completed forward where every file is as the step left it
 // or as it was before; dropped where a copy of its note never stood and nothing was changed;
-// otherwise named, and nothing is touched.
-NoteSettlement SettleTaken(NoteSettlement s, const std::string& found, const Note& note, bool allTaken) {
+// otherwise named, and nothing is touched. It acts on the files it may (Acts, which come first),
+// and decides with those of the step's other folders that it only reads.
+NoteSettlement SettleTaken(NoteSettlement s, const std::string& found, const Placed& placed, bool allTaken) {
     s.Files.clear();
-    for (const NoteFile& f : note.Files) {
-        auto file = Classify(f, note.OlderForm);
+    std::vector<StepFile> all;
+    for (const NoteFile& f : placed.Files) {
+        auto file = Classify(f, placed.Value.OlderForm);
         if (!file) return Unsettled(std::move(s), Reason::Failed, file.Failure());
-        s.Files.push_back(std::move(*file));
+        if (f.Acts) s.Files.push_back(*file);
+        all.push_back(std::move(*file));
     }
-    const auto all = [&](auto test) { return std::all_of(s.Files.begin(), s.Files.end(), test); };
-    const bool forward = all([](const StepFile& f) { return f.Now != State::ChangedSince; });
+    const auto every = [&](auto test) { return std::all_of(all.begin(), all.end(), test); };
+    const bool forward = every([](const StepFile& f) { return f.Now != State::ChangedSince; });
     // A copy of the note that never stood means the step was never taken: nothing it noted
     // was changed, and only what it left aside goes.
-    const bool notTaken = !forward && !allTaken && all([](const StepFile& f) { return f.HoldsBefore; });
-    s.Leftovers = LeftoversNamed(note);
+    const bool notTaken = !forward && !allTaken && every([](const StepFile& f) { return f.HoldsBefore; });
+    s.Leftovers = LeftoversNamed(placed);
     if (!forward && !notTaken)
         return Unsettled(std::move(s), Reason::ChangedSince, Status::Failure(found, ReasonText(Reason::ChangedSince)));
-    if (forward && !CompleteForward(s, note)) return s;
-    for (const std::string& leftover : LeftoversNamed(note)) RemoveLeftover(leftover);
+    if (forward && !CompleteForward(s, placed)) return s;
+    for (const std::string& leftover : LeftoversNamed(placed)) RemoveLeftover(leftover);
     s.Leftovers.clear();
     for (StepFile& file : s.Files) {
         file.Staged.clear();
         file.Kept.clear();
     }
-    RemoveNoteCopies(ThisStepsCopies(s.Notes, found, note));
+    RemoveNoteCopies(ThisStepsCopies(placed.Copies, found, placed.Value));
     s.What = forward ? Outcome::Completed : Outcome::NotTaken;
     return s;
+}
+
+// What a note that does not read whole made in its folder: the marked names that carry its maker
+// and its step's token, as far as it still reads them.
+std::vector<std::string> MadeBeside(const std::string& found, const std::string& bytes) {
+    const auto prefix = CopiesNamedIn(bytes);
+    if (!prefix || prefix->Token.empty()) return {};
+    std::vector<std::string> made;
+    const std::string folder = FolderOf(found);
+    for (const DirEntry& e : ListDirectory(folder)) {
+        int process = 0;
+        if (!IsStepLeftover(e.name, &process) || process != prefix->Process) continue;
+        const std::string tail = e.name.substr(e.name.rfind('-') + 1);
+        if (tail.size() == prefix->Token.size() + 3 && tail.compare(0, prefix->Token.size(), prefix->Token) == 0)
+            made.push_back(JoinPath(folder, e.name));
+    }
+    return made;
+}
+
+// A note that does not read. A note's name with the suite's mark makes it the suite's: it is
+// named. Under a name without the mark (a name of the versions before), a file that does not
+// begin as the suite's notes do is the user's, never a note.
+NoteSettlement Unread(NoteSettlement s, const std::string& found, const std::string& bytes, Reason why, MakerEnd ended) {
+    if (why == Reason::Damaged && !IsStepNote(BaseName(found)) && bytes.rfind("TARNIVEX ", 0) != 0) return NoteSettlement{};
+    // A step over two folders is settled from the copy of its note that reads whole.
+    if (why == Reason::Damaged)
+        if (const auto whole = WholeCopyOf(found, bytes)) return SettleNote(*whole, ended);
+    // What it noted cannot be told. What it made beside it is named only where the note still
+    // reads as far as its maker and its step's token, which the names of those carry (a copy of
+    // it elsewhere that reads may name more).
+    s.Notes = {found};
+    if (why == Reason::Damaged) s.Leftovers = MadeBeside(found, bytes);
+    return Unsettled(std::move(s), why, Status::Failure(found, ReasonText(why)));
 }
 
 }  // namespace
@@ -355,37 +346,36 @@ NoteSettlement SettleNote(const std::string& notePath, MakerEnd ended) {
         s.NoteBytes = *bytes;
         const Decoded decoded = DecodeNote(*bytes);
         // Its maker holds it: the note is its maker's. While it only names what the step is
-        // making (or is still being written), nothing of the user's has changed: nothing stands.
+        // making, nothing of the user's has changed: nothing stands.
         if (maker.Held) {
             if (decoded.Why != Reason::None || !decoded.Value.Taken) return NoteSettlement{};
             return UnderWay(std::move(s), decoded.Value);
         }
-        if (decoded.Why != Reason::None) {
-            // A step over two folders is settled from the copy of its note that reads whole.
-            if (decoded.Why == Reason::Damaged)
-                if (const auto whole = WholeCopyOf(found, *bytes)) return SettleNote(*whole, ended);
-            // What it noted cannot be told, nor what it made: nothing is named for removal
-            // with it (a copy of it elsewhere that reads may name those).
-            s.Notes = {found};
-            return Unsettled(std::move(s), decoded.Why, Status::Failure(found, ReasonText(decoded.Why)));
-        }
+        if (decoded.Why != Reason::None) return Unread(std::move(s), found, *bytes, decoded.Why, ended);
         const Note& note = decoded.Value;
         NameStep(s, note);
-        // The copies as the note names them, and the one found where it was reached another way.
-        s.Notes = EachFileOnce(note.Copies);
-        if (std::none_of(s.Notes.begin(), s.Notes.end(), [&](const std::string& c) { return SameFile(c, found); }))
-            s.Notes.insert(s.Notes.begin(), found);
+        const bool home = AtHome(note, found);
+        if (!home && !note.Relative) {
+            // It names the files of the place it was written, which is another now.
+            s.Notes = {found};
+            return Unsettled(std::move(s), Reason::Moved, Status::Failure(found, ReasonText(Reason::Moved)));
+        }
+        const Placed placed = PlaceNote(note, found, note.Self, home);
+        s.Notes = placed.Copies;
         // A maker on another computer holds its note as one here does, where the disk's locks
         // reach every computer; elsewhere only the user can say it has ended. On this computer,
-        // a note of the form before (whose maker holds no lock) is its maker's while that
-        // process runs.
+        // a note of the oldest form still read (whose maker holds no lock) is its maker's while
+        // that process runs.
         if (!IsThisComputer(note.Computer)) {
-            if (ended != MakerEnd::SaidByUser && !LocksReachEveryComputer(FolderOf(found))) return Elsewhere(std::move(s), note);
+            if (ended != MakerEnd::SaidByUser && !LocksReachEveryComputer(FolderOf(found)))
+                return Elsewhere(std::move(s), placed);
         } else if (StepRuns(note.Process, note.Started)) {
             return UnderWay(std::move(s), note);
         }
+        std::vector<std::string> standing = placed.Copies;
+        standing.insert(standing.end(), placed.Others.begin(), placed.Others.end());
         NoteTurn turn;
-        if (!turn.Take(s.Notes, found)) {
+        if (!turn.Take(standing, found)) {
             if (!Exists(found)) return NoteSettlement{};  // settled by another meanwhile
             continue;
         }
@@ -394,16 +384,69 @@ NoteSettlement SettleNote(const std::string& notePath, MakerEnd ended) {
         if (LookAtMaker(found).Held) return note.Taken ? UnderWay(std::move(s), note) : NoteSettlement{};
 
         // The other copies, as they stand: a step is taken once every copy says so.
-        const OtherCopies others = LookAtOtherCopies(s.Notes, found, note);
-        if (note.Taken) return SettleTaken(std::move(s), found, note, others.AllTaken);
-        // Where another copy says it was taken, that one settles it.
+        const OtherCopies others = LookAtOtherCopies(placed.Value.Copies, found, note);
+        if (note.Taken) return SettleTaken(std::move(s), found, placed, others.AllTaken);
         if (!others.TakenElsewhere.empty()) {
-            turn.Release();
-            return SettleNote(others.TakenElsewhere, ended);
+            // Where another copy says it was taken, that one settles it; this one, where its
+            // folder moved, settles its own files by what that one says.
+            if (home) {
+                turn.Release();
+                return SettleNote(others.TakenElsewhere, ended);
+            }
+            const auto taken = ReadFileBytes(others.TakenElsewhere);
+            const Decoded view = taken ? DecodeNote(*taken) : Decoded{Reason::Damaged, {}};
+            if (view.Why == Reason::None && view.Value.Taken && SameStep(view.Value, note))
+                return SettleTaken(std::move(s), found, PlaceNote(view.Value, found, note.Self, false), false);
         }
-        return DropStaging(std::move(s), found, note);
+        return DropStaging(std::move(s), found, placed);
     }
     return Unsettled(std::move(s), Reason::Failed, Status::Failure(found, "keeps changing while it is read"));
+}
+
+// A note under a name of its own, marked, that its step's process left: the note of a step that
+// has ended, every file in place (or, cut off on the way, as before), which names only what is
+// left to remove; or one written before it stood (where the disk makes files without a name none
+// is left), which changed nothing. Each goes with what it names in its folder, once its maker has
+// ended and no other copy of its step still stands as a note (that one settles it all). A taken
+// note's temporary goes with the note that names it.
+// A finished note its maker, still ending the step, holds: that step is under way.
+std::optional<NoteSettlement> SettleRetiredNote(const std::string& path) {
+    const MakerLook maker = LookAtMaker(path);
+    if (!maker.There) return std::nullopt;
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    const Decoded read = DecodeNote(*bytes);
+    if (read.Why != Reason::None || !read.Value.Relative) return std::nullopt;
+    const Note& note = read.Value;
+    const std::string name = BaseName(path);
+    const bool finished = name == BaseName(FinishedName(note, note.Self));
+    // Another computer's maker is known to have ended only where the disk carries its locks here;
+    // elsewhere what it left stays (its files are in place, or as before).
+    if (!IsThisComputer(note.Computer) && !LocksReachEveryComputer(FolderOf(path))) return std::nullopt;
+    if (maker.Held || (IsThisComputer(note.Computer) && StepRuns(note.Process, note.Started))) {
+        if (!finished || !note.Taken) return std::nullopt;
+        NoteSettlement s;
+        s.Note = path;
+        s.Notes = {path};
+        return UnderWay(std::move(s), note);
+    }
+    if (!finished && (note.Taken || name != BaseName(CopyTemporary(note, note.Self)))) return std::nullopt;
+    NoteTurn turn;
+    if (!turn.Take({path}, path)) return std::nullopt;
+    // A finished note in the folder it was written in removes what its step left in every folder
+    // of the step that is still where it names it, as a note would; one never placed acts on its
+    // own folder alone.
+    const bool home = finished && SameFile(FolderOf(note.Copies[note.Self]), FolderOf(path));
+    const Placed placed = PlaceNote(note, path, note.Self, home);
+    if (finished) {
+        for (const std::vector<std::string>* copies : {&placed.Copies, &placed.Others})
+            for (const std::string& copy : *copies)
+                if (!SameFile(copy, path) && Exists(copy)) return std::nullopt;
+    }
+    for (const std::string& leftover : LeftoversNamed(placed))
+        if (leftover != path) RemoveLeftover(leftover);
+    ::unlink(path.c_str());
+    return std::nullopt;
 }
 
 // ---- Settling a folder ----
@@ -435,7 +478,13 @@ FolderSettlement SettleFolder(const std::string& folder) {
     if (!HoldsFolderLock(dir)) (void)lock.TryTake({dir}, "Settling " + dir);
     // Every note, of every kind; nothing else is touched: a file no note names is the user's.
     for (const DirEntry& e : ListDirectory(dir)) {
-        if (e.isDirectory || !IsStepNote(e.name)) continue;
+        if (e.isDirectory) continue;
+        if (IsNoteTemporary(e.name)) {
+            if (auto underWay = SettleRetiredNote(JoinPath(dir, e.name))) fs.Notes.push_back(std::move(*underWay));
+            continue;
+        }
+        // A name of the notes before the suite marked them is a note only where it reads as one.
+        if (!IsStepNote(e.name) && !IsOlderNoteName(e.name)) continue;
         NoteSettlement settled = SettleNote(JoinPath(dir, e.name));
         if (settled.What != Outcome::NoNote) fs.Notes.push_back(std::move(settled));
     }

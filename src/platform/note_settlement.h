@@ -48,6 +48,7 @@ struct NoteSettlement {
         UnknownStep,   // a form or a change this version does not know
         ChangedSince,  // a file is neither as the step left it nor its new content
         Failed,        // a file could not be read or changed: Failure says which and why
+        Moved,         // written by an older version, naming paths, in a folder that was copied, renamed or moved since
     };
     Outcome What = Outcome::NoNote;
     Reason Why = Reason::None;

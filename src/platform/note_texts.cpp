@@ -8,6 +8,7 @@
 #include "platform/journal_internal.h"
 #include "platform/note_settlement.h"
 #include "platform/process.h"
+#include "platform/step_note.h"
 
 namespace tarnivex {
 
@@ -17,6 +18,14 @@ namespace {
 
 using Outcome = NoteSettlement::Outcome;
 using State = StepFile::State;
+
+// A note as the user is told of it: by the name the versions before gave it, without the mark
+// that keeps it out of every list ("/jobs/~KEYPLATE.drw.jnl").
+std::string NoteShown(const std::string& note) {
+    const std::string name = BaseName(note);
+    if (!IsStepNote(name)) return note;
+    return JoinPath(ParentPath(note), name.substr(1));
+}
 
 std::string FileState(const StepFile& f) {
     std::string text;
@@ -58,6 +67,7 @@ std::string LeftoverText(const std::string& leftover) {
     const auto at = name.rfind(kLeftoverMark);
     if (!IsMarkedLeftover(name, &kind) || at == std::string::npos) return leftover;
     const std::string beside = JoinPath(ParentPath(leftover), name.substr(0, at));
+    if (IsStepNote(BaseName(beside))) return "a note of the step under another name, beside " + NoteShown(beside);
     if (kind == "new") return "the new content that waits beside " + beside;
     if (kind == "old") {
         if (SameFile(leftover, beside)) return "a second name of " + beside + ", kept while the step runs";

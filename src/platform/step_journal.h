@@ -16,15 +16,18 @@
 //     lock.Release();                                   // before any message box
 //
 // Commit first writes the note, in every folder the step changes, naming every file it will make
-// (a staging note: a kill now changed nothing, and the settlement removes what it names). Then
-// every new content whole beside its target, synced, and the old ones kept aside (a second name
-// of the file, or a copy where the disk gives none); then the note of the step taken in place of
-// the staging one, each copy naming all of them, synced with its folder; then renames and deletes
-// (a delete puts the file aside); then syncs every changed folder; only then removes what it kept
-// aside and the note. A failure on the way undoes the step's own renames at once. While it runs,
-// the maker holds its note: a settler on any computer sees that. A process that dies leaves the
-// note, which whoever next settles any of its folders completes forward where every file is
-// still as the step left it, and otherwise keeps and names (SettlementText, ClearNote).
+// (a staging note: a kill now changed nothing, and the settlement removes what it names); each
+// note is written whole and held before it gets its name. Then every new content whole beside its
+// target, synced, and the old ones kept aside (a second name of the file, or a copy where the disk
+// gives none); then the note of the step taken in place of the staging one, each copy naming the
+// files of its own folder by their names, and the other folders' beside their copies, synced with
+// its folder; then renames and deletes (a delete puts the file aside); then syncs every changed
+// folder; only then do the notes take their finished names, what was kept aside goes, and the
+// notes last. A failure on the way undoes the step's own renames at once. While it runs, the maker
+// holds its note: a settler on any computer sees that. A process that dies leaves the note, which
+// whoever next settles its folder, wherever that folder has gone since, completes forward where
+// every file is still as the step left it, and otherwise keeps and names (SettlementText,
+// ClearNote).
 #pragma once
 
 // The journal's rooms: the names it leaves (step_note.h), the step (file_step.h), the settlement

@@ -23,15 +23,13 @@ namespace journal {
 
 namespace {
 
-// The form before, which names no computer: still read, and settled as its version did.
+// The forms before, which name their files by their paths: still read, and settled where their
+// folder still is. The oldest of them names no computer.
+constexpr const char* kStep4Mark = "TARNIVEX STEP 4";
 constexpr const char* kStep3Mark = "TARNIVEX STEP 3";
 // Whole notes of the forms before those: named, never read.
 constexpr const char* kOlderMarks[] = {"TARNIVEX GROUP 1", "TARNIVEX COMMIT 2"};
 constexpr unsigned long long kFilesAtMost = 100000;
-
-bool EndsWithIgnoreCase(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
-}
 
 // The names of what a step makes beside its files: the file's name (cut where it is long), the
 // leftovers' mark, the kind, the process, "-", the step's token and the file's number among
@@ -48,17 +46,26 @@ std::string NumberTail(std::size_t number) {
 
 }  // namespace
 
+bool EndsWithIgnoreCase(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
+}
+
 std::string MadeName(const std::string& beside, const char* kind, const Note& note, std::size_t number) {
     std::string stem = BaseName(beside);
     if (stem.size() > kLongestStem) stem.resize(kLongestStem);
-    return JoinPath(FolderOf(beside), stem) + kLeftoverMark + kind + std::to_string(note.Process) + "-" + note.Token +
-           NumberTail(number);
+    stem += kLeftoverMark + std::string(kind) + std::to_string(note.Process) + "-" + note.Token + NumberTail(number);
+    // A name alone (a note that names its files by name) gets a name alone.
+    return beside.find('/') == std::string::npos ? stem : JoinPath(FolderOf(beside), stem);
 }
 
 std::string StepToken() { return disk::RandomLetters(kTokenLength); }
 
 // Where the taken note of copy `k` is written before it goes in place of the staging one.
 std::string CopyTemporary(const Note& note, std::size_t k) { return MadeName(note.Copies[k], "tmp", note, k); }
+
+std::string FinishedName(const Note& note, std::size_t k) {
+    return MadeName(note.Copies[k], "tmp", note, kCopiesAtMost + k);
+}
 
 namespace {
 
@@ -83,7 +90,8 @@ void PutText(std::string& out, const std::string& text) { out += std::to_string(
 }  // namespace
 
 // The mark, the length and checksum of the body, then the body: a note cut, emptied, zeroed or
-// with anything else in it does not read.
+// with anything else in it does not read. Each copy names the files of its own folder, and those
+// of the other copies' folders, by their names in that folder: its folder may move.
 std::string EncodeNote(const Note& note) {
     std::string body;
     PutText(body, note.Step);
@@ -92,19 +100,16 @@ std::string EncodeNote(const Note& note) {
     body += std::string(note.Taken ? "taken" : "staging") + "\n" + note.Token + "\n";
     body += std::to_string(note.Copies.size()) + "\n";
     for (const std::string& copy : note.Copies) PutText(body, copy);
+    body += std::to_string(note.Self) + "\n";
     body += std::to_string(note.Files.size()) + "\n";
     for (const NoteFile& f : note.Files) {
-        body += std::string(1, static_cast<char>(f.What)) + "\n";
+        body += std::string(1, static_cast<char>(f.What)) + "\n" + std::to_string(f.Folder) + "\n";
+        PutText(body, f.Target);
         if (!note.Taken) {
             // Short, so that a nearly full disk still takes it: the names follow from these.
-            std::size_t folder = 0;
-            while (folder + 1 < note.Copies.size() && !SameFile(FolderOf(note.Copies[folder]), FolderOf(f.Target))) ++folder;
-            body += std::to_string(folder) + "\n";
-            PutText(body, BaseName(f.Target));
             PutText(body, f.Adopted ? f.Staged : std::string());
             continue;
         }
-        PutText(body, f.Target);
         PutText(body, f.Staged);
         PutText(body, f.Kept);
         body += MarkLine(f.Before) + "\n" + MarkLine(f.After) + "\n";
@@ -113,33 +118,30 @@ std::string EncodeNote(const Note& note) {
     return std::string(kMark) + "\n" + std::to_string(body.size()) + "\n" + Hex(Checksum(body)) + "\n" + body;
 }
 
-Decoded DecodeNote(const std::string& text) {
-    Decoded out;
-    Reader in(text);
-    const auto mark = in.Line();
-    const bool step3 = mark && *mark == kStep3Mark;
-    if (!mark || (*mark != kMark && !step3)) {
-        const bool whole = text.size() >= 4 && text.compare(text.size() - 4, 4, "END\n") == 0;
-        out.Why = Reason::Damaged;
-        for (const char* older : kOlderMarks)
-            if (mark && *mark == older && whole) out.Why = Reason::OlderForm;
-        // A later form of this one, whole: "TARNIVEX STEP" and another number.
-        if (mark && whole && mark->size() > 14 && mark->rfind("TARNIVEX STEP ", 0) == 0 &&
-            mark->find_first_not_of("0123456789", 14) == std::string::npos)
-            out.Why = Reason::UnknownStep;
-        return out;
-    }
-    const auto length = in.Number();
-    const auto sum = in.Line();
-    if (!length || !sum || *length != text.size() - in.At() ||
-        *sum != Hex(Checksum(text.substr(in.At())))) {
-        out.Why = Reason::Damaged;
-        return out;
-    }
-    // Whole as written: what does not parse now was written by another version.
-    out.Why = Reason::UnknownStep;
-    Note& note = out.Value;
-    note.OlderForm = step3;
+namespace {
+
+enum class Form { Relative, Absolute, Step3 };
+
+// A name in a folder, never a way out of it.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+// What a note whose mark is not this version's is.
+Reason UnreadMark(const std::optional<std::string>& mark, const std::string& text) {
+    const bool whole = text.size() >= 4 && text.compare(text.size() - 4, 4, "END\n") == 0;
+    if (!mark || !whole) return Reason::Damaged;
+    for (const char* older : kOlderMarks)
+        if (*mark == older) return Reason::OlderForm;
+    // A later form of this one, whole: "TARNIVEX STEP" and another number.
+    if (mark->size() > 14 && mark->rfind("TARNIVEX STEP ", 0) == 0 && mark->find_first_not_of("0123456789", 14) == std::string::npos)
+        return Reason::UnknownStep;
+    return Reason::Damaged;
+}
+
+// The step a note names, before its files; false where it does not parse.
+bool DecodeStep(Reader& in, Form form, Note& note) {
+    const bool step3 = form == Form::Step3;
     const auto step = in.Text();
     const auto computer = step3 ? std::optional<std::string>("") : in.Text();
     const auto process = in.Number();
@@ -150,68 +152,135 @@ Decoded DecodeNote(const std::string& text) {
     if (!step || !computer || !process || !started || !phase || (*phase != "taken" && *phase != "staging") ||
         !token || (!step3 && token->size() != kTokenLength) || !copies || *process == 0 || *process > INT_MAX ||
         *copies == 0 || *copies > kCopiesAtMost)
-        return out;
+        return false;
     note.Step = *step;
     note.Computer = *computer;
     note.Process = static_cast<int>(*process);
     note.Started = *started;
     note.Taken = *phase == "taken";
     note.Token = *token;
+    note.Relative = form == Form::Relative;
+    note.OlderForm = step3;
     for (unsigned long long i = 0; i < *copies; ++i) {
         const auto copy = in.Text();
-        if (!copy || copy->empty()) return out;
+        if (!copy || copy->empty()) return false;
         note.Copies.push_back(*copy);
     }
+    if (form != Form::Relative) return true;
+    const auto self = in.Number();
+    if (!self || *self >= note.Copies.size()) return false;
+    note.Self = static_cast<std::size_t>(*self);
+    return true;
+}
+
+// File `i` of a note; false where it does not parse.
+bool DecodeFile(Reader& in, Form form, std::size_t i, Note& note) {
+    const auto what = in.Line();
+    if (!what || what->size() != 1) return false;
+    NoteFile f;
+    f.What = static_cast<Change>((*what)[0]);
+    if (f.What != Change::Replace && f.What != Change::Delete && f.What != Change::NewFolder) return false;
+    const bool relative = form == Form::Relative;
+    if (relative || !note.Taken) {
+        const auto folder = in.Number();
+        if (!folder || *folder >= note.Copies.size()) return false;
+        f.Folder = static_cast<std::size_t>(*folder);
+    }
+    const auto target = in.Text();
+    if (!target || (relative || !note.Taken ? !IsPlainName(*target) : target->empty())) return false;
+    if (!note.Taken) {
+        // The names of what the step would make follow from the file's.
+        const auto adopted = in.Text();
+        if (!adopted || (relative && !adopted->empty() && !IsPlainName(*adopted))) return false;
+        f.Target = relative ? *target : JoinPath(FolderOf(note.Copies[f.Folder]), *target);
+        if (f.What != Change::Delete) f.Staged = adopted->empty() ? MadeName(f.Target, "new", note, i) : *adopted;
+        if (f.What != Change::NewFolder) f.Kept = MadeName(f.Target, "old", note, i);
+        f.Adopted = !adopted->empty();
+        note.Files.push_back(std::move(f));
+        return true;
+    }
+    const auto staged = in.Text();
+    const auto kept = in.Text();
+    const auto before = ParseMark(in.Line());
+    const auto after = ParseMark(in.Line());
+    if (!staged || !kept || !before || !after) return false;
+    if (relative && ((!staged->empty() && !IsPlainName(*staged)) || (!kept->empty() && !IsPlainName(*kept)))) return false;
+    f.Target = *target;
+    f.Staged = *staged;
+    f.Kept = *kept;
+    f.Before = *before;
+    f.After = *after;
+    switch (f.What) {
+        case Change::Replace:
+            if (!f.After || f.Staged.empty()) return false;
+            break;
+        case Change::Delete:
+            if (f.After || !f.Before || f.Kept.empty()) return false;
+            break;
+        case Change::NewFolder:
+            if (!f.After || f.Before || f.Staged.empty()) return false;
+            break;
+    }
+    note.Files.push_back(std::move(f));
+    return true;
+}
+
+}  // namespace
+
+Decoded DecodeNote(const std::string& text) {
+    Decoded out;
+    Reader in(text);
+    const auto mark = in.Line();
+    std::optional<Form> form;
+    if (mark == std::optional<std::string>(kMark)) form = Form::Relative;
+    if (mark == std::optional<std::string>(kStep4Mark)) form = Form::Absolute;
+    if (mark == std::optional<std::string>(kStep3Mark)) form = Form::Step3;
+    if (!form) {
+        out.Why = UnreadMark(mark, text);
+        return out;
+    }
+    const auto length = in.Number();
+    const auto sum = in.Line();
+    if (!length || !sum || *length != text.size() - in.At() || *sum != Hex(Checksum(text.substr(in.At())))) {
+        out.Why = Reason::Damaged;
+        return out;
+    }
+    // Whole as written: what does not parse now was written by another version.
+    out.Why = Reason::UnknownStep;
+    Note& note = out.Value;
+    if (!DecodeStep(in, *form, note)) return out;
     const auto count = in.Number();
     if (!count || *count == 0 || *count > kFilesAtMost) return out;
-    for (unsigned long long i = 0; i < *count; ++i) {
-        const auto what = in.Line();
-        if (!what || what->size() != 1) return out;
-        NoteFile f;
-        f.What = static_cast<Change>((*what)[0]);
-        if (f.What != Change::Replace && f.What != Change::Delete && f.What != Change::NewFolder) return out;
-        if (!note.Taken) {
-            // The names of what the step would make follow from the file's.
-            const auto folder = in.Number();
-            const auto name = in.Text();
-            const auto adopted = in.Text();
-            if (!folder || *folder >= note.Copies.size() || !name || name->empty() || name->find('/') != std::string::npos ||
-                *name == "." || *name == ".." || !adopted)
-                return out;
-            f.Target = JoinPath(FolderOf(note.Copies[*folder]), *name);
-            if (f.What != Change::Delete) f.Staged = adopted->empty() ? MadeName(f.Target, "new", note, i) : *adopted;
-            if (f.What != Change::NewFolder) f.Kept = MadeName(f.Target, "old", note, i);
-            f.Adopted = !adopted->empty();
-            note.Files.push_back(std::move(f));
-            continue;
-        }
-        const auto target = in.Text();
-        const auto staged = in.Text();
-        const auto kept = in.Text();
-        const auto before = ParseMark(in.Line());
-        const auto after = ParseMark(in.Line());
-        if (!target || target->empty() || !staged || !kept || !before || !after) return out;
-        f.Target = *target;
-        f.Staged = *staged;
-        f.Kept = *kept;
-        f.Before = *before;
-        f.After = *after;
-        switch (f.What) {
-            case Change::Replace:
-                if (!f.After || f.Staged.empty()) return out;
-                break;
-            case Change::Delete:
-                if (f.After || !f.Before || f.Kept.empty()) return out;
-                break;
-            case Change::NewFolder:
-                if (!f.After || f.Before || f.Staged.empty()) return out;
-                break;
-        }
-        note.Files.push_back(std::move(f));
-    }
+    for (unsigned long long i = 0; i < *count; ++i)
+        if (!DecodeFile(in, *form, static_cast<std::size_t>(i), note)) return out;
     if (in.Line() != std::optional<std::string>("END") || in.At() != text.size()) return out;
     out.Why = Reason::None;
     return out;
+}
+
+std::optional<NotePrefix> CopiesNamedIn(const std::string& bytes) {
+    Reader in(bytes);
+    const auto mark = in.Line();
+    if (mark != std::optional<std::string>(kMark) && mark != std::optional<std::string>(kStep4Mark)) return std::nullopt;
+    if (!in.Number() || !in.Line()) return std::nullopt;
+    NotePrefix prefix;
+    prefix.Body = in.At();
+    if (!in.Text() || !in.Text()) return std::nullopt;
+    const auto process = in.Number();
+    if (!process || *process == 0 || *process > INT_MAX || !in.Number() || !in.Line()) return std::nullopt;
+    const auto token = in.Line();
+    if (!token || token->size() != kTokenLength) return std::nullopt;
+    prefix.Process = static_cast<int>(*process);
+    prefix.Token = *token;
+    const auto count = in.Number();
+    if (!count || *count > kCopiesAtMost) return std::nullopt;
+    for (unsigned long long i = 0; i < *count; ++i) {
+        const auto copy = in.Text();
+        if (!copy) break;
+        prefix.Copies.push_back(*copy);
+    }
+    prefix.End = in.At();
+    return prefix;
 }
 
 // ---- The locks on a note ----
@@ -294,23 +363,30 @@ void NoteTurn::Release() {
 
 // ---- Writing a note ----
 
-// A note written whole where no file holds its name (never over another step's note), held
-// (its first byte) from the moment it stands; `held` gets the open file. It changes nothing of
-// the user's: no seam of the step is there.
-Status WriteStagingNote(const std::string& path, const std::string& text, bool synced, int& held) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
-    if (fd < 0) {
-        if (errno == EEXIST) return Status::Failure(path, "belongs to a step another program is making: try again");
-        return Status::SystemFailure(path, "cannot be written", errno);
-    }
-    // Every user of the folder may settle it.
-    ShareWithFolder(fd, FolderOf(path));
+// A note written whole and held (its first byte) before it stands under its name, and never
+// put over another step's note. Where the disk makes files without a name it has none until then;
+// elsewhere it is written under `temporary`, a name its note gives (the settlement removes it),
+// and renamed. A kill leaves the note whole, or nothing of it under its name.
+Status WriteStagingNote(const std::string& path, const std::string& temporary, const std::string& text, bool synced,
+                        int& held) {
+    int fd = OpenUnnamedFile(FolderOf(path));
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
+    if (fd < 0) return Status::SystemFailure(path, "cannot be written", errno);
     int cause = LockByte(fd, kMakerByte, false);
     if (cause == 0) cause = WriteAll(fd, text.data(), text.size());
     if (cause == 0 && synced && disk::TimedSync(fd) != 0) cause = errno;
+    if (cause == 0 && unnamed && ::fchmod(fd, disk::NewFileMode()) != 0) cause = errno;
+    // Every user of the folder may settle it.
+    if (cause == 0) ShareWithFolder(fd, FolderOf(path));
+    if (cause == 0) {
+        disk::Observe(CommitPoint::BeforeRename, path);
+        cause = unnamed ? NameOpenFile(fd, path) : RenameWithoutReplacing(temporary, path);
+    }
     if (cause != 0) {
-        ::unlink(path.c_str());
+        if (!unnamed) ::unlink(temporary.c_str());
         ::close(fd);
+        if (cause == EEXIST) return Status::Failure(path, "belongs to a step another program is making: try again");
         return Status::SystemFailure(path, "cannot be written", cause);
     }
     held = fd;
@@ -344,6 +420,20 @@ Status WriteTakenNote(const std::string& path, const std::string& temporary, con
     return Status::Success();
 }
 
+std::vector<std::string> RetireNoteCopies(const std::vector<std::string>& copies, const Note& note) {
+    std::vector<std::string> finished;
+    for (const std::string& copy : copies) {
+        for (std::size_t k = 0; k < note.Copies.size(); ++k) {
+            if (!SameFile(note.Copies[k], copy)) continue;
+            disk::Observe(CommitPoint::BeforeNoteRemoved, copy);
+            const std::string name = FinishedName(note, k);
+            if (::rename(copy.c_str(), name.c_str()) == 0) finished.push_back(name);
+            break;
+        }
+    }
+    return finished;
+}
+
 void RemoveNoteCopies(const std::vector<std::string>& copies) {
     for (const std::string& copy : copies) {
         if (!Exists(copy)) continue;
@@ -356,25 +446,47 @@ void RemoveNoteCopies(const std::vector<std::string>& copies) {
 
 // ---- Names ----
 
-using journal::EndsWithIgnoreCase;
+namespace journal {
+
+bool IsOlderNoteName(const std::string& name) {
+    return name.size() > 4 && name.find(kLeftoverMark) == std::string::npos && name.find('~') != std::string::npos &&
+           EndsWithIgnoreCase(name, ".jnl");
+}
+
+std::string OlderNotePath(const std::string& path) {
+    const std::string base = BaseName(path);
+    std::string name = base;
+    if (!IsOlderNoteName(base)) {
+        name = "~" + base;
+        if (!EndsWithIgnoreCase(base, ".jnl")) name += ".jnl";
+    }
+    const std::string parent = ParentPath(path);
+    return parent.empty() ? name : JoinPath(parent, name);
+}
+
+bool IsNoteTemporary(const std::string& name) {
+    std::string kind;
+    return name.size() > 1 && name[0] == kLeftoverMark && IsMarkedLeftover(name, &kind) && kind == "tmp";
+}
+
+}  // namespace journal
 
 bool IsStepNote(const std::string& name) {
-    return name.size() > 4 && name.find('~') != std::string::npos && EndsWithIgnoreCase(name, ".jnl");
+    return name.size() > 1 && name[0] == kLeftoverMark && journal::IsOlderNoteName(name.substr(1));
 }
 
 std::string StepNotePath(const std::string& path) {
-    const std::string base = BaseName(path);
-    if (IsStepNote(base)) return path;
-    std::string name = "~" + base;
-    if (!EndsWithIgnoreCase(base, ".jnl")) name += ".jnl";
-    const std::string parent = ParentPath(path);
+    if (IsStepNote(BaseName(path))) return path;
+    const std::string older = journal::OlderNotePath(path);
+    const std::string parent = ParentPath(older);
+    const std::string name = kLeftoverMark + BaseName(older);
     return parent.empty() ? name : JoinPath(parent, name);
 }
 
 bool IsStepLeftover(const std::string& name, int* process) { return IsMarkedLeftover(name, nullptr, process); }
 
 bool IsJournalFile(const std::string& name) {
-    return IsStepNote(name) || IsMarkedLeftover(name) || EqualsIgnoreCase(name, kFolderLockName);
+    return name.find(kLeftoverMark) != std::string::npos || EqualsIgnoreCase(name, kFolderLockName);
 }
 
 }  // namespace tarnivex

@@ -98,7 +98,11 @@ TEST_F(OtherComputerStart, WhereTheDiskCannotSayTheStartNamesTheStepAndSettlesIt
         for (const auto& [path, bytes] : restore.Files) {
             EXPECT_NE(asked.find(path + " : "), std::string::npos) << path << " and what it holds, in:\n" << asked;
         }
-        EXPECT_EQ(asked.find(kLeftoverMark), std::string::npos) << asked;
+        // The note itself is named by its path, as every box names it.
+        std::string others = asked;
+        const std::string note = StepNotePath(restore.Note);
+        for (auto at = others.find(note); at != std::string::npos; at = others.find(note)) others.erase(at, note.size());
+        EXPECT_EQ(others.find(kLeftoverMark), std::string::npos) << asked;
         EXPECT_EQ(test::Restored(restore), row.restored);
         EXPECT_EQ(PathExists(restore.Note), !row.restored);
         if (row.restored) {

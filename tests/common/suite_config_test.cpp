@@ -254,7 +254,7 @@ TEST_F(SuiteConfigTest, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByThe
         ASSERT_TRUE(ReadSystemConfig(s));
         EXPECT_EQ(copied(), factory);
     }
-    EXPECT_FALSE(PathExists(data + "~Default.jnl"));
+    EXPECT_FALSE(PathExists(StepNotePath(data + "Default.jnl")));
 }
 
 // The first start is killed once the copy of the defaults has its name, before its note goes.
@@ -273,14 +273,14 @@ TEST_F(SuiteConfigTest, ADamagedNoteOfTheFirstStartsCopyOfTheDefaultsNeverStopsA
         std::function<std::string(const std::string&)> make;
         const char* note;  // its name in Data
     } damages[] = {
-        {"cut", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }, "~Default.jnl"},
+        {"cut", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }, "\x7f~Default.jnl"},
         {"one byte changed",
          [](const std::string& whole) {
              std::string bytes = whole;
              bytes[bytes.size() / 2] ^= 0x20;
              return bytes;
          },
-         "~Default.jnl"},
+         "\x7f~Default.jnl"},
         {"of an older version", [](const std::string&) { return std::string("TARNIVEX GROUP 1\r\n12\r\n"); },
          "Default.jnl"},
     };
@@ -301,9 +301,9 @@ TEST_F(SuiteConfigTest, ADamagedNoteOfTheFirstStartsCopyOfTheDefaultsNeverStopsA
             });
             ASSERT_EQ(first.Wait(), (ProcessEnd{0, SIGKILL})) << trace;
             ASSERT_EQ(PathExists(data + "Default"), whole) << trace;
-            const auto note = ReadFileBytes(data + "~Default.jnl");
+            const auto note = ReadFileBytes(StepNotePath(data + "Default.jnl"));
             ASSERT_TRUE(note) << trace;
-            ASSERT_TRUE(RemoveFile(data + "~Default.jnl"));
+            ASSERT_TRUE(RemoveFile(StepNotePath(data + "Default.jnl")));
             ASSERT_TRUE(ReplaceFile(data + damage.note, damage.make(*note)));
 
             for (const ProgramVariant variant : {ProgramVariant::Tarnivex32, ProgramVariant::Tarnirvs, ProgramVariant::Tarnishp}) {
@@ -363,7 +363,7 @@ TEST_F(SuiteConfigTest, AStartSettlesTheSuitesFoldersBeforeItReadsTheMachine) {
     EXPECT_NE(ui.Texts().front().find(tree.DataFile("PUNCH1.mch")), std::string::npos) << ui.Texts().front();
 
     // A note that does not read: named, its remedy offered; kept when the user says No.
-    const std::string damaged = tree.DataFile("~PUNCH1.mch.jnl");
+    const std::string damaged = StepNotePath(tree.DataFile("PUNCH1.mch"));
     ASSERT_TRUE(ReplaceFile(damaged, "TARNIVEX STEP 2\r\ncut"));
     test::ScriptedUi asked;
     asked.Answer(MessageAnswer::No);

@@ -192,7 +192,7 @@ TEST_F(ReceiveDialogTest, AStoreBesideANoteThatStandsKeepsTheProgramInTheProgram
     EXPECT_NE(ui.messages[0].text.find("~PLATE.prg.jnl"), std::string::npos) << ui.messages[0].text;
     EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(ReadFileBytes(Job() + "PLATE.prg").value_or("<missing>"), "edited\r\n");
-    EXPECT_TRUE(FileExists(Job() + "~PLATE.prg.jnl"));
+    EXPECT_TRUE(FileExists(StepNotePath(Job() + "~PLATE.prg.jnl")));
     const std::string kept = tree.ProgramDirectory() + "Commstmp 1.tmp";
     EXPECT_EQ(ReadFileBytes(kept).value_or("<missing>"), "%\r\nN1 X9\r\n%\r\n");
     EXPECT_NE(result.Message.find("Received Data Kept As " + kept), std::string::npos) << result.Message;

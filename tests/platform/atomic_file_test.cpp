@@ -349,9 +349,10 @@ TEST(AtomicFile, StreamAllowsWritingInPlace) {
 // Where the forked child ends or stops: at this point of the commit of the file of this name.
 CommitPoint stopPoint = CommitPoint::BeforeRename;
 std::string stopAt;
+int stopPassed = 0;  // such seams passed before the one stopped at
 
 void KillThere(CommitPoint point, const std::string& target) {
-    if (point == stopPoint && BaseName(target) == stopAt) std::raise(SIGKILL);
+    if (point == stopPoint && BaseName(target) == stopAt && stopPassed-- == 0) std::raise(SIGKILL);
 }
 
 void PauseThere(CommitPoint point, const std::string& target) {
@@ -459,7 +460,7 @@ TEST(AtomicFile, ARewriteRemovesItsOwnTemporaryOnlyAndNeverAUsersFile) {
 
 // The pair a crash must never split: a shape file and the default tools pointing into it.
 // Its note's name is already a note's, as every caller's will be.
-constexpr const char* kGroupNote = "Lib.~step.jnl";
+const std::string kGroupNote = StepNotePath("Lib.~step.jnl");
 
 struct Group {
     TempDir dir;
@@ -489,7 +490,7 @@ TEST(ReplaceGroup, AKillAtAnyPointLeavesTheOldPairOrOneTheNextStartCompletes) {
     const struct {
         const char* what;
         CommitPoint point;
-        const char* file;
+        std::string file;
         std::string left;      // as the kill leaves the files
         std::string finished;  // after the next start's completion
     } cases[] = {
@@ -607,6 +608,7 @@ struct FolderCopy {
     }
     std::string Folder() const { return dir / "Copy"; }
     std::string Journal() const { return dir / "Copy~Step.jnl"; }
+    std::string Note() const { return StepNotePath(Journal()); }
     // The folder's files and contents, "-" without the folder.
     std::string Contents() const {
         if (!DirectoryExists(Folder())) return "-";
@@ -614,9 +616,10 @@ struct FolderCopy {
         for (const std::string& name : Names(Folder())) all += name + "=" + dir.Read("Copy/" + name) + ";";
         return all;
     }
-    void KilledAt(CommitPoint point, const std::string& file) const {
+    void KilledAt(CommitPoint point, const std::string& file, int passed = 0) const {
         stopPoint = point;
         stopAt = file;
+        stopPassed = passed;
         test::ForkedChild child([&] {
             SetCommitObserver(KillThere);
             return CopyIntoNewFolder(sources, Folder(), Journal()) ? 0 : 1;
@@ -633,25 +636,28 @@ TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesW
     const struct {
         const char* what;
         CommitPoint point;
-        const char* file;
+        std::string file;
         std::string left;  // as the kill leaves the folder ("-": none)
         bool taken;        // the kill leaves the journal that says the step was taken
+        bool noted;        // the kill leaves a journal
+        int passed;        // such seams passed before the kill
     } cases[] = {
-        {"before the journal stands", CommitPoint::BeforeRename, "Copy~Step.jnl", "-", false},
-        {"once the journal stands", CommitPoint::AfterRename, "Copy~Step.jnl", "-", true},
-        {"once the folder is in place", CommitPoint::AfterRename, "Copy", kWholeCopy, true},
+        {"while the first journal is written", CommitPoint::BeforeRename, StepNotePath("Copy~Step.jnl"), "-", false, false, 0},
+        {"before the journal stands", CommitPoint::BeforeRename, StepNotePath("Copy~Step.jnl"), "-", false, true, 1},
+        {"once the journal stands", CommitPoint::AfterRename, StepNotePath("Copy~Step.jnl"), "-", true, true, 0},
+        {"once the folder is in place", CommitPoint::AfterRename, "Copy", kWholeCopy, true, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FolderCopy copy;
-        copy.KilledAt(c.point, c.file);
+        copy.KilledAt(c.point, c.file, c.passed);
         EXPECT_EQ(copy.Contents(), c.left);
         // Before, the note names only what the step was making.
-        EXPECT_TRUE(PathExists(copy.Journal()));
+        EXPECT_EQ(PathExists(copy.Note()), c.noted);
         copy.dir.Write("Data/c.trt", "changed by the user");
         ASSERT_TRUE(FinishFolderCopy(copy.Folder(), copy.Journal()));
         EXPECT_EQ(copy.Contents(), c.taken ? kWholeCopy : "-");
-        EXPECT_FALSE(PathExists(copy.Journal()));
+        EXPECT_FALSE(PathExists(copy.Note()));
         // What the dead process made goes with its note; the folder's settlement finds nothing.
         (void)SettleFolder(copy.dir.Path());
         EXPECT_EQ(Names(copy.dir.Path()), c.taken ? (std::vector<std::string>{"Copy", "Data"})
@@ -666,27 +672,27 @@ TEST(CopyIntoNewFolder, AFolderMadeSinceOrADamagedJournalIsNamedAndKept) {
     FolderCopy copy;
     ASSERT_TRUE(CopyIntoNewFolder(copy.sources, copy.Folder(), copy.Journal()));
     EXPECT_EQ(copy.Contents(), kWholeCopy);
-    EXPECT_FALSE(PathExists(copy.Journal()));
+    EXPECT_FALSE(PathExists(copy.Note()));
 
     FolderCopy made;
-    made.KilledAt(CommitPoint::AfterRename, "Copy~Step.jnl");
+    made.KilledAt(CommitPoint::AfterRename, StepNotePath("Copy~Step.jnl"));
     made.dir.Write("Copy/a.mch", "put there since");
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Status status = FinishFolderCopy(made.Folder(), made.Journal());
         EXPECT_FALSE(status);
-        EXPECT_EQ(status.File, made.Journal());
+        EXPECT_EQ(status.File, made.Note());
         EXPECT_EQ(made.Contents(), "a.mch=put there since;");
-        EXPECT_TRUE(PathExists(made.Journal()));
+        EXPECT_TRUE(PathExists(made.Note()));
     }
 
     FolderCopy damaged;
-    damaged.KilledAt(CommitPoint::AfterRename, "Copy~Step.jnl");
-    const std::string journal = damaged.dir.Read("Copy~Step.jnl");
-    damaged.dir.Write("Copy~Step.jnl", journal.substr(0, journal.size() / 2));
+    damaged.KilledAt(CommitPoint::AfterRename, StepNotePath("Copy~Step.jnl"));
+    const std::string journal = damaged.dir.Read(StepNotePath("Copy~Step.jnl"));
+    damaged.dir.Write(StepNotePath("Copy~Step.jnl"), journal.substr(0, journal.size() / 2));
     const Status status = FinishFolderCopy(damaged.Folder(), damaged.Journal());
     EXPECT_FALSE(status);
-    EXPECT_EQ(status.Text(), damaged.Journal() + ": is damaged");
-    EXPECT_TRUE(PathExists(damaged.Journal())) << "a journal that cannot be read is not thrown away";
+    EXPECT_EQ(status.Text(), damaged.Note() + ": is damaged");
+    EXPECT_TRUE(PathExists(damaged.Note())) << "a journal that cannot be read is not thrown away";
     EXPECT_EQ(damaged.Contents(), "-");
 }
 
@@ -694,6 +700,7 @@ TEST(CopyIntoNewFolder, AFolderMadeSinceOrADamagedJournalIsNamedAndKept) {
 struct Pair {
     TempDir dir;
     std::string journal = dir / "work/BIG~Copy.jnl";
+    std::string note = StepNotePath(journal);
     explicit Pair(bool programBefore = true) {
         if (programBefore) dir.Write("job/BIG.prg", "old program");
         dir.Write("job/BIG.rpt", "old report");
@@ -752,7 +759,7 @@ TEST(CommitTogether, AKillAtAnySeamIsCompletedForward) {
         Pair pair(c.programBefore);
         pair.KilledAt(c.point, c.file);
         EXPECT_EQ(pair.Files(), c.left);
-        ASSERT_TRUE(PathExists(pair.journal));
+        ASSERT_TRUE(PathExists(pair.note));
         const CommitSettlement settled = FinishCommitTogether(pair.journal);
         ASSERT_TRUE(settled) << settled.Failure.Text();
         EXPECT_EQ(settled.What, Outcome::Completed);
@@ -838,10 +845,10 @@ TEST(CommitTogether, ASettlementNeverPutsAnythingOverAFileChangedSince) {
             const CommitSettlement settled = FinishCommitTogether(pair.journal);
             EXPECT_FALSE(settled);
             EXPECT_EQ(settled.What, Outcome::Unsettled);
-            EXPECT_EQ(settled.Failure.File, pair.journal);
+            EXPECT_EQ(settled.Failure.File, pair.note);
             EXPECT_EQ(pair.Files(), c.files);
             EXPECT_EQ(Names(pair.dir / "job"), names) << "every file stays";
-            EXPECT_TRUE(PathExists(pair.journal));
+            EXPECT_TRUE(PathExists(pair.note));
             ASSERT_EQ(settled.Targets.size(), 2u);
             for (std::size_t i = 0; i < 2; ++i) {
                 EXPECT_EQ(settled.Targets[i].Holds, c.holds[i]) << i;
@@ -873,14 +880,14 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
         EXPECT_EQ(settled.What, Outcome::UnderWay);
         EXPECT_EQ(settled.Process, child.Pid());
         EXPECT_EQ(pair.Files(), "new program | old report");
-        const std::string noted = pair.dir.Read("work/BIG~Copy.jnl");
+        const std::string noted = pair.dir.Read(StepNotePath("work/BIG~Copy.jnl"));
         EXPECT_NE(pair.Commit(), 0) << "a second step waits for the first";
-        EXPECT_EQ(pair.dir.Read("work/BIG~Copy.jnl"), noted);
+        EXPECT_EQ(pair.dir.Read(StepNotePath("work/BIG~Copy.jnl")), noted);
         child.Resume();
         EXPECT_EQ(child.Wait(), ProcessEnd{});
         EXPECT_EQ(pair.Files(), "new program | new report");
         EXPECT_EQ(Names(pair.dir / "job"), (std::vector<std::string>{"BIG.prg", "BIG.rpt"}));
-        EXPECT_FALSE(PathExists(pair.journal));
+        EXPECT_FALSE(PathExists(pair.note));
     }
     const struct {
         const char* what;
@@ -896,28 +903,28 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
             // The copy beside the files reads whole: the step is settled from it.
             Pair pair;
             pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
-            ASSERT_TRUE(PathExists(pair.dir / "job/BIG~Copy.jnl"));
-            pair.dir.Write("work/BIG~Copy.jnl", d.damage(pair.dir.Read("work/BIG~Copy.jnl")));
+            ASSERT_TRUE(PathExists(pair.dir / StepNotePath("job/BIG~Copy.jnl")));
+            pair.dir.Write(StepNotePath("work/BIG~Copy.jnl"), d.damage(pair.dir.Read(StepNotePath("work/BIG~Copy.jnl"))));
             const CommitSettlement settled = FinishCommitTogether(pair.journal);
             if (std::string(d.what) == "emptied") {
                 EXPECT_FALSE(settled) << "an empty copy names no other";
             } else {
                 EXPECT_EQ(settled.What, Outcome::Completed) << settled.Failure.Text();
                 EXPECT_EQ(pair.Files(), "new program | new report");
-                EXPECT_FALSE(PathExists(pair.journal));
-                EXPECT_FALSE(PathExists(pair.dir / "job/BIG~Copy.jnl"));
+                EXPECT_FALSE(PathExists(pair.note));
+                EXPECT_FALSE(PathExists(pair.dir / StepNotePath("job/BIG~Copy.jnl")));
             }
         }
         Pair pair;
         pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
-        pair.dir.Write("work/BIG~Copy.jnl", d.damage(pair.dir.Read("work/BIG~Copy.jnl")));
-        pair.dir.Write("job/BIG~Copy.jnl", d.damage(pair.dir.Read("job/BIG~Copy.jnl")));
+        pair.dir.Write(StepNotePath("work/BIG~Copy.jnl"), d.damage(pair.dir.Read(StepNotePath("work/BIG~Copy.jnl"))));
+        pair.dir.Write(StepNotePath("job/BIG~Copy.jnl"), d.damage(pair.dir.Read(StepNotePath("job/BIG~Copy.jnl"))));
         const std::vector<std::string> names = Names(pair.dir / "job");
         const CommitSettlement settled = FinishCommitTogether(pair.journal);
         EXPECT_FALSE(settled);
-        EXPECT_EQ(settled.Failure.Text(), pair.journal + ": is damaged");
+        EXPECT_EQ(settled.Failure.Text(), pair.note + ": is damaged");
         EXPECT_TRUE(settled.Targets.empty());
-        EXPECT_TRUE(PathExists(pair.journal));
+        EXPECT_TRUE(PathExists(pair.note));
         EXPECT_EQ(pair.Files(), "new program | old report");
         EXPECT_EQ(Names(pair.dir / "job"), names);
     }
@@ -989,7 +996,7 @@ TEST(StepOrder, TheNoteStandsBeforeTheFirstRenameAndGoesOnlyAfterTheFoldersAreSy
         TempDir dir;
         for (const std::string& target : c.targets) dir.Write(target, "old " + target);
         seen.clear();
-        watchedNote = dir / c.note;
+        watchedNote = dir / StepNotePath(c.note);
         SetCommitObserver(Record);
         const bool made = c.step(dir);
         SetCommitObserver(nullptr);
@@ -1013,7 +1020,7 @@ TEST(StepOrder, TheNoteStandsBeforeTheFirstRenameAndGoesOnlyAfterTheFoldersAreSy
             EXPECT_TRUE(seen[i].noteStands) << "the note goes only once the folder is synced";
         }
         EXPECT_GT(syncedAfter, lastRename) << "the folder is synced after the last rename";
-        EXPECT_FALSE(PathExists(dir / c.note));
+        EXPECT_FALSE(PathExists(dir / StepNotePath(c.note)));
         for (const std::string& target : c.targets) EXPECT_NE(dir.Read(target), "old " + target) << target;
     }
 }

@@ -2,6 +2,7 @@
 // old contents back on a disk that gives a file no second name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
@@ -30,7 +31,9 @@ struct DiskWithoutLinks {
 // Every file the step left is named in the box by what it holds, never by its marked name: the
 // removal of the note removes nothing it has not named.
 void ExpectEveryLeftoverNamed(const NoteSettlement& n) {
-    const std::string text = SettlementText(n);
+    // The note itself is named by its path, as every box names it.
+    std::string text = SettlementText(n);
+    for (auto at = text.find(n.Note); at != std::string::npos; at = text.find(n.Note)) text.erase(at, n.Note.size());
     EXPECT_EQ(text.find(kLeftoverMark), std::string::npos) << text;
     for (const std::string& leftover : n.Leftovers) {
         EXPECT_NE(text.find(LeftoverText(leftover)), std::string::npos) << LeftoverText(leftover) << " in:\n" << text;
@@ -65,7 +68,7 @@ TEST(NoteRemedy, APutBackKilledMidCopyOnADiskWithoutLinksLeavesTheOldContentWhol
     for (const DirEntry& e : ListDirectory(dir / "Job"))
         if (e.name.rfind(std::string("A.prg") + kLeftoverMark + "new", 0) == 0) waiting = dir / ("Job/" + e.name);
     ASSERT_TRUE(RemoveFile(waiting)) << "the program's new content waits";
-    const NoteSettlement n = SettleNote(dir / "Job/~A.jnl");
+    const NoteSettlement n = SettleNote(StepNotePath(dir / "Job/~A.jnl"));
     ASSERT_EQ(n.What, NoteSettlement::Outcome::Unsettled);
     ASSERT_TRUE(CanPutOldBack(n)) << SettlementText(n);
     ExpectEveryLeftoverNamed(n);
@@ -79,12 +82,75 @@ TEST(NoteRemedy, APutBackKilledMidCopyOnADiskWithoutLinksLeavesTheOldContentWhol
     const std::string now = dir.Read("Job/A.drw");
     EXPECT_TRUE(!PathExists(dir / "Job/A.drw") || now == drawing) << "the drawing is cut: " << now.size() << " bytes";
 
-    const NoteSettlement again = SettleNote(dir / "Job/~A.jnl");
+    const NoteSettlement again = SettleNote(StepNotePath(dir / "Job/~A.jnl"));
     ASSERT_EQ(again.What, NoteSettlement::Outcome::Unsettled) << SettlementText(again);
     ASSERT_TRUE(CanPutOldBack(again)) << SettlementText(again);
     ExpectEveryLeftoverNamed(again);
     ASSERT_TRUE(PutOldBack(again));
     EXPECT_EQ(test::FilesBelow(dir / "Job", true), old) << "the old part whole, nothing of the step left";
+}
+
+// The user's put-back, killed as it ends (at each seam where the note is retired or removed):
+// every kept copy is named by a note until it is gone, so the next settlement either leaves the
+// old part with nothing of the step, or names the note again with all the step left.
+int putBackSeam = 0;
+int putBackSeen = 0;
+void StopPutBack(CommitPoint point, const std::string&) {
+    if (point == CommitPoint::BeforeNoteRemoved && ++putBackSeen == putBackSeam) std::raise(SIGKILL);
+}
+
+TEST(NoteRemedy, APutBackKilledAsItEndsLeavesNothingHiddenAfterTheNextSettlement) {
+    int kills = 0;
+    for (int nth = 1; nth < 10; ++nth) {
+        SCOPED_TRACE("killed at the put-back's seam " + std::to_string(nth) + " before a note goes");
+        TempDir dir;
+        dir.Write("Job/A.drw", "old drawing");
+        dir.Write("Job/A.prg", "old program");
+        const Tree old = test::FilesBelow(dir / "Job");
+        ForkedChild step([&] {
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::AfterRename && BaseName(target) == "A.drw") std::raise(SIGKILL);
+            });
+            FileStep made("Delete A.drw", dir / "Job/~A.jnl");
+            made.Delete(dir / "Job/A.drw");
+            made.Replace(dir / "Job/A.prg", "new program");
+            return made.Commit() ? 0 : 1;
+        });
+        ASSERT_EQ(step.Wait(), (ProcessEnd{0, SIGKILL}));
+        for (const DirEntry& e : ListDirectory(dir / "Job")) {
+            if (e.name.rfind(std::string("A.prg") + kLeftoverMark + "new", 0) == 0) {
+                ASSERT_TRUE(RemoveFile(dir / ("Job/" + e.name)));
+            }
+        }
+        const NoteSettlement n = SettleNote(StepNotePath(dir / "Job/~A.jnl"));
+        ASSERT_TRUE(CanPutOldBack(n)) << SettlementText(n);
+
+        ForkedChild putBack([&] {
+            putBackSeam = nth;
+            putBackSeen = 0;
+            SetCommitObserver(StopPutBack);
+            return PutOldBack(n) ? 0 : 1;
+        });
+        const ProcessEnd end = putBack.Wait();
+        const FolderSettlement next = SettleFolder(dir / "Job");
+        if (next) {
+            EXPECT_EQ(test::FilesBelow(dir / "Job", true), old) << "the old part whole, nothing of the step left";
+        } else {
+            const NoteSettlement& again = *next.FirstUnsettled();
+            ExpectEveryLeftoverNamed(again);
+            for (const auto& [name, bytes] : test::FilesBelow(dir / "Job", true)) {
+                const std::string path = dir / ("Job/" + name);
+                const bool named = std::find(again.Leftovers.begin(), again.Leftovers.end(), path) != again.Leftovers.end() ||
+                                   std::find(again.Notes.begin(), again.Notes.end(), path) != again.Notes.end();
+                EXPECT_TRUE(!IsJournalFile(name) || named) << "hidden and named by no note: " << path;
+            }
+        }
+        if (end == (ProcessEnd{0, 0})) break;
+        ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
+        ++kills;
+    }
+    // Before the note leaves its name, and once it is finished, before it goes.
+    EXPECT_EQ(kills, 2);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void CopyKilledOn(const TempDir& dir, const std::string& host, const std::string
         return step.Commit() ? 0 : 1;
     });
     ASSERT_EQ(seat.Wait(), (ProcessEnd{0, SIGKILL}));
-    ASSERT_TRUE(PathExists(dir / "Job/~KEYPLATE.drw.jnl"));
+    ASSERT_TRUE(PathExists(StepNotePath(dir / "Job/~KEYPLATE.drw.jnl")));
     ASSERT_EQ(dir.Read("Job/KEYPLATE.drw") + " | " + dir.Read("Job/KEYPLATE.prg"), "new drawing | old program");
 }
 
@@ -167,7 +167,10 @@ TEST(OtherComputer, WhereTheDiskCannotSayTheUserSettlesItHere) {
                                                     "waits beside it")}) {
             EXPECT_NE(text.find(told), std::string::npos) << told << " in:\n" << text;
         }
-        EXPECT_EQ(text.find(kLeftoverMark), std::string::npos) << "no name the user cannot see:\n" << text;
+        // The note itself is named by its path, as every box names it.
+        std::string others = text;
+        for (auto at = others.find(n.Note); at != std::string::npos; at = others.find(n.Note)) others.erase(at, n.Note.size());
+        EXPECT_EQ(others.find(kLeftoverMark), std::string::npos) << "no name the user cannot see:\n" << text;
 
         test::ScriptedUi ui;
         ui.Answer(row.answer);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/forked_child.h"
+#include "older_note.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/step_trials.h"
 #include "fixtures/temp_dir.h"
@@ -188,7 +189,7 @@ std::string Resealed(const std::string& note, const std::function<void(std::stri
 // A group in "Lib/" killed after its first file, its note left.
 struct Killed {
     TempDir dir;
-    std::string note = dir / "Lib/~Shop.journal.jnl";
+    std::string note = StepNotePath(dir / "Lib/Shop.journal");
     Killed() {
         Put(dir.Path(), "Lib/Shop.D", "shapes, old");
         Put(dir.Path(), "Lib/Shop.dft", "defaults, old");
@@ -208,7 +209,7 @@ struct Killed {
 // acted on, and it stays.
 TEST(StepNote, AnyCutOrChangedByteIsFound) {
     const Killed killed;
-    const std::string whole = killed.dir.Read("Lib/~Shop.journal.jnl");
+    const std::string whole = *ReadFileBytes(killed.note);
     const std::string pair = killed.Pair();
     for (std::size_t at = 0; at < whole.size(); ++at) {
         for (const bool cut : {true, false}) {
@@ -255,7 +256,7 @@ TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
         {"a later form",
          [](const std::string& note) {
              std::string later = note;
-             later.replace(0, 15, "TARNIVEX STEP 5");
+             later.replace(0, 15, "TARNIVEX STEP 9");
              return later;
          },
          NoteSettlement::Reason::UnknownStep, "notes a step this version does not know"},
@@ -263,14 +264,14 @@ TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Killed killed;
-        const std::string note = c.make(killed.dir.Read("Lib/~Shop.journal.jnl"));
+        const std::string note = c.make(*ReadFileBytes(killed.note));
         ASSERT_TRUE(ReplaceFile(killed.note, note));
         const FolderSettlement settled = SettleFolder(killed.dir / "Lib");
         EXPECT_FALSE(settled);
         ASSERT_EQ(settled.Notes.size(), 1u);
         EXPECT_EQ(settled.Notes[0].Why, c.why);
         EXPECT_EQ(settled.Notes[0].Failure.Text(), killed.note + ": " + c.cause);
-        EXPECT_EQ(killed.dir.Read("Lib/~Shop.journal.jnl"), note);
+        EXPECT_EQ(*ReadFileBytes(killed.note), note);
         EXPECT_EQ(killed.Pair(), "shapes, new | defaults, old");
         EXPECT_EQ(settled.Notes[0].Leftovers, std::vector<std::string>{}) << "a note that is not read names nothing";
     }
@@ -280,7 +281,7 @@ TEST(StepNote, AnOlderFormOrAnUnknownStepIsNamedAndKept) {
 // the step is completed all the same.
 TEST(StepNote, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
     const Killed killed;
-    const std::string note = Resealed(killed.dir.Read("Lib/~Shop.journal.jnl"), [](std::string& body) {
+    const std::string note = Resealed(*ReadFileBytes(killed.note), [](std::string& body) {
         // The step's name and the computer, each a length and a line, then the process: the
         // test's parent runs, but started at another time.
         auto at = body.find('\n') + 1;
@@ -321,7 +322,7 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
                   ", kept while the step runs\nKeep the files you want, then let the note "
                   "be removed with what the step left beside them, as told above: every file stays as it is then.");
 
-    ASSERT_TRUE(ReplaceFile(killed.note, killed.dir.Read("Lib/~Shop.journal.jnl") + " "));
+    ASSERT_TRUE(ReplaceFile(killed.note, *ReadFileBytes(killed.note) + " "));
     EXPECT_FALSE(ClearNote(n)) << "a note changed since it was read is not removed";
     EXPECT_TRUE(PathExists(killed.note));
     ASSERT_TRUE(ReplaceFile(killed.note, n.NoteBytes));
@@ -357,7 +358,7 @@ TEST(SettleFolder, OnlyWhatANoteNamesIsEverRemoved) {
     EXPECT_EQ(test::FilesBelow(dir / "Job", true), before);
 
     // Beside a damaged note, whose remedy removes the note alone.
-    dir.Write("Job/~Part.jnl", "damaged");
+    dir.Write(StepNotePath("Job/~Part.jnl"), "damaged");
     settled = SettleFolder(dir / "Job");
     ASSERT_EQ(settled.Notes.size(), 1u);
     EXPECT_TRUE(settled.Notes[0].Leftovers.empty());
@@ -378,7 +379,7 @@ TEST(SettleFolder, OnlyWhatANoteNamesIsEverRemoved) {
 TEST(SettleFolder, ADamagedNotesRemedyLeavesWhatAnotherNoteNames) {
     const Killed killed;
     ASSERT_TRUE(ReplaceFile(killed.dir / "Lib/Shop.D", "made anew"));
-    ASSERT_TRUE(ReplaceFile(killed.dir / "Lib/~Other.jnl", "damaged"));
+    ASSERT_TRUE(ReplaceFile(StepNotePath(killed.dir / "Lib/~Other.jnl"), "damaged"));
     const FolderSettlement settled = SettleFolder(killed.dir / "Lib");
     ASSERT_EQ(settled.Notes.size(), 2u);
     const NoteSettlement& group = settled.Notes[1];
@@ -401,17 +402,23 @@ TEST(StepNames, NotesLeftoversAndLocksAreTheJournalsOwn) {
         bool note, leftover, journal;
         int process;
     } cases[] = {
-        {"~Part.jnl", true, false, true, 0},
-        {"PLATE~Jobcopy.JNL", true, false, true, 0},
+        {mark + "~Part.jnl", true, false, true, 0},
+        {mark + "PLATE~Jobcopy.JNL", true, false, true, 0},
+        // Named as notes were before they carried a mark: a note only where it reads as one.
+        {"~Part.jnl", false, false, false, 0},
+        {"PLATE~Jobcopy.JNL", false, false, false, 0},
         {"Part.jnl", false, false, false, 0},
+        {mark + "Part.jnl", false, false, true, 0},
         {"PLATE.drw", false, false, false, 0},
         {"PLATE.drw" + mark + "new4242-a1B2c3", false, true, true, 4242},
         {"PLATE.drw" + mark + "old7-a1B2c3", false, true, true, 7},
         {"PLATE.drw" + mark + "tmp7-a1B2c3", false, true, true, 7},
         {"~Part.jnl" + mark + "tmp7-a1B2c3", false, true, true, 7},
-        {"PLATE.drw" + mark + "new4242-a1B2c", false, false, false, 0},
-        {"PLATE.drw" + mark + "new-a1B2c3", false, false, false, 0},
-        {"PLATE.drw" + mark + "bak4242-a1B2c3", false, false, false, 0},
+        {mark + "~Part.jnl" + mark + "tmp7-a1B2cf00", false, true, true, 7},
+        // Marked, but not as a step leaves it: never settled, and never listed, copied or exported.
+        {"PLATE.drw" + mark + "new4242-a1B2c", false, false, true, 0},
+        {"PLATE.drw" + mark + "new-a1B2c3", false, false, true, 0},
+        {"PLATE.drw" + mark + "bak4242-a1B2c3", false, false, true, 0},
         // Named as leftovers were before they carried a mark: the user's.
         {"PLATE.drw.new4242-a1B2c3", false, false, false, 0},
         {"PLATE.prg.old2019-backup", false, false, false, 0},
@@ -427,9 +434,10 @@ TEST(StepNames, NotesLeftoversAndLocksAreTheJournalsOwn) {
     }
     // No name the suite accepts carries the mark.
     EXPECT_FALSE(IsPlainName("PLATE" + mark + "new4242-a1B2c3"));
-    EXPECT_EQ(StepNotePath("/job/PLATE~Jobcopy.jnl"), "/job/PLATE~Jobcopy.jnl");
-    EXPECT_EQ(StepNotePath("/lib/Shop.journal"), "/lib/~Shop.journal.jnl");
-    EXPECT_EQ(StepNotePath("/data/Default.jnl"), "/data/~Default.jnl");
+    EXPECT_EQ(StepNotePath("/job/PLATE~Jobcopy.jnl"), "/job/" + mark + "PLATE~Jobcopy.jnl");
+    EXPECT_EQ(StepNotePath("/lib/Shop.journal"), "/lib/" + mark + "~Shop.journal.jnl");
+    EXPECT_EQ(StepNotePath("/data/Default.jnl"), "/data/" + mark + "~Default.jnl");
+    EXPECT_EQ(StepNotePath("/job/" + mark + "PLATE~Jobcopy.jnl"), "/job/" + mark + "PLATE~Jobcopy.jnl");
 }
 
 // ---- The order of a step that changes two folders ----
@@ -457,7 +465,7 @@ TEST(StepOrder, AMoveNotesBothFoldersFirstAndSyncsBothBeforeTheNotesGo) {
     FileStep step("Move PLATE", dir / "A/~Part.jnl");
     step.ReplaceFrom(dir / "B/PLATE.drw", dir / "A/PLATE.drw");
     step.Delete(dir / "A/PLATE.drw");
-    watched = {dir / "A/~Part.jnl", dir / "B/~Part.jnl"};
+    watched = {StepNotePath(dir / "A/~Part.jnl"), StepNotePath(dir / "B/~Part.jnl")};
     seen.clear();
     SetCommitObserver(Record);
     const StepOutcome made = step.Commit();
@@ -777,9 +785,9 @@ TEST(SettleFolder, AStepOverTwoFoldersSettlesFromTheCopyOfItsNoteThatIsWhole) {
             return move.Step(dir.Path()) ? 0 : 1;
         });
         ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
-        const std::string note = dir / "A/~Part.jnl";
-        const std::string bytes = dir.Read("A/~Part.jnl");
-        ASSERT_EQ(dir.Read("B/~Part.jnl"), bytes);
+        const std::string note = StepNotePath(dir / "A/~Part.jnl");
+        const std::string bytes = *ReadFileBytes(note);
+        ASSERT_TRUE(PathExists(StepNotePath(dir / "B/~Part.jnl")));
         if (cut) ASSERT_TRUE(ReplaceFile(note, bytes.substr(0, bytes.size() / 2)));
         else ASSERT_TRUE(RemoveFile(note));
 
@@ -813,7 +821,7 @@ TEST(SettleFolder, ARemedyNeverRemovesAnotherStepsNoteOfTheSameName) {
     });
     ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
     ASSERT_TRUE(ReplaceFile(dir / "B/PLATE.drw", "drawn again in B"));  // B's copy cannot be settled
-    ASSERT_TRUE(RemoveFile(dir / "A/~Part.jnl"));
+    ASSERT_TRUE(RemoveFile(StepNotePath(dir / "A/~Part.jnl")));
     // Another step of A, killed with its note standing there under the same name.
     ForkedChild other([&] {
         SetCommitObserver([](CommitPoint point, const std::string& target) {
@@ -825,13 +833,13 @@ TEST(SettleFolder, ARemedyNeverRemovesAnotherStepsNoteOfTheSameName) {
         return step.Commit() ? 0 : 1;
     });
     ASSERT_EQ(other.Wait(), (ProcessEnd{0, SIGKILL}));
-    const std::string others = dir.Read("A/~Part.jnl");
+    const std::string others = *ReadFileBytes(StepNotePath(dir / "A/~Part.jnl"));
 
-    const NoteSettlement inB = SettleNote(dir / "B/~Part.jnl");
+    const NoteSettlement inB = SettleNote(StepNotePath(dir / "B/~Part.jnl"));
     ASSERT_EQ(inB.What, NoteSettlement::Outcome::Unsettled) << SettlementText(inB);
     ASSERT_TRUE(ClearNote(inB));
-    EXPECT_FALSE(PathExists(dir / "B/~Part.jnl"));
-    EXPECT_EQ(dir.Read("A/~Part.jnl"), others) << "the other step's note stays";
+    EXPECT_FALSE(PathExists(StepNotePath(dir / "B/~Part.jnl")));
+    EXPECT_EQ(*ReadFileBytes(StepNotePath(dir / "A/~Part.jnl")), others) << "the other step's note stays";
     const FolderSettlement inA = SettleFolder(dir / "A");
     ASSERT_TRUE(inA) << SettlementText(*inA.FirstUnsettled());
     EXPECT_EQ(dir.Read("A/PLAN.drw"), "plan");
@@ -1043,36 +1051,13 @@ TEST(SecondComputer, LocksAndNotesOfTheVersionBeforeStillRead) {
     EXPECT_EQ(holder.Wait(), ProcessEnd{});
     EXPECT_FALSE(ReadLockOwner(dir / "~Folder.lck")) << "one that has ended holds nothing";
 
-    // The note of the version before: the same body without the computer, the step's phase and
-    // its token.
+    // The note of the version before that: the step's files named by their paths, without the
+    // computer, the phase and the token, under the name without the mark.
     const Killed killed;
-    const std::string now = killed.dir.Read("Lib/~Shop.journal.jnl");
-    const std::string before = Resealed(now, [](std::string& body) {
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < body.size();) {
-            const auto end = body.find('\n', at);
-            lines.push_back(body.substr(at, end - at));
-            at = end + 1;
-        }
-        std::vector<std::string> kept;
-        std::size_t i = 0;
-        const auto take = [&](std::size_t n) {
-            for (std::size_t k = 0; k < n; ++k) kept.push_back(lines[i++]);
-        };
-        take(2);     // the step
-        i += 2;      // the computer
-        take(2);     // the process and its start
-        i += 2;      // the phase and the token
-        const std::size_t copies = std::stoul(lines[i]);
-        take(1 + 2 * copies);
-        const std::size_t files = std::stoul(lines[i]);
-        take(1 + files * 9);
-        take(1);  // END
-        body.clear();
-        for (const std::string& line : kept) body += line + "\n";
-    });
-    ASSERT_TRUE(ReplaceFile(killed.note, "TARNIVEX STEP 3" + before.substr(before.find('\n'))));
-    const NoteSettlement settled = SettleNote(killed.note);
+    const std::string older = killed.dir / "Lib/~Shop.journal.jnl";
+    ASSERT_TRUE(ReplaceFile(older, test::OlderForm(*ReadFileBytes(killed.note), true)));
+    ASSERT_TRUE(RemoveFile(killed.note));
+    const NoteSettlement settled = SettleNote(older);
     EXPECT_EQ(settled.What, NoteSettlement::Outcome::Completed) << SettlementText(settled);
     EXPECT_EQ(killed.Pair(), "shapes, new | defaults, new");
     EXPECT_EQ(test::FilesBelow(killed.dir / "Lib", true),

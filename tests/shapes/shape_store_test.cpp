@@ -260,19 +260,19 @@ TEST_F(ShapeStoreTest, ScanDrawingsSettlesEveryJobFolderBeforeItReadsIt) {
     });
     ASSERT_EQ(copy.Wait().Signal, SIGKILL);
     ASSERT_FALSE(PathExists(job + "new.drw"));
-    ASSERT_TRUE(Succeeded(ReplaceFile(other + "~Damaged.jnl", "not a note")));
+    ASSERT_TRUE(Succeeded(ReplaceFile(other + "\x7f~Damaged.jnl", "not a note")));
 
     ui.AllowUnexpected();
     ShapeLibraryState state;
     ScanDrawings(suite, ui, state);
     EXPECT_EQ(state.UsedCustomShapes, (std::vector<std::string>{"Clip", "Hook", "Star"}));
     EXPECT_TRUE(shapes.Read(job + "new.drw") == star) << "the copied drawing is not in place";
-    EXPECT_FALSE(PathExists(job + "~new.drw.jnl"));
+    EXPECT_FALSE(PathExists(StepNotePath(job + "~new.drw.jnl")));
     const std::vector<std::string> told = ui.Texts();
     ASSERT_EQ(told.size(), 2u);
     EXPECT_NE(told[0].find("A step that was cut off (Copy File As new) was completed"), std::string::npos) << told[0];
-    EXPECT_NE(told[1].find(other + "~Damaged.jnl"), std::string::npos) << told[1];
-    EXPECT_TRUE(PathExists(other + "~Damaged.jnl"));  // the default answer keeps it
+    EXPECT_NE(told[1].find(other + "\x7f~Damaged.jnl"), std::string::npos) << told[1];
+    EXPECT_TRUE(PathExists(other + "\x7f~Damaged.jnl"));  // the default answer keeps it
 }
 
 TEST_F(ShapeStoreTest, FillDirectoryComboFiltersByUseAndSelectsIgnoringCase) {

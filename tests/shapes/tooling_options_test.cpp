@@ -388,7 +388,7 @@ TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
         });
         ASSERT_EQ(child.Wait().Status, 9);
     }
-    ASSERT_NE(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp", "~Copy.journal.jnl"}));
+    ASSERT_NE(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp", "\x7f~Copy.journal.jnl"}));
     ui.Answer(MessageAnswer::Ok);  // what was put in place
     const auto rows = Fill("Special");
     ASSERT_EQ(ui.Texts().size(), 1u);

@@ -307,7 +307,7 @@ TEST(DamagedToolFiles, AFileCutBetweenRecordsIsNamedWhereItsEndIsKnown) {
          [&](test::TempDir& d) {
              d.Write("Lib.D", rectangles(3));
              d.Write("Lib.dft", defaultAt('D', 5));
-             d.Write("~Lib.journal.jnl", "a step's note");
+             d.Write("\x7f~Lib.journal.jnl", "a step's note");
          },
          [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
         {"a station file cut after 2 of 5 stations",

@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "common/tool_records.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "tooling/chosen_tools.h"
 #include "tooling/library_dialog.h"
 #include "tooling/tool_commit.h"
@@ -385,7 +386,7 @@ void ExpectTurretsAgree(Machine& m) {
     for (const TurretIndexEntry& e : *entries) listed.insert(e.Number);
     for (int n = 1; n < 10; ++n)
         EXPECT_EQ(PathExists(m.Turrets() + "Shop." + std::to_string(n)), listed.count(n) == 1) << "turret " << n;
-    EXPECT_FALSE(PathExists(m.Turrets() + "~Shop.journal.jnl"));
+    EXPECT_FALSE(PathExists(m.Turrets() + "\x7f~Shop.journal.jnl"));
     EXPECT_FALSE(PathExists(m.Turrets() + "Shop.deleting"));
 }
 
@@ -498,7 +499,7 @@ TEST(TurretSteps, ADeletionCutAfterTheIndexWithItsNoteDamagedIsNamedNotDropped) 
     ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
     std::vector<std::string> notes;
     for (const DirEntry& e : ListDirectory(m.Turrets()))
-        if (e.name[0] == '~' || e.name.find("deleting") != std::string::npos) notes.push_back(m.Turrets() + e.name);
+        if (IsStepNote(e.name) || e.name.find("deleting") != std::string::npos) notes.push_back(m.Turrets() + e.name);
     ASSERT_FALSE(notes.empty());
     for (const std::string& note : notes) {
         const std::string bytes = m.Read(note);
@@ -520,7 +521,7 @@ TEST(TurretSteps, ADeletionCutAfterTheIndexWithItsNoteDamagedIsNamedNotDropped) 
 // it (and stops the step), Yes removes it and keeps every file as it is.
 TEST(TurretSteps, ANoteThatCannotBeSettledIsNamedAndClearedOnlyWhenTheUserSaysSo) {
     Machine m;
-    const std::string note = m.Turrets() + "~Shop.journal.jnl";
+    const std::string note = m.Turrets() + "\x7f~Shop.journal.jnl";
     m.Put(note, "junk, not a note");
     const std::string index = m.Read(m.Turrets() + "Shop.lkp");
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {

@@ -275,8 +275,8 @@ TEST(ToolShapeFile, AKillAnywhereInARebuildLeavesEachDefaultOnItsTool) {
         const char* file;
         std::vector<float> sizes;  // of file "D" at the next start
     } cases[] = {
-        {"add, before the journal stands", addSmallest, CommitPoint::BeforeRename, "~Shop.journal.jnl", before},
-        {"add, once the journal stands", addSmallest, CommitPoint::AfterRename, "~Shop.journal.jnl", {5, 10, 20, 30}},
+        {"add, before the journal stands", addSmallest, CommitPoint::BeforeRename, "\x7f~Shop.journal.jnl", before},
+        {"add, once the journal stands", addSmallest, CommitPoint::AfterRename, "\x7f~Shop.journal.jnl", {5, 10, 20, 30}},
         {"add, between the shape file and the defaults", addSmallest, CommitPoint::AfterRename, "Shop.D",
          {5, 10, 20, 30}},
         {"add, both replaced", addSmallest, CommitPoint::AfterRename, "Shop.dft", {5, 10, 20, 30}},
@@ -317,8 +317,8 @@ TEST(DefaultToolMarks, AKillAnywhereInAMoveLeavesMarksAndDefaultsAgreeing) {
         const char* file;
         bool moved;  // whether the next start finds the default on the new tool
     } cases[] = {
-        {"before the journal stands", CommitPoint::BeforeRename, "~Shop.journal.jnl", false},
-        {"once the journal stands", CommitPoint::AfterRename, "~Shop.journal.jnl", true},
+        {"before the journal stands", CommitPoint::BeforeRename, "\x7f~Shop.journal.jnl", false},
+        {"once the journal stands", CommitPoint::AfterRename, "\x7f~Shop.journal.jnl", true},
         {"after the old tool's file", CommitPoint::AfterRename, "Shop.B", true},
         {"after the new tool's file", CommitPoint::AfterRename, "Shop.D", true},
         {"all replaced", CommitPoint::AfterRename, "Shop.dft", true},

@@ -17,6 +17,7 @@
 #include "common/files/text_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_note.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -45,7 +46,8 @@ struct JobFile {
 std::vector<JobFile> ListJob(const std::string& folder, const std::string& name) {
     std::vector<JobFile> out;
     for (const auto& e : ListDirectory(folder)) {
-        if (e.isDirectory || e.name.size() < name.size()) continue;
+        // What a step leaves beside a job's files is never one of them.
+        if (e.isDirectory || e.name.size() < name.size() || IsJournalFile(e.name)) continue;
         if (!EqualsIgnoreCase(e.name.substr(0, name.size()), name)) continue;
         const std::string suffix = e.name.substr(name.size());
         if (suffix.empty()) {
@@ -81,7 +83,8 @@ std::vector<std::string> NumberFiles(const std::string& folder, std::int16_t n) 
     const std::string text = IntegerText(n);
     std::vector<std::string> out;
     for (const auto& e : ListDirectory(folder))
-        if (!e.isDirectory && (e.name == text || e.name.rfind(text + ".", 0) == 0)) out.push_back(JoinPath(folder, e.name));
+        if (!e.isDirectory && !IsJournalFile(e.name) && (e.name == text || e.name.rfind(text + ".", 0) == 0))
+            out.push_back(JoinPath(folder, e.name));
     return out;
 }
 

@@ -35,7 +35,8 @@ struct PartFile {
 std::vector<PartFile> ListPart(const std::string& directory, const std::string& name) {
     std::vector<PartFile> out;
     for (const auto& e : ListDirectory(directory)) {
-        if (e.isDirectory || e.name.size() < name.size()) continue;
+        // What a step leaves beside a part is never one of its files.
+        if (e.isDirectory || e.name.size() < name.size() || IsJournalFile(e.name)) continue;
         if (!EqualsIgnoreCase(e.name.substr(0, name.size()), name)) continue;
         const std::string suffix = e.name.substr(name.size());
         if (!suffix.empty() && (suffix[0] != '.' || suffix.find('.', 1) != std::string::npos)) continue;

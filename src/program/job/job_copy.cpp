@@ -18,10 +18,16 @@ bool EndsWithIgnoreCase(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
 }
 
+// A note's name without the mark the suite's notes carry before it.
+std::string NoteName(const std::string& note) {
+    const std::string name = BaseName(note);
+    return !name.empty() && name[0] == kLeftoverMark ? name.substr(1) : name;
+}
+
 // The job whose program and report a note replaces together ("PLATE~Jobcopy.jnl": "PLATE"); ""
 // for the note of any other step.
 std::string PairNoteJob(const std::string& note) {
-    const std::string name = BaseName(note);
+    const std::string name = NoteName(note);
     const std::string suffix(kJobCopyJournalSuffix);
     if (name.size() <= suffix.size() || !EndsWithIgnoreCase(name, suffix)) return {};
     return name.substr(0, name.size() - suffix.size());
@@ -38,7 +44,7 @@ bool OnJobsFiles(const NoteSettlement& n, const std::string& jobStem) {
             return true;
     }
     if (!n.Files.empty()) return false;
-    const std::string name = BaseName(n.Note);
+    const std::string name = NoteName(n.Note);
     return StartsWithIgnoreCase(name, "~" + job + ".") || StartsWithIgnoreCase(name, job + "~");
 }
 

@@ -453,18 +453,24 @@ TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
 // What posts set aside and roads cut off leave of the job's program and report.
 CommitPoint killPoint;
 std::string killAtFile;
+int killPassed = 0;  // such seams passed before the one killed at
 void KillAtSeam(CommitPoint point, const std::string& target) {
-    if (point == killPoint && BaseName(target) == killAtFile) std::raise(SIGKILL);
+    if (point == killPoint && BaseName(target) == killAtFile && killPassed-- == 0) std::raise(SIGKILL);
 }
+// The note of Part's pair, as the suite names it (marked), and the seam before it is taken: its
+// first seam is before it stands at all.
+const std::string kPairNote = "\x7fPart~Jobcopy.jnl";
+constexpr int kBeforeTaken = 1;
 
 class CutOffRoadTest : public CreationRunTest {
 protected:
     // A post of Part's road writes its program and report in the program folder, as the post
     // does, and replaces Part's pair with copies of them; it dies at the seam `file` names ("":
     // before anything, "*": once the step is done).
-    int PostOfARoad(CommitPoint point, const std::string& file) const {
+    int PostOfARoad(CommitPoint point, const std::string& file, int passed = 0) const {
         killPoint = point;
         killAtFile = file;
+        killPassed = passed;
         if (file.empty()) std::raise(SIGKILL);
         if (!ReplaceFile(Program("Progmain.prg"), "new program") || !ReplaceFile(Program("Progmain.rpt"), "new report"))
             return 1;
@@ -477,8 +483,8 @@ protected:
         return 0;
     }
     // A road of Part cut off at that seam, in another start of the generator; its pid.
-    int CutOffRoad(CommitPoint point, const std::string& file) {
-        test::ForkedChild road([&] { return PostOfARoad(point, file); });
+    int CutOffRoad(CommitPoint point, const std::string& file, int passed = 0) {
+        test::ForkedChild road([&] { return PostOfARoad(point, file, passed); });
         EXPECT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
         for (const char* work : {"Progmain.prg", "Progmain.rpt"}) (void)RemoveFile(Program(work));
         return road.Pid();
@@ -526,20 +532,21 @@ TEST_F(CutOffRoadTest, APostKilledOnTheWayEndsTheRoadByWhatTheJobFolderHolds) {
     const struct {
         const char* what;
         CommitPoint point;
-        const char* file;
+        std::string file;
         std::string pair;
         int status;
         std::string tail;
+        int passed;
     } cases[] = {
-        {"before the step", CommitPoint::BeforeRename, "", "old program | old report", 1, "\n\nProgram Creation Aborted"},
+        {"before the step", CommitPoint::BeforeRename, "", "old program | old report", 1, "\n\nProgram Creation Aborted", 0},
         // Its note then only names what it was making: the road removes that, and says so.
-        {"before its note", CommitPoint::BeforeRename, "Part~Jobcopy.jnl", "old program | old report", 1,
+        {"before its note", CommitPoint::BeforeRename, kPairNote, "old program | old report", 1,
          "\n\nThe Program And Report In The Job Folder Were Left As They Were :\n" + Job("Part.prg") + "\n" +
-             Job("Part.rpt")},
-        {"before the program's rename", CommitPoint::BeforeRename, "Part.prg", "new program | new report", 0, made},
-        {"between the renames", CommitPoint::BeforeRename, "Part.rpt", "new program | new report", 0, made},
-        {"after the report's rename", CommitPoint::AfterRename, "Part.rpt", "new program | new report", 0, made},
-        {"once the pair was whole", CommitPoint::AfterRename, "*", "new program | new report", 0, made},
+             Job("Part.rpt"), kBeforeTaken},
+        {"before the program's rename", CommitPoint::BeforeRename, "Part.prg", "new program | new report", 0, made, 0},
+        {"between the renames", CommitPoint::BeforeRename, "Part.rpt", "new program | new report", 0, made, 0},
+        {"after the report's rename", CommitPoint::AfterRename, "Part.rpt", "new program | new report", 0, made, 0},
+        {"once the pair was whole", CommitPoint::AfterRename, "*", "new program | new report", 0, made, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -552,7 +559,7 @@ TEST_F(CutOffRoadTest, APostKilledOnTheWayEndsTheRoadByWhatTheJobFolderHolds) {
         const auto shell = seams.Shell;
         seams.Shell = [&](Ui& u, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
             if (StripExtension(BaseName(program)) != "Brevlon") return shell(u, program, directory);
-            test::ForkedChild post([&] { return PostOfARoad(c.point, c.file); });
+            test::ForkedChild post([&] { return PostOfARoad(c.point, c.file, c.passed); });
             return post.Wait();
         };
         ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
@@ -652,8 +659,8 @@ TEST_F(CutOffRoadTest, OverwriteNoKeepsAWholePairThatWasToldAndOtherJobsLeaveIt)
 TEST_F(CutOffRoadTest, APostKilledBeforeItTookItsStepLeavesOnlyWhatItsNoteNames) {
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
-    const int dead = CutOffRoad(CommitPoint::BeforeRename, "Part~Jobcopy.jnl");
-    ASSERT_TRUE(PathExists(Job("Part~Jobcopy.jnl"))) << "the note names what the post was making";
+    const int dead = CutOffRoad(CommitPoint::BeforeRename, kPairNote, kBeforeTaken);
+    ASSERT_TRUE(PathExists(Job(kPairNote))) << "the note names what the post was making";
     // Named as the platform named what a step set aside before those names carried a mark.
     const std::vector<std::string> users = {"Quad.prg.new" + std::to_string(dead) + "-q7Rt2x", "Part.prg.old2019-backup"};
     for (const std::string& user : users) ASSERT_TRUE(ReplaceFile(Job(user), "the user's"));
@@ -685,7 +692,7 @@ TEST_F(CutOffRoadTest, APostKilledBeforeItTookItsStepLeavesOnlyWhatItsNoteNames)
 // remedy deletes them all, and the road offers to do it: No keeps everything and the dialog
 // stays open, Yes deletes exactly those files and the program is made again.
 TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesItWhenAsked) {
-    const std::string note = Job("Part~Jobcopy.jnl");
+    const std::string note = Job(kPairNote);
     // What the killed post left beside the pair: its new report, and the old program and report it
     // kept aside until both were replaced.
     struct Left {

@@ -539,7 +539,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 return job.Run();
             });
             ASSERT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
-            const std::string journal = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";
+            const std::string journal = StepNotePath(job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl");
             ASSERT_TRUE(PathExists(journal));
             if (then == 1) {
                 AtomicFile file;
@@ -765,8 +765,8 @@ TEST(PostRunJob, ADamagedNoteStopsOnlyItsJob) {
         JobFolder job;
         job.dir.Write("jobs/JOB1/BRACKET.prg", "a program");
         job.dir.Write("jobs/JOB1/BRACKET.rpt", "a report");
-        const std::string journal = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";
-        job.dir.Write("jobs/JOB1/BRACKET~Jobcopy.jnl", damaged);
+        const std::string journal = StepNotePath(job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl");
+        job.dir.Write(StepNotePath("jobs/JOB1/BRACKET~Jobcopy.jnl"), damaged);
         for (int run = 0; run < 2; ++run) {
             job.ui.Answer(MessageAnswer::Ok);
             EXPECT_EQ(job.Run(), 1);
@@ -783,7 +783,7 @@ TEST(PostRunJob, ADamagedNoteStopsOnlyItsJob) {
         job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/QUAD", "QUAD ", " JOB1"});
         EXPECT_EQ(job.Run(), 0);
         EXPECT_TRUE(PathExists(job.dir / "jobs/JOB1/QUAD.prg"));
-        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET~Jobcopy.jnl"), damaged);
+        EXPECT_EQ(job.dir.Read(StepNotePath("jobs/JOB1/BRACKET~Jobcopy.jnl")), damaged);
     }
 }
 

@@ -773,7 +773,7 @@ TEST_F(StandardTurrets, AFileThatCannotBeWrittenIsNamedAndTheTurretStaysOpenUnsa
 TEST_F(StandardTurrets, SaveOffersToClearANoteThatCannotBeSettledAndSavesOnlyOnceItIsGone) {
     Install();
     Load();
-    const std::string note = tree.DataDirectory() + "Turrets/PUNCH1/~Full Library.journal.jnl";
+    const std::string note = tree.DataDirectory() + "Turrets/PUNCH1/\x7f~Full Library.journal.jnl";
     test::SuiteTree::WriteLines(note, {"junk, not a note"});
     Create("Alpha");
     ui.Answer(MessageAnswer::No);

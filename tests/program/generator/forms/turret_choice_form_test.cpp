@@ -420,7 +420,7 @@ TEST_F(TurretChoiceFormTest, SavingUnderAnExistingNameAsksUnlessItIsTheLoadedTur
 TEST_F(TurretChoiceFormTest, SavingOffersToClearANoteThatCannotBeSettled) {
     SaveWorkingDrawing({7});
     TurretForm& f = Open();
-    const std::string note = ParentPath(TurretFile("lkp")) + "/~Shop.journal.jnl";
+    const std::string note = ParentPath(TurretFile("lkp")) + "/\x7f~Shop.journal.jnl";
     ASSERT_TRUE(ReplaceFile(note, "junk, not a note"));
     f.SaveTurret->click();
     f.NameBox->setText("Mine");
