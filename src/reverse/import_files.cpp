@@ -188,8 +188,10 @@ std::int16_t Carry(Ui& ui, const std::string& from, const std::string& into, con
             return 0;
         }
         // The copy whose target the failure names; the chosen file itself where it names none of
-        // them (the step's own note).
-        const FileCopy* copy = &planned.copies.front();
+        // them (the step's own note, or a folder whose lock could not be made before anything
+        // was listed).
+        const FileCopy chosen{source, tested};
+        const FileCopy* copy = planned.copies.empty() ? &chosen : &planned.copies.front();
         for (const FileCopy& c : planned.copies)
             if (EqualsIgnoreCase(BaseName(Existing(c.target)), BaseName(failed.File)) ||
                 failed.File.rfind(Existing(c.target) + ".", 0) == 0)
