@@ -117,6 +117,17 @@ bool Quiet(const std::vector<FolderSettlement>& found, const std::vector<std::st
 
 std::string Holder(const std::string& what) { return ProcessName(CurrentProcess()) + ": " + what; }
 
+// A lock that failed because its folder's disk takes no file there: no room, or read-only.
+bool NoRoomForALock(const Status& failure) {
+    switch (failure.SystemError) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EROFS: return true;
+        default: return false;
+    }
+}
+
 // Quiet looks before the user is told of a step under way, and the pause between two looks
 // (milliseconds), as for a folder's lock.
 constexpr int kQuietLooks = 5;
@@ -148,13 +159,16 @@ void HeldFolders::Release() {
 }
 
 PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                              const std::vector<std::string>& turns) {
+                              const std::vector<std::string>& turns, const std::vector<std::string>& sources) {
     Release();
+    unlocked_.clear();
     PartStepEnd end;
     // Each folder once, as found on disk; one this process cannot write is only read, and no
     // step can change it meanwhile.
     std::vector<std::string> held;
-    for (const std::string& given : folders) {
+    std::vector<std::string> all = folders;
+    all.insert(all.end(), sources.begin(), sources.end());
+    for (const std::string& given : all) {
         if (given.empty() || !DirectoryExists(given)) continue;
         const std::string folder = ResolvedOrGiven(given);
         if (std::any_of(held.begin(), held.end(), [&](const std::string& f) { return SameFolder(f, folder); })) continue;
@@ -173,6 +187,20 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         if (taken == FolderLock::Outcome::GaveUp) {
             end.Told = true;
             return end;
+        }
+        if (taken == FolderLock::Outcome::Failed && NoRoomForALock(lock_.Failure())) {
+            // A source whose disk takes no lock file is read without one.
+            const std::string failed = lock_.Failure().File;
+            const auto source = std::find_if(held.begin(), held.end(), [&](const std::string& f) {
+                return SameFolder(f, failed) && std::any_of(sources.begin(), sources.end(), [&](const std::string& s) {
+                           return !s.empty() && SameFolder(s, f);
+                       });
+            });
+            if (source != held.end()) {
+                unlocked_.push_back(lock_.Failure());
+                held.erase(source);
+                continue;
+            }
         }
         if (taken != FolderLock::Outcome::Taken) {
             end.Failure = lock_.Failure().Ok ? Status::Failure(lock_.HeldFolder(), "is locked by another program") : lock_.Failure();
@@ -263,9 +291,9 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
 }
 
 PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                         const PartStepBuilder& build) {
+                         const PartStepBuilder& build, const std::vector<std::string>& sources) {
     HeldFolders held;
-    PartStepEnd end = held.Take(ui, what, folders);
+    PartStepEnd end = held.Take(ui, what, folders, {}, sources);
     if (!end) return end;
     Result<PartStep> built = build();
     if (!built) {
@@ -286,7 +314,10 @@ PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std:
             return end;
         }
         if (!HoldsFolderLock(folder)) {
-            end.Failure = Status::SystemFailure(folder, "cannot be written", EACCES);
+            // A source read without its lock for want of room tells that.
+            const auto why = std::find_if(held.ReadWithoutLock().begin(), held.ReadWithoutLock().end(),
+                                          [&](const Status& s) { return SameFolder(s.File, folder); });
+            end.Failure = why != held.ReadWithoutLock().end() ? *why : Status::SystemFailure(folder, "cannot be written", EACCES);
             return end;
         }
     }

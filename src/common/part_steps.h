@@ -58,6 +58,9 @@ struct PartStepEnd {
 // these folders take is taken too, after the locks and before the settlement, never waited for
 // while anything is held; a step that another program makes there under its files' turns alone
 // is waited for, its maker named, with nothing held. No box is shown while they are held.
+// A source (a folder the step only reads) whose disk has no room for its lock's file, or takes
+// none (a full or read-only stick), is read without its lock too, as one this process cannot
+// write is: nothing is left in it, and no step that needs room can change it meanwhile.
 class HeldFolders {
 public:
     HeldFolders() = default;
@@ -68,11 +71,14 @@ public:
     // `what` says to whoever waits which step holds them ("Copy File As KEYPLATE"). Stops (Told,
     // or Failure naming a lock that cannot be made) where the user gives up or a note stands.
     PartStepEnd Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                     const std::vector<std::string>& turns = {});
+                     const std::vector<std::string>& turns = {}, const std::vector<std::string>& sources = {});
     void Release();
+    // Why each source read without its lock has none (its disk's failure to take the file).
+    const std::vector<Status>& ReadWithoutLock() const { return unlocked_; }
 
 private:
     FolderLock lock_;
+    std::vector<Status> unlocked_;
     std::vector<std::unique_ptr<RewriteLock>> turns_;
 };
 
@@ -88,8 +94,8 @@ using PartStepBuilder = std::function<Result<PartStep>()>;
 // go, so that it never acts on what it saw before it held them. Every new content is whole on
 // disk before the first file is replaced, and a failure or a kill never leaves half of it. A
 // file the step changes outside those folders fails it, changing nothing. The failure is the
-// caller's to tell.
+// caller's to tell. `sources`: those of the folders the step only reads (HeldFolders::Take).
 PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                         const PartStepBuilder& build);
+                         const PartStepBuilder& build, const std::vector<std::string>& sources = {});
 
 }  // namespace tarnivex

@@ -370,8 +370,10 @@ TEST_F(ImportTest, AnImportWhoseFoldersCannotBeLockedSaysWhyAndKeepsEveryFile) {
         const std::string told = answers.Texts().back();
         EXPECT_EQ(told.rfind("Unable To Copy \"" + (fresh / "src/") + c.file + "\" To \"" + (fresh / "job/"), 0), 0u)
             << told;
-        EXPECT_NE(told.find(fresh / "job"), std::string::npos) << told;
-        EXPECT_NE(told.find("File too large"), std::string::npos) << told;
+        // The job's, the folder changed: the source, only read, is read without a lock.
+        EXPECT_NE(told.find("\n\n" + (fresh / "job") + ": cannot be written (File too large)\n\n"), std::string::npos)
+            << told;
+        EXPECT_FALSE(PathExists(fresh / "src/~Folder.lck"));
         EXPECT_EQ(told.substr(told.size() - std::string(c.kept).size()), c.kept) << told;
         Contents after;
         for (const auto& e : ListDirectory(fresh / "job")) after[e.name] = fresh.Read("job/" + e.name);
