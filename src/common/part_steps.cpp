@@ -117,7 +117,14 @@ bool Quiet(const std::vector<FolderSettlement>& found, const std::vector<std::st
 
 std::string Holder(const std::string& what) { return ProcessName(CurrentProcess()) + ": " + what; }
 
-// A lock that failed because its folder's disk takes no file there: no room, or read-only.
+
+// Quiet looks before the user is told of a step under way, and the pause between two looks
+// (milliseconds), as for a folder's lock.
+constexpr int kQuietLooks = 5;
+constexpr int kLookPause = 100;
+
+}  // namespace
+
 bool NoRoomForALock(const Status& failure) {
     switch (failure.SystemError) {
         case ENOSPC:
@@ -127,13 +134,6 @@ bool NoRoomForALock(const Status& failure) {
         default: return false;
     }
 }
-
-// Quiet looks before the user is told of a step under way, and the pause between two looks
-// (milliseconds), as for a folder's lock.
-constexpr int kQuietLooks = 5;
-constexpr int kLookPause = 100;
-
-}  // namespace
 
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
     std::vector<std::string> unique;  // each folder once, however it is spelled

@@ -24,6 +24,9 @@ class Ui;
 // is still making there is its maker's: a step here waits for the folder's lock.
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders);
 
+// A lock that failed because its folder's disk takes no file there: no room, or read-only.
+bool NoRoomForALock(const Status& failure);
+
 // What one step does to parts: files that get new content and files that go, in any folders.
 struct PartStep {
     struct NewFile {

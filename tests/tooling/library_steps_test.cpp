@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "common/tool_records.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "tooling/chosen_tools.h"
 #include "tooling/library_dialog.h"
 #include "tooling/tool_commit.h"
@@ -498,7 +499,7 @@ TEST(TurretSteps, ADeletionCutAfterTheIndexWithItsNoteDamagedIsNamedNotDropped) 
     ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
     std::vector<std::string> notes;
     for (const DirEntry& e : ListDirectory(m.Turrets()))
-        if (e.name[0] == '~' || e.name.find("deleting") != std::string::npos) notes.push_back(m.Turrets() + e.name);
+        if (IsStepNote(e.name) || e.name.find("deleting") != std::string::npos) notes.push_back(m.Turrets() + e.name);
     ASSERT_FALSE(notes.empty());
     for (const std::string& note : notes) {
         const std::string bytes = m.Read(note);
@@ -586,6 +587,14 @@ TEST(TurretSteps, TwoCopiesMadeAtOnceAreBothKept) {
     Machine m;
     const auto copy = [&](TurretIndexEntry source, std::string name) {
         return [&m, source, name] {
+            // The second waits for the turrets folder the first holds: it holds still there once.
+            bool held = false;
+            m.ui.beforeWait = [&held] {
+                if (held) return;
+                held = true;
+                SetCommitObserver(nullptr);
+                test::ForkedChild::Pause();
+            };
             return NameTurretCopy(m.suite, m.ui, source, name) == CopyNameOutcome::Done ? 0 : 1;
         };
     };
