@@ -158,13 +158,11 @@ void HeldFolders::Release() {
     lock_.Release();
 }
 
-PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                              const std::vector<std::string>& turns, const std::vector<std::string>& sources) {
-    Release();
-    unlocked_.clear();
-    PartStepEnd end;
-    // Each folder once, as found on disk; one this process cannot write is only read, and no
-    // step can change it meanwhile.
+namespace {
+
+// Each folder once, as found on disk; one this process cannot write is only read, and no step
+// can change it meanwhile.
+std::vector<std::string> FoldersToHold(const std::vector<std::string>& folders, const std::vector<std::string>& sources) {
     std::vector<std::string> held;
     std::vector<std::string> all = folders;
     all.insert(all.end(), sources.begin(), sources.end());
@@ -175,6 +173,60 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         if (::access(folder.c_str(), W_OK) != 0) continue;
         held.push_back(folder);
     }
+    return held;
+}
+
+// The held folder that `failed` names where it is a source: its lock then is not needed.
+std::vector<std::string>::iterator SourceNamed(std::vector<std::string>& held, const std::vector<std::string>& sources,
+                                               const std::string& failed) {
+    return std::find_if(held.begin(), held.end(), [&](const std::string& f) {
+        return SameFolder(f, failed) &&
+               std::any_of(sources.begin(), sources.end(), [&](const std::string& s) { return !s.empty() && SameFolder(s, f); });
+    });
+}
+
+// The first note of a step another program is making, or null.
+const NoteSettlement* FirstUnderWay(const std::vector<FolderSettlement>& found) {
+    for (const FolderSettlement& folder : found)
+        for (const NoteSettlement& note : folder.Notes)
+            if (note.What == NoteSettlement::Outcome::UnderWay) return &note;
+    return nullptr;
+}
+
+// One look of the wait for a step another program is making under its files' turns alone: false
+// once the user gives up.
+bool WaitForStep(Ui& ui, const std::string& text, int& quietLooks, WaitWindow*& waiting) {
+    if (quietLooks < kQuietLooks) {
+        ++quietLooks;
+        ui.WaitForEvents(kLookPause);
+        return true;
+    }
+    if (WaitWindow* const window = WaitWindowOf(ui)) {
+        if (!waiting) window->ShowWaiting(text);
+        waiting = window;
+        ui.WaitForEvents(kLookPause);
+        return !window->WaitCancelled();
+    }
+    // Nobody may be there to watch a window: the question's default gives up.
+    Message question;
+    question.text = text + " ?\n\nRetry When It Has Finished ?";
+    question.buttons = MessageButtons::RetryCancel;
+    question.defaultButton = MessageAnswer::Cancel;
+    return ui.ShowMessage(question) == MessageAnswer::Retry;
+}
+
+}  // namespace
+
+PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
+                              const std::vector<std::string>& turns, const std::vector<std::string>& sources) {
+    Release();
+    unlocked_.clear();
+    PartStepEnd end;
+    const auto gaveUp = [&end] {
+        end.Told = end.GaveUp = true;
+        return end;
+    };
+    std::vector<std::string> held = FoldersToHold(folders, sources);
     WaitWindow* waiting = nullptr;  // showing the wait for a step under way
     const auto stopWaiting = [&] {
         if (waiting) waiting->HideWaiting();
@@ -184,19 +236,10 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
     for (int round = 0;;) {
         const FolderLock::Outcome taken = lock_.Take(held, Holder(what), ui);
         if (taken != FolderLock::Outcome::Taken) stopWaiting();
-        if (taken == FolderLock::Outcome::GaveUp) {
-            end.Told = true;
-            return end;
-        }
+        if (taken == FolderLock::Outcome::GaveUp) return gaveUp();
         if (taken == FolderLock::Outcome::Failed && NoRoomForALock(lock_.Failure())) {
             // A source whose disk takes no lock file is read without one.
-            const std::string failed = lock_.Failure().File;
-            const auto source = std::find_if(held.begin(), held.end(), [&](const std::string& f) {
-                return SameFolder(f, failed) && std::any_of(sources.begin(), sources.end(), [&](const std::string& s) {
-                           return !s.empty() && SameFolder(s, f);
-                       });
-            });
-            if (source != held.end()) {
+            if (const auto source = SourceNamed(held, sources, lock_.Failure().File); source != held.end()) {
                 unlocked_.push_back(lock_.Failure());
                 held.erase(source);
                 continue;
@@ -222,10 +265,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             Release();
             stopWaiting();
             RewriteLock wait;
-            if (TakeRewriteTurn(wait, busy, ui) == RewriteTurn::GaveUp) {
-                end.Told = true;
-                return end;
-            }
+            if (TakeRewriteTurn(wait, busy, ui) == RewriteTurn::GaveUp) return gaveUp();
             continue;
         }
         std::vector<FolderSettlement> found;
@@ -243,11 +283,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         Release();
         // A step that another program is making there without these locks (on its files' turns):
         // what was completed is told, and the step waited for, its maker named.
-        const NoteSettlement* underWay = nullptr;
-        for (const FolderSettlement& folder : found)
-            for (const NoteSettlement& note : folder.Notes)
-                if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = &note;
-        if (underWay && older.empty()) {
+        if (const NoteSettlement* underWay = FirstUnderWay(found); underWay && older.empty()) {
             std::vector<FolderSettlement> completed = found;
             for (FolderSettlement& folder : completed)
                 std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
@@ -255,30 +291,9 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             const std::string text =
                 FolderWaitText(LockOwner{underWay->Process, underWay->Started, underWay->Step, underWay->Computer},
                                ParentPath(underWay->Note));
-            if (quietLooks < kQuietLooks) {
-                ++quietLooks;
-                ui.WaitForEvents(kLookPause);
-                continue;
-            }
-            if (WaitWindow* const window = WaitWindowOf(ui)) {
-                if (!waiting) window->ShowWaiting(text);
-                waiting = window;
-                ui.WaitForEvents(kLookPause);
-                if (window->WaitCancelled()) {
-                    stopWaiting();
-                    end.Told = true;
-                    return end;
-                }
-                continue;
-            }
-            // Nobody may be there to watch a window: the question's default gives up.
-            Message question;
-            question.text = text + " ?\n\nRetry When It Has Finished ?";
-            question.buttons = MessageButtons::RetryCancel;
-            question.defaultButton = MessageAnswer::Cancel;
-            if (ui.ShowMessage(question) != MessageAnswer::Retry) {
-                end.Told = true;
-                return end;
+            if (!WaitForStep(ui, text, quietLooks, waiting)) {
+                stopWaiting();
+                return gaveUp();
             }
             continue;
         }

@@ -48,6 +48,7 @@ struct PartStepEnd {
     Status Failure;           // success when the whole step was made
     bool Told = false;        // stopped before anything changed, the user told why (a note that
                               // stands, a wait given up)
+    bool GaveUp = false;      // of those, the user gave up waiting for another program
     std::vector<std::string> LeftReplaced;  // a failure that could not be undone: those changed
     explicit operator bool() const { return Failure.Ok && !Told; }
 };
