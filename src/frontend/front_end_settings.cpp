@@ -3,6 +3,7 @@
 #include "common/last_file.h"
 #include "common/machine_list.h"
 #include "common/suite_config.h"
+#include "common/files/job_transfer.h"
 #include "common/files/program_files.h"
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
@@ -33,6 +34,8 @@ Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackg
     // A step on parts that a kill cut short is settled, and told, before the job folder's files
     // are listed.
     if (!suite.JobDirectory.empty()) (void)SettleFoldersAndTell(ui, {suite.JobDirectory});
+    // And in the folders an export or a restore changes outside the job tree (a floppy).
+    SettleTransferFolders(suite, ui);
     ClearLastFile(suite);
     if (openBackgroundReceive) openBackgroundReceive();
     return Status::Success();

@@ -12,11 +12,13 @@
 
 #include "common/limits.h"
 #include "common/numbers.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "common/files/browse_send.h"
 #include "common/files/text_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -524,6 +526,22 @@ ExportSettings ReadExportSettings(const Suite& suite) {
         }
     }
     return settings;
+}
+
+void SettleTransferFolders(const Suite& suite, Ui& ui) {
+    std::vector<std::string> folders = {ReadExportSettings(suite).TargetFolder};
+    if (DriveReady(suite, "A:")) folders.push_back(suite.Devices.DriveFolder("A:"));
+    if (!suite.UndoStem.empty()) folders.push_back(ParentPath(suite.UndoStem));
+    // Only where a step left something: nothing else is written there (a floppy, a stick).
+    std::vector<std::string> left;
+    for (const std::string& folder : folders) {
+        const auto entries = ListDirectory(folder);
+        if (std::any_of(entries.begin(), entries.end(), [](const DirEntry& e) {
+                return !e.isDirectory && (IsStepNote(e.name) || e.name == kFolderLockName);
+            }))
+            left.push_back(folder);
+    }
+    if (!left.empty()) (void)SettleFoldersAndTell(ui, left);
 }
 
 Status WriteExportSettings(const Suite& suite, const ExportSettings& settings) {
