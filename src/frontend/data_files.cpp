@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unistd.h>
 
 #include "common/file_lists.h"
 #include "common/machine_data.h"
@@ -305,12 +306,17 @@ bool AskExportSystem(Ui& ui) {
     return ui.ShowMessage(m) == MessageAnswer::Yes;
 }
 
-bool ExportDriveReady(const Suite& suite, Ui& ui) {
-    if (DriveReady(suite, "A:")) return true;
+std::string ExportFloppyFolder(const Suite& suite, Ui& ui) {
+    const auto ready = [&]() -> std::string {
+        const DeviceMap devices = DeviceMap::Read(suite.ProgramDirectory);
+        return DriveReady(devices, "A:") ? devices.DriveFolder("A:") : std::string();
+    };
+    if (std::string folder = ready(); !folder.empty()) return folder;
     Tell(ui, "Place Floppy Disk in Drive A", true);
-    if (DriveReady(suite, "A:")) return true;
-    Tell(ui, "Disc Not Ready !", true);
-    return false;
+    if (std::string folder = ready(); !folder.empty()) return folder;
+    // The Part's message, then what a user needs to make the drive ready.
+    Tell(ui, "Disc Not Ready !\n\n" + DriveNotReadyText(DeviceMap::Read(suite.ProgramDirectory), "A:"), true);
+    return {};
 }
 
 namespace {
@@ -477,9 +483,18 @@ Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) 
     std::vector<std::string> settled = from.All();
     for (const std::string& folder : targets->All()) settled.push_back(folder);
     if (!SettleFoldersAndTell(ui, settled)) return Status::Failure(from.Data, "Not Exported").MarkShown();
-    // The floppy's folders are there for their locks; they stay, even where they hold nothing.
-    for (const std::string& folder : targets->All())
-        if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
+    // The floppy's folders are there for their locks; they stay, even where they hold nothing,
+    // unless the export does not arrive: then those it made go again.
+    std::vector<std::string> made;
+    const auto failed = [&made](Status failure) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) (void)::rmdir(it->c_str());
+        return failure;
+    };
+    for (const std::string& folder : targets->All()) {
+        if (DirectoryExists(folder)) continue;
+        if (!MakeDirectories(folder)) return failed(Status::SystemFailure(folder, "cannot be created", errno));
+        made.push_back(folder);
+    }
     // Every folder is held, with the turns the libraries' steps take, from the listing to the last
     // copy, and settled again once held: the export holds every set of files whole as a step left
     // it, never a file of a step beside one from before it. The turns to take come from a listing
@@ -490,20 +505,26 @@ Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) 
         const std::vector<std::string> turns = LibraryTurns(from);
         HeldFolders hold;
         if (const PartStepEnd taken = hold.Take(ui, "Export System Setup", held, turns, from.All()); !taken)
-            return taken.Told ? Status::Failure(from.Data, "Not Exported").MarkShown() : taken.Failure;
+            return failed(taken.Told ? Status::Failure(from.Data, "Not Exported").MarkShown() : taken.Failure);
         if (LibraryTurns(from) != turns) continue;
         const auto copies = ExportCopies(suite, from, *targets);
         // A folder in the way of a file shows before anything of the floppy changes.
         for (const auto& [source, to] : copies)
-            if (PathExists(to) && !FileExists(to)) return Status::SystemFailure(to, "cannot be written", EISDIR);
+            if (PathExists(to) && !FileExists(to)) {
+                hold.Release();
+                return failed(Status::SystemFailure(to, "cannot be written", EISDIR));
+            }
         // The whole set-up is one step: the floppy holds the old one or the new one, and a kill on
         // the way leaves a note there that the next export, or any settlement of its folders,
         // completes.
         FileStep step("Export System Setup", root + "System Setup");
         for (const auto& [source, to] : copies) step.ReplaceFrom(to, source);
-        return step.Commit().Failure;
+        const StepOutcome outcome = step.Commit();
+        if (outcome || !outcome.LeftReplaced.empty()) return outcome.Failure;
+        hold.Release();
+        return failed(outcome.Failure);
     }
-    return Status::Failure(from.Tools, "Keeps Changing: Export Again");
+    return failed(Status::Failure(from.Tools, "Keeps Changing: Export Again"));
 }
 
 std::string ExportFailureMessage(const Status& failure) {

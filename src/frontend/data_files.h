@@ -63,8 +63,10 @@ std::string RestoreFailureMessage(const std::vector<Status>& failures);
 // "Export System Setup Files to Floppy Disk ?" answered with Yes.
 bool AskExportSystem(Ui& ui);
 
-// Drive A is ready now, or once the user has put a floppy in; "Disc Not Ready !" otherwise.
-bool ExportDriveReady(const Suite& suite, Ui& ui);
+// Drive A's folder where it is ready now, or once the user has put a floppy in; "" otherwise, the
+// user told "Disc Not Ready !" with the folder, where it comes from ("Devices.cfg") and why it
+// cannot be listed. Devices.cfg is read at each look: a change made since the start counts.
+std::string ExportFloppyFolder(const Suite& suite, Ui& ui);
 
 // Copies the configuration and the current machine's data, defaults, materials, tools and
 // turrets into `floppy` (drive A's folder). Existing files are overwritten, nothing is deleted.
