@@ -117,7 +117,6 @@ bool Quiet(const std::vector<FolderSettlement>& found, const std::vector<std::st
 
 std::string Holder(const std::string& what) { return ProcessName(CurrentProcess()) + ": " + what; }
 
-
 // Quiet looks before the user is told of a step under way, and the pause between two looks
 // (milliseconds), as for a folder's lock.
 constexpr int kQuietLooks = 5;

@@ -256,10 +256,12 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     return MakeLibrary(suite, folders, TrimBlanks(name), SourceOf(source));
 }
 
-std::vector<Status> CreateLibrary(const Suite& suite, Ui& ui, const std::string& name, const std::string& source) {
+std::optional<std::vector<Status>> CreateLibrary(const Suite& suite, Ui& ui, const std::string& name,
+                                                 const std::string& source) {
     const LibraryFolders folders = LibraryFoldersOf(suite);
     ToolingHold hold;
-    if (!HoldLibraries(ui, hold, folders, "Create Library " + TrimBlanks(name))) return {};
+    if (!HoldLibraries(ui, hold, folders, "Create Library " + TrimBlanks(name)))
+        return hold.GaveUp() ? std::nullopt : std::optional<std::vector<Status>>(std::vector<Status>{});
     return MakeLibrary(suite, folders, TrimBlanks(name), SourceOf(source));
 }
 
@@ -277,11 +279,11 @@ std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::s
     return DropLibraries(folders, names);
 }
 
-std::vector<Status> DeleteLibraries(const Suite& suite, Ui& ui, const std::vector<std::string>& names) {
+std::optional<std::vector<Status>> DeleteLibraries(const Suite& suite, Ui& ui, const std::vector<std::string>& names) {
     const LibraryFolders folders = LibraryFoldersOf(suite);
     ToolingHold hold;
     if (!HoldLibraries(ui, hold, folders, names.size() == 1 ? "Delete Library " + TrimBlanks(names.front()) : "Delete Libraries"))
-        return {};
+        return hold.GaveUp() ? std::nullopt : std::optional<std::vector<Status>>(std::vector<Status>{});
     return DropLibraries(folders, names);
 }
 
@@ -369,7 +371,13 @@ bool LibraryDialog::CreateOk() {
         case NewLibraryCheck::Valid: break;
     }
     const std::string source = Combo.Selected >= 0 && Combo.Selected < Combo.Count() ? Combo.SelectedText() : "";
-    Report(CreateLibrary(suite_, ui_, name, source));
+    const auto failures = CreateLibrary(suite_, ui_, name, source);
+    // A wait given up returns to the dialog with the name as typed.
+    if (!failures) {
+        Focus = LibraryFocus::NameBox;
+        return false;
+    }
+    Report(*failures);
     return true;
 }
 
@@ -384,9 +392,14 @@ bool LibraryDialog::DeleteOk() {
     }
     if (!AskYesNo(ui_, DeleteLibrariesQuestion(chosen))) return true;
     if (Busy) Busy(true);
-    const std::vector<Status> failures = DeleteLibraries(suite_, ui_, chosen);
+    const auto failures = DeleteLibraries(suite_, ui_, chosen);
     if (Busy) Busy(false);
-    Report(failures);
+    // A wait given up returns to the dialog with the libraries as chosen.
+    if (!failures) {
+        Focus = LibraryFocus::DeleteList;
+        return false;
+    }
+    Report(*failures);
     return true;
 }
 

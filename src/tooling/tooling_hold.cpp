@@ -14,6 +14,7 @@ namespace tarnivex {
 bool ToolingHold::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
                        const std::vector<std::string>& turns) {
     held_.Release();
+    gaveUp_ = false;
     // Settled and told with nothing held; a step under way is waited for under the locks below.
     for (const std::string& folder : folders) {
         ToolingSettlement settled = SettleToolingFolder(folder);
@@ -26,6 +27,7 @@ bool ToolingHold::Take(Ui& ui, const std::string& what, const std::vector<std::s
     // what the step cannot write there is told by the step, naming its file.
     if (!taken && !taken.Told && NoRoomForALock(taken.Failure)) taken = held_.Take(ui, what, {}, turns);
     if (taken) return true;
+    gaveUp_ = taken.GaveUp;
     if (!taken.Told) Tell(ui, taken.Failure.Text(), true);
     return false;
 }

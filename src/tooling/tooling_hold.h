@@ -23,9 +23,12 @@ public:
     bool Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
               const std::vector<std::string>& turns);
     void Release() { held_.Release(); }
+    // Take stopped because the user gave up waiting for another program.
+    bool GaveUp() const { return gaveUp_; }
 
 private:
     HeldFolders held_;
+    bool gaveUp_ = false;
 };
 
 // The turret library's index of `turretPrefix`, made where it is missing and not lost beside its

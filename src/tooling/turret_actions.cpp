@@ -34,12 +34,13 @@ bool HoldTurrets(Ui& ui, ToolingHold& hold, const std::string& prefix, const std
 // The copy numbered and made under one hold of the index, so that another program's copy or new
 // turret can neither take the same number nor lose its entry. `again` when another program
 // added or deleted that name since the question: the user decides again. `told`: the user gave up
-// waiting, or kept a note that stands.
+// waiting (`gaveUp`), or kept a note that stands.
 Status CopyUnderTurn(Ui& ui, const std::string& prefix, const TurretIndexEntry& source, const std::string& name,
-                     std::int16_t existing, bool& again, bool& told) {
+                     std::int16_t existing, bool& again, bool& told, bool& gaveUp) {
     ToolingHold hold;
     if (!HoldTurrets(ui, hold, prefix, "Duplicate Turret " + Quoted(TrimBlanks(source.Name)))) {
         told = true;
+        gaveUp = hold.GaveUp();
         return Status::Success();
     }
     const auto now = ReadTurretEntries(prefix + "lkp");
@@ -84,9 +85,10 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
             return CopyNameOutcome::AskAgain;
         // Boxes only once the turn is given back: another program waiting for it is not held
         // up by a message left open.
-        bool again = false, told = false;
-        const Status copied = CopyUnderTurn(ui, prefix, source, name, existing, again, told);
-        if (told) return CopyNameOutcome::Done;
+        bool again = false, told = false, gaveUp = false;
+        const Status copied = CopyUnderTurn(ui, prefix, source, name, existing, again, told, gaveUp);
+        // A wait given up returns to the name entry with the name as typed.
+        if (told) return gaveUp ? CopyNameOutcome::AskAgain : CopyNameOutcome::Done;
         if (again) continue;
         if (!copied) {
             Tell(ui, copied.Text());

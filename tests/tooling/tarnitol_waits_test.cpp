@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/rewrite_turn.h"
+#include "platform/step_journal.h"
 #include "tooling/library_dialog.h"
 #include "tooling/tool_library_state.h"
 #include "tooling/turret_actions.h"
@@ -149,6 +150,38 @@ TEST(TarnitolWaits, AWaitGivenUpNamesTheOtherStepOnceAndLeavesEverything) {
     EXPECT_EQ(ui.messages[1].buttons, MessageButtons::RetryCancel) << waited;
     EXPECT_NE(waited.find("Create Library New"), std::string::npos) << waited;
     EXPECT_TRUE(PathExists(root + "data/Turrets/M1/Shop.2"));
+}
+
+// Cancel in the wait for another program's step closed the library dialog and lost the name typed
+// into it; it now returns to the dialog as it was.
+TEST(TarnitolWaits, CreateLibraryGivenUpReturnsToTheDialogWithTheNameTyped) {
+    test::TempDir dir;
+    const std::string root = dir.Path();
+    Shop(root);
+    test::ForkedChild other([&] {
+        FolderLock lock;
+        if (lock.TryTake({root + "data/Tools/M1"}, "Tarnitol: Delete Library Old") != FolderLock::Outcome::Taken) return 1;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(other.WaitPaused());
+    Suite suite = MachineOf(root);
+    ToolLibraryState state;
+    state.LibraryMode = kCreateLibrary;
+    test::ScriptedUi ui;
+    LibraryDialog dialog(suite, state, ui);
+    dialog.Load();
+    dialog.NameText = "Other";
+    dialog.Combo.Selected = 0;
+    ui.Answer(MessageAnswer::Cancel);  // no window to wait in: whether to wait on
+    EXPECT_FALSE(dialog.Ok()) << "the dialog closed";
+    EXPECT_EQ(dialog.Focus, LibraryFocus::NameBox);
+    EXPECT_EQ(dialog.NameText, "Other");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Delete Library Old"), std::string::npos) << ui.messages[0].text;
+    other.Resume();
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
+    EXPECT_FALSE(PathExists(root + "data/Tools/M1/Other.lkp"));
 }
 
 }  // namespace
