@@ -88,6 +88,8 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
             if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
             if (remedy.Chosen == RemedyChoice::PutOldBack)
                 Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
+            else if (remedy.SettledHere)
+                Tell(ui, "Unable To Settle " + note.Note + " Here !\n\n" + remedy.Done.Text(), true);
             else
                 Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + remedy.Done.Text(), true);
         }
@@ -152,6 +154,37 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
     return TellSettlements(ui, found, older, false);
 }
 
+StepUnderWayWait::~StepUnderWayWait() { Stop(); }
+
+void StepUnderWayWait::Stop() {
+    if (waiting_) waiting_->HideWaiting();
+    waiting_ = nullptr;
+}
+
+bool StepUnderWayWait::Turn(Ui& ui, const NoteSettlement& underWay) {
+    const std::string text = FolderWaitText(LockOwner{underWay.Process, underWay.Started, underWay.Step, underWay.Computer},
+                                            ParentPath(underWay.Note));
+    if (quietLooks_ < kQuietLooks) {
+        ++quietLooks_;
+        ui.WaitForEvents(kLookPause);
+        return true;
+    }
+    if (WaitWindow* const window = WaitWindowOf(ui)) {
+        if (!waiting_) window->ShowWaiting(text);
+        waiting_ = window;
+        ui.WaitForEvents(kLookPause);
+        if (!window->WaitCancelled()) return true;
+        Stop();
+        return false;
+    }
+    // Nobody may be there to watch a window: the question's default gives up.
+    Message question;
+    question.text = text + " ?\n\nRetry When It Has Finished ?";
+    question.buttons = MessageButtons::RetryCancel;
+    question.defaultButton = MessageAnswer::Cancel;
+    return ui.ShowMessage(question) == MessageAnswer::Retry;
+}
+
 void HeldFolders::Release() {
     turns_.clear();
     lock_.Release();
@@ -192,28 +225,6 @@ const NoteSettlement* FirstUnderWay(const std::vector<FolderSettlement>& found) 
     return nullptr;
 }
 
-// One look of the wait for a step another program is making under its files' turns alone: false
-// once the user gives up.
-bool WaitForStep(Ui& ui, const std::string& text, int& quietLooks, WaitWindow*& waiting) {
-    if (quietLooks < kQuietLooks) {
-        ++quietLooks;
-        ui.WaitForEvents(kLookPause);
-        return true;
-    }
-    if (WaitWindow* const window = WaitWindowOf(ui)) {
-        if (!waiting) window->ShowWaiting(text);
-        waiting = window;
-        ui.WaitForEvents(kLookPause);
-        return !window->WaitCancelled();
-    }
-    // Nobody may be there to watch a window: the question's default gives up.
-    Message question;
-    question.text = text + " ?\n\nRetry When It Has Finished ?";
-    question.buttons = MessageButtons::RetryCancel;
-    question.defaultButton = MessageAnswer::Cancel;
-    return ui.ShowMessage(question) == MessageAnswer::Retry;
-}
-
 }  // namespace
 
 PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
@@ -226,12 +237,8 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         return end;
     };
     std::vector<std::string> held = FoldersToHold(folders, sources);
-    WaitWindow* waiting = nullptr;  // showing the wait for a step under way
-    const auto stopWaiting = [&] {
-        if (waiting) waiting->HideWaiting();
-        waiting = nullptr;
-    };
-    int quietLooks = 0;
+    StepUnderWayWait wait;
+    const auto stopWaiting = [&] { wait.Stop(); };
     for (int round = 0;;) {
         const FolderLock::Outcome taken = lock_.Take(held, Holder(what), ui);
         if (taken != FolderLock::Outcome::Taken) stopWaiting();
@@ -287,13 +294,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             for (FolderSettlement& folder : completed)
                 std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
             (void)TellSettlements(ui, completed, {}, true);
-            const std::string text =
-                FolderWaitText(LockOwner{underWay->Process, underWay->Started, underWay->Step, underWay->Computer},
-                               ParentPath(underWay->Note));
-            if (!WaitForStep(ui, text, quietLooks, waiting)) {
-                stopWaiting();
-                return gaveUp();
-            }
+            if (!wait.Turn(ui, *underWay)) return gaveUp();
             continue;
         }
         stopWaiting();
