@@ -56,10 +56,12 @@ struct PartStep {
     };
     std::vector<NewFile> Files;
     std::vector<std::string> Drops;
-    // Folders that are not there, made holding a copy of each source under its own name.
+    // Folders that are not there, made holding a copy of each source under its own name and the
+    // contents at their paths inside (the folders on the way made with them).
     struct NewFolder {
         std::string Folder;
         std::vector<std::string> Sources;
+        std::vector<FileStep::FolderFile> Contents;
     };
     std::vector<NewFolder> Folders;
     bool Empty() const { return Files.empty() && Drops.empty() && Folders.empty(); }

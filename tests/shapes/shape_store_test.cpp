@@ -181,9 +181,7 @@ TEST_F(ShapeStoreTest, ListFillersGiveTheFolderEntriesSortedIgnoringCase) {
     shapes.AddCustomShape("PUNCH1", "Hook", false);
     shapes.AddCustomShape("PUNCH1", "bracket", false);
     EXPECT_EQ(FillSizeList(suite, "PUNCH1", "CUSTOM", "Outside"), (std::vector<std::string>{"bracket", "Hook"}));
-    // A shape a Delete is dropping (a kill left it under its staging name) and the folder's lock
-    // are no shapes.
-    ASSERT_TRUE(MakeDirectories(Data() + "Shapes/PUNCH1/Custom/" + StagedFolderName()));
+    // The folder's lock is no shape.
     ASSERT_TRUE(Succeeded(ReplaceFile(Data() + "Shapes/PUNCH1/Custom/~Folder.lck", "")));
     EXPECT_EQ(FillSizeList(suite, "PUNCH1", "Custom", ""), (std::vector<std::string>{"bracket", "Hook"}));
     EXPECT_EQ(FillDirectoryCombo(suite, ui, ShapeLibraryState{}, true, true, "").Items,
@@ -507,6 +505,101 @@ TEST_F(ShapeStoreTest, ACopyKilledAtAnySeamLeavesNoFolderOfItAfterTheNextStart) 
         }
         EXPECT_GT(kills, 1);
     }
+}
+
+// A shape deleted part-way left its folder under a name of the deleting process, which the next
+// start removed by that name's look: a user's folder so named was a shape's leftover too, hidden
+// from the lists and removed. Nothing is taken by its name now: the user's folders stay listed
+// and kept.
+TEST_F(ShapeStoreTest, AFolderNamedLikeAStepsLeftoverIsTheUsersListedAndKept) {
+    const std::string custom = shapes.Shapes("PUNCH1") + "Custom/";
+    shapes.AddCustomShape("PUNCH1", "Hook", false);
+    for (const char* name : {".staged.999999", ".staged.1"}) {
+        ASSERT_TRUE(MakeDirectories(custom + name));
+        ASSERT_TRUE(Succeeded(ReplaceFile(custom + name + "/0.drw", test::DrawingBytes(name))));
+    }
+    Suite next;
+    next.StartDirectory = suite.StartDirectory;
+    ShapeLibraryState state;
+    ASSERT_TRUE(StartShapes(next, ui, state).Ok);
+    for (const char* name : {".staged.999999", ".staged.1"})
+        EXPECT_EQ(test::DrawingMarker(shapes.Read(custom + name + "/0.drw")), name);
+    EXPECT_EQ(FillSizeList(suite, "PUNCH1", "Custom", ""), (std::vector<std::string>{".staged.1", ".staged.999999", "Hook"}));
+}
+
+// The shape of the delete trials: a custom shape with its picture and two tooling folders.
+void ToolingShape(const ShapeTree& shapes) {
+    const std::string hook = shapes.Shapes("PUNCH1") + "Custom/Hook/";
+    shapes.AddCustomShape("PUNCH1", "Hook", true);
+    for (const char* library : {"Full Library", "Special"}) {
+        ASSERT_TRUE(MakeDirectories(hook + library));
+        ASSERT_TRUE(Succeeded(ReplaceFile(hook + library + "/Tooling.lkp", "Ring,2,0,90,a\r\n******\r\n")));
+        ASSERT_TRUE(Succeeded(ReplaceFile(hook + library + "/2.drw", test::DrawingBytes(library))));
+    }
+}
+
+// The rename seams alone: how a step ends after them is the journal's own trials'.
+void KillAtRename(CommitPoint point, const std::string&) {
+    if ((point == CommitPoint::BeforeRename || point == CommitPoint::AfterRename) && ++seamsSeen == killAt)
+        std::raise(SIGKILL);
+}
+
+// Killed before or after any of its renames, a delete leaves after the next start the shape
+// whole, or none of its files and nothing hidden beside them: the emptied folders at most, which
+// the next delete removes, leaving the library as a delete that was never killed leaves it.
+TEST_F(ShapeStoreTest, AShapeDeleteKilledAtAnyRenameLeavesItWholeOrItsFilesGoneAfterTheNextStart) {
+    const std::string all = Data() + "Shapes/";
+    const std::string hook = shapes.Shapes("PUNCH1") + "Custom/Hook";
+    const auto del = [&] { return DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Hook"); };
+    ToolingShape(shapes);
+    const auto before = EntriesBelow(all);
+    ASSERT_TRUE(del().Ok());
+    const auto after = EntriesBelow(all);
+    ASSERT_NE(before, after);
+    int kills = 0;
+    for (int seam = 1; seam < 200; ++seam) {
+        SCOPED_TRACE("killed at seam " + std::to_string(seam));
+        std::filesystem::remove_all(hook);
+        ToolingShape(shapes);
+        test::ForkedChild child([&] {
+            killAt = seam;
+            seamsSeen = 0;
+            SetCommitObserver(KillAtRename);
+            return del().Ok() ? 0 : 1;
+        });
+        const ProcessEnd end = child.Wait();
+        if (end == ProcessEnd{}) break;  // no rename left: the delete was made
+        ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
+        ++kills;
+        Suite next;
+        next.StartDirectory = suite.StartDirectory;
+        ScriptedUi startUi;
+        startUi.AllowUnexpected();
+        ShapeLibraryState state;
+        ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
+        const auto now = EntriesBelow(all);
+        if (now == before) continue;
+        for (const auto& [path, bytes] : now)
+            EXPECT_TRUE(after.count(path) || path.back() == '/') << path << " is left; now:\n" << Listed(now);
+        const Result<bool> again = del();
+        ASSERT_TRUE(again.Ok()) << again.Failure().Text();
+        EXPECT_EQ(EntriesBelow(all), after);
+    }
+    EXPECT_GT(kills, 2);
+}
+
+// A link in a shape folder goes as a link: what it points to stays.
+TEST_F(ShapeStoreTest, DeleteShapeRemovesLinksAndNeverWhatTheyPointTo) {
+    ToolingShape(shapes);
+    const std::string hook = shapes.Shapes("PUNCH1") + "Custom/Hook/";
+    const std::string elsewhere = shapes.tree.DataDirectory() + "Elsewhere/";
+    ASSERT_TRUE(MakeDirectories(elsewhere));
+    ASSERT_TRUE(Succeeded(ReplaceFile(elsewhere + "keep.drw", "keep")));
+    ASSERT_EQ(::symlink((elsewhere + "keep.drw").c_str(), (hook + "linked.drw").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (hook + "Linked Library").c_str()), 0);
+    EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Hook"), true);
+    EXPECT_FALSE(PathExists(hook));
+    EXPECT_EQ(shapes.Read(elsewhere + "keep.drw"), "keep");
 }
 
 TEST_F(ShapeStoreTest, DeleteDirectoryRemovesOnlyInsideTheMachinesShapesFolder) {
