@@ -4,6 +4,7 @@
 # names every case.
 #   -D EXE=<binary> -D NAME=<target> -D OUT=<file.cmake> -D RESULTS=<folder> -D WORKDIR=<folder>
 #   -D SERIAL=<suites that time a real line, separated by commas> -D ENV=<a=b>
+#   -D LONG=<suites as long as a slice of the fault trials, separated by commas>
 #   -D TIMEOUT=<seconds>
 #   -D COST=<weight of one case>
 cmake_minimum_required(VERSION 3.25)
@@ -33,9 +34,15 @@ if(NOT suites)
 endif()
 
 string(REPLACE "," ";" SERIAL "${SERIAL}")
+string(REPLACE "," ";" LONG "${LONG}")
 set(script "# Made by discover_suites.cmake from ${EXE}\n")
-# The fault trials run every seam of a step under every fault: each of their cases takes minutes
-# under the sanitizers, so each is an entry of its own, spread over the machine like the suites.
+# The fault trials run every seam of a step under every fault, a slice of a step's table a case:
+# each case is an entry of its own, spread over the machine like the suites.
+# A trial forks a child at every seam: each fork copies the page tables of the test process and
+# then every page either process writes, and under the sanitizers their quarantine of freed
+# memory adds to both. A trial's entry keeps the last megabyte freed (about 30% less time than
+# with the binary's own 32 MB). Without the sanitizers the variable is not read.
+set(trial_env "ASAN_OPTIONS=quarantine_size_mb=1")
 set(entries "")
 foreach(suite IN LISTS suites)
   if(suite MATCHES "Trials$")
@@ -43,12 +50,16 @@ foreach(suite IN LISTS suites)
       list(APPEND entries "${suite}.${case}")
       set(filter_${suite}.${case} "${suite}.${case}")
       set(suite_${suite}.${case} "${suite}")
+      set(env_${suite}.${case} "${trial_env}")
       set(count_${suite}.${case} 1000)  # started first: each is one of the longest entries
     endforeach()
   else()
     list(APPEND entries "${suite}")
     set(filter_${suite} "${suite}.*")
     set(suite_${suite} "${suite}")
+    if(suite IN_LIST LONG)
+      set(count_${suite} 1000)  # started with the trials
+    endif()
   endif()
 endforeach()
 foreach(entry IN LISTS entries)
@@ -67,8 +78,12 @@ foreach(entry IN LISTS entries)
   if(suite IN_LIST SERIAL)
     string(APPEND script " RUN_SERIAL TRUE")
   endif()
-  if(ENV)
-    string(APPEND script " ENVIRONMENT [==[${ENV}]==]")
+  set(environment "${ENV}")
+  if(env_${entry})
+    list(APPEND environment "${env_${entry}}")
+  endif()
+  if(environment)
+    string(APPEND script " ENVIRONMENT [==[${environment}]==]")
   endif()
   string(APPEND script ")\n")
 endforeach()

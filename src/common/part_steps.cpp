@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/rewrite_turn.h"
 #include "platform/step_journal.h"
+#include "platform/turn_wait.h"
 #include "platform/ui.h"
-#include "platform/wait_window.h"
 
 namespace tarnivex {
 
@@ -119,22 +120,7 @@ bool Quiet(const std::vector<FolderSettlement>& found, const std::vector<std::st
 
 std::string Holder(const std::string& what) { return ProcessName(CurrentProcess()) + ": " + what; }
 
-// Quiet looks before the user is told of a step under way, and the pause between two looks
-// (milliseconds), as for a folder's lock.
-constexpr int kQuietLooks = 5;
-constexpr int kLookPause = 100;
-
 }  // namespace
-
-bool NoRoomForALock(const Status& failure) {
-    switch (failure.SystemError) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-        case EROFS: return true;
-        default: return false;
-    }
-}
 
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
     std::vector<std::string> unique;  // each folder once, however it is spelled
@@ -157,32 +143,14 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
 StepUnderWayWait::~StepUnderWayWait() { Stop(); }
 
 void StepUnderWayWait::Stop() {
-    if (waiting_) waiting_->HideWaiting();
-    waiting_ = nullptr;
+    if (wait_) wait_->Stop();
 }
 
 bool StepUnderWayWait::Turn(Ui& ui, const NoteSettlement& underWay) {
-    const std::string text = FolderWaitText(LockOwner{underWay.Process, underWay.Started, underWay.Step, underWay.Computer},
-                                            ParentPath(underWay.Note));
-    if (quietLooks_ < kQuietLooks) {
-        ++quietLooks_;
-        ui.WaitForEvents(kLookPause);
-        return true;
-    }
-    if (WaitWindow* const window = WaitWindowOf(ui)) {
-        if (!waiting_) window->ShowWaiting(text);
-        waiting_ = window;
-        ui.WaitForEvents(kLookPause);
-        if (!window->WaitCancelled()) return true;
-        Stop();
-        return false;
-    }
-    // Nobody may be there to watch a window: the question's default gives up.
-    Message question;
-    question.text = text + " ?\n\nRetry When It Has Finished ?";
-    question.buttons = MessageButtons::RetryCancel;
-    question.defaultButton = MessageAnswer::Cancel;
-    return ui.ShowMessage(question) == MessageAnswer::Retry;
+    if (!wait_) wait_.emplace(&ui);
+    const LockOwner maker{underWay.Process, underWay.Started, underWay.Step, underWay.Computer};
+    const std::string folder = ParentPath(underWay.Note);
+    return wait_->Turn([&] { return FolderWaitText(maker, folder); });
 }
 
 void HeldFolders::Release() {
@@ -190,70 +158,57 @@ void HeldFolders::Release() {
     lock_.Release();
 }
 
-namespace {
+Status HeldFolders::UnlockedWhy(const std::string& folder) const {
+    for (const auto& [unlocked, why] : unlocked_)
+        if (SameFolder(unlocked, folder)) return why;
+    return Status::SystemFailure(folder, "cannot be written", EACCES);
+}
 
-// Each folder once, as found on disk; one this process cannot write is only read, and no step
-// can change it meanwhile.
-std::vector<std::string> FoldersToHold(const std::vector<std::string>& folders, const std::vector<std::string>& sources) {
+PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
+                              const std::vector<std::string>& turns) {
+    Release();
+    PartStepEnd end;
+    // Each folder once, as found on disk; one this process cannot write is only read, and no
+    // step can change it meanwhile.
     std::vector<std::string> held;
-    std::vector<std::string> all = folders;
-    all.insert(all.end(), sources.begin(), sources.end());
-    for (const std::string& given : all) {
+    std::vector<std::pair<std::string, Status>> readOnly;
+    for (const std::string& given : folders) {
         if (given.empty() || !DirectoryExists(given)) continue;
         const std::string folder = ResolvedOrGiven(given);
         if (std::any_of(held.begin(), held.end(), [&](const std::string& f) { return SameFolder(f, folder); })) continue;
-        if (::access(folder.c_str(), W_OK) != 0) continue;
+        if (::access(folder.c_str(), W_OK) != 0) {
+            readOnly.emplace_back(folder, Status::SystemFailure(folder, "cannot be written", errno));
+            continue;
+        }
         held.push_back(folder);
     }
-    return held;
-}
-
-// The held folder that `failed` names where it is a source: its lock then is not needed.
-std::vector<std::string>::iterator SourceNamed(std::vector<std::string>& held, const std::vector<std::string>& sources,
-                                               const std::string& failed) {
-    return std::find_if(held.begin(), held.end(), [&](const std::string& f) {
-        return SameFolder(f, failed) &&
-               std::any_of(sources.begin(), sources.end(), [&](const std::string& s) { return !s.empty() && SameFolder(s, f); });
-    });
-}
-
-// The first note of a step another program is making, or null.
-const NoteSettlement* FirstUnderWay(const std::vector<FolderSettlement>& found) {
-    for (const FolderSettlement& folder : found)
-        for (const NoteSettlement& note : folder.Notes)
-            if (note.What == NoteSettlement::Outcome::UnderWay) return &note;
-    return nullptr;
-}
-
-}  // namespace
-
-PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                              const std::vector<std::string>& turns, const std::vector<std::string>& sources) {
-    Release();
-    unlocked_.clear();
-    PartStepEnd end;
-    const auto gaveUp = [&end] {
+    // One wait, whatever holds the step up: another program's lock on a folder, its turn on a
+    // file, or a step it makes there under its files' turns alone.
+    TurnWait wait(&ui);
+    bool turnWaitTold = false;
+    const auto gaveUp = [&] {
+        Release();
         end.Told = end.GaveUp = true;
         return end;
     };
-    std::vector<std::string> held = FoldersToHold(folders, sources);
-    StepUnderWayWait wait;
-    const auto stopWaiting = [&] { wait.Stop(); };
     for (int round = 0;;) {
-        const FolderLock::Outcome taken = lock_.Take(held, Holder(what), ui);
-        if (taken != FolderLock::Outcome::Taken) stopWaiting();
-        if (taken == FolderLock::Outcome::GaveUp) return gaveUp();
-        if (taken == FolderLock::Outcome::Failed && NoRoomForALock(lock_.Failure())) {
-            // A source whose disk takes no lock file is read without one.
-            if (const auto source = SourceNamed(held, sources, lock_.Failure().File); source != held.end()) {
-                unlocked_.push_back(lock_.Failure());
-                held.erase(source);
-                continue;
-            }
+        const FolderLock::Outcome taken = lock_.TryTake(held, Holder(what));
+        if (taken == FolderLock::Outcome::HeldByAnother) {
+            if (!wait.Turn([&] { return FolderWaitText(lock_.Holder(), lock_.HeldFolder()); })) return gaveUp();
+            continue;
         }
-        if (taken != FolderLock::Outcome::Taken) {
-            end.Failure = lock_.Failure().Ok ? Status::Failure(lock_.HeldFolder(), "is locked by another program") : lock_.Failure();
+        if (taken == FolderLock::Outcome::Failed) {
+            wait.Stop();
+            end.Failure = lock_.Failure();
             return end;
+        }
+        // A folder where no lock file can be made (a read-only disk, one without room for a new
+        // name) is read as it is: no step of the suite can change it meanwhile, nor this one.
+        unlocked_ = readOnly;
+        for (const std::string& folder : lock_.Unlocked()) {
+            Status why = lock_.Failure();
+            why.File = folder;
+            unlocked_.emplace_back(folder, std::move(why));
         }
         // The turns without waiting: one that another program holds is waited for with nothing
         // held, and then everything is taken again.
@@ -269,9 +224,8 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         }
         if (!busy.empty()) {
             Release();
-            stopWaiting();
-            RewriteLock wait;
-            if (TakeRewriteTurn(wait, busy, ui) == RewriteTurn::GaveUp) return gaveUp();
+            if (!std::exchange(turnWaitTold, true)) TellRewriteWait(busy);
+            if (!wait.Turn([&] { return RewriteWaitText(RewriteTurnHolder(busy), ResolvedOrGiven(busy)); })) return gaveUp();
             continue;
         }
         std::vector<FolderSettlement> found;
@@ -282,22 +236,28 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             older.insert(older.end(), notes.begin(), notes.end());
         }
         if (Quiet(found, older)) {
-            stopWaiting();
+            wait.Stop();
             return end;
         }
         // Told with nothing held; the folders are settled again once they are taken again.
         Release();
         // A step that another program is making there without these locks (on its files' turns):
         // what was completed is told, and the step waited for, its maker named.
-        if (const NoteSettlement* underWay = FirstUnderWay(found); underWay && older.empty()) {
+        const NoteSettlement* underWay = nullptr;
+        for (const FolderSettlement& folder : found)
+            for (const NoteSettlement& note : folder.Notes)
+                if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = &note;
+        if (underWay && older.empty()) {
             std::vector<FolderSettlement> completed = found;
             for (FolderSettlement& folder : completed)
                 std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
             (void)TellSettlements(ui, completed, {}, true);
-            if (!wait.Turn(ui, *underWay)) return gaveUp();
+            const LockOwner maker{underWay->Process, underWay->Started, underWay->Step, underWay->Computer};
+            const std::string folder = ParentPath(underWay->Note);
+            if (!wait.Turn([&] { return FolderWaitText(maker, folder); })) return gaveUp();
             continue;
         }
-        stopWaiting();
+        wait.Stop();
         if (!TellSettlements(ui, found, older, true) || round++ > 0) {
             end.Told = true;
             return end;
@@ -306,9 +266,9 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
 }
 
 PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                         const PartStepBuilder& build, const std::vector<std::string>& sources) {
+                         const PartStepBuilder& build) {
     HeldFolders held;
-    PartStepEnd end = held.Take(ui, what, folders, {}, sources);
+    PartStepEnd end = held.Take(ui, what, folders);
     if (!end) return end;
     Result<PartStep> built = build();
     if (!built) {
@@ -329,10 +289,7 @@ PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std:
             return end;
         }
         if (!HoldsFolderLock(folder)) {
-            // A source read without its lock for want of room tells that.
-            const auto why = std::find_if(held.ReadWithoutLock().begin(), held.ReadWithoutLock().end(),
-                                          [&](const Status& s) { return SameFolder(s.File, folder); });
-            end.Failure = why != held.ReadWithoutLock().end() ? *why : Status::SystemFailure(folder, "cannot be written", EACCES);
+            end.Failure = held.UnlockedWhy(folder);
             return end;
         }
     }

@@ -5,17 +5,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/status.h"
 #include "platform/step_journal.h"
+#include "platform/turn_wait.h"
 
 namespace tarnivex {
 
 class Ui;
-class WaitWindow;
 
 // What a dead process left in the folders, settled: every note there, of every kind, completed
 // forward where it can be, and the user told what was put in place. A note that cannot be
@@ -25,13 +27,9 @@ class WaitWindow;
 // is still making there is its maker's: a step here waits for the folder's lock.
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders);
 
-// A lock that failed because its folder's disk takes no file there: no room, or read-only.
-bool NoRoomForALock(const Status& failure);
-
 // The wait for a step that another program is making in a folder without the folder's lock (its
-// note held), a turn at a time, the folders let go meanwhile: a few quiet looks, then the user is
-// told which program makes it and may give up (Cancel in the waiting window; without one, a
-// question whose default gives up).
+// note held), a turn at a time, the folders let go meanwhile: the one wait (TurnWait), its maker
+// named.
 class StepUnderWayWait {
 public:
     StepUnderWayWait() = default;
@@ -44,8 +42,7 @@ public:
     void Stop();
 
 private:
-    int quietLooks_ = 0;
-    WaitWindow* waiting_ = nullptr;
+    std::optional<TurnWait> wait_;
 };
 
 // What one step does to parts: files that get new content and files that go, in any folders.
@@ -80,14 +77,12 @@ struct PartStepEnd {
 // for every program, all or none (waiting, told, while another program holds one), then what a
 // dead process left in them is settled. What the settlement finds is told with the locks let go,
 // and they are taken and the folders settled again, so that nothing is looked at beside a step
-// that another program left half made. A folder this process cannot write is read without its
+// that another program left half made. A folder this process cannot write, or where no lock
+// file can be made (a read-only disk, one without room for a new name), is read without its
 // lock: no step can change it. A file's turn (platform/rewrite_turn.h) that steps on files of
 // these folders take is taken too, after the locks and before the settlement, never waited for
 // while anything is held; a step that another program makes there under its files' turns alone
 // is waited for, its maker named, with nothing held. No box is shown while they are held.
-// A source (a folder the step only reads) whose disk has no room for its lock's file, or takes
-// none (a full or read-only stick), is read without its lock too, as one this process cannot
-// write is: nothing is left in it, and no step that needs room can change it meanwhile.
 class HeldFolders {
 public:
     HeldFolders() = default;
@@ -98,15 +93,16 @@ public:
     // `what` says to whoever waits which step holds them ("Copy File As KEYPLATE"). Stops (Told,
     // or Failure naming a lock that cannot be made) where the user gives up or a note stands.
     PartStepEnd Take(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                     const std::vector<std::string>& turns = {}, const std::vector<std::string>& sources = {});
+                     const std::vector<std::string>& turns = {});
     void Release();
-    // Why each source read without its lock has none (its disk's failure to take the file).
-    const std::vector<Status>& ReadWithoutLock() const { return unlocked_; }
+    // Why a folder of the step is not held (none can change it): one where no lock file can be
+    // made (a read-only or full disk) says why; any other, that this process may not write it.
+    Status UnlockedWhy(const std::string& folder) const;
 
 private:
     FolderLock lock_;
-    std::vector<Status> unlocked_;
     std::vector<std::unique_ptr<RewriteLock>> turns_;
+    std::vector<std::pair<std::string, Status>> unlocked_;  // each folder not held, and why
 };
 
 // What a step changes, made from what it finds: called once the folders are held and settled,
@@ -121,8 +117,8 @@ using PartStepBuilder = std::function<Result<PartStep>()>;
 // go, so that it never acts on what it saw before it held them. Every new content is whole on
 // disk before the first file is replaced, and a failure or a kill never leaves half of it. A
 // file the step changes outside those folders fails it, changing nothing. The failure is the
-// caller's to tell. `sources`: those of the folders the step only reads (HeldFolders::Take).
+// caller's to tell.
 PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                         const PartStepBuilder& build, const std::vector<std::string>& sources = {});
+                         const PartStepBuilder& build);
 
 }  // namespace tarnivex

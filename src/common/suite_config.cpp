@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/rewrite_turn.h"
 #include "platform/step_journal.h"
 #include "platform/ui.h"
 
@@ -91,7 +92,7 @@ Status MakeDefaultDataCopy(Suite& suite) {
     };
     if (done()) return Status::Success();
     RewriteLock turn;
-    (void)turn.Lock(resolvedData);
+    if (const RewriteTurnEnd taken = TakeRewriteTurn(turn, resolvedData); taken.GaveUp()) return taken.Failure;
     if (done()) return Status::Success();
 
     // A copy that a start killed on the way noted is settled first: where it made the folder,
@@ -356,7 +357,7 @@ Status SaveSystemConfig(Suite& suite, const std::string& wantedName) {
     const std::string cfg = FileIn(suite.ProgramDirectory, "Tarnivex.cfg");
     // Read, changed and written by one program at a time.
     RewriteLock lock;
-    (void)lock.Lock(cfg);
+    if (const RewriteTurnEnd taken = TakeRewriteTurn(lock, cfg); taken.GaveUp()) return taken.Failure;
     const auto now = ReadTextLines(cfg);
     std::string machineLine = NumberText(suite.MachineNumber);
     std::string jobLine = suite.JobDirectoryName;

@@ -504,7 +504,7 @@ Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) 
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::vector<std::string> turns = LibraryTurns(from);
         HeldFolders hold;
-        if (const PartStepEnd taken = hold.Take(ui, "Export System Setup", held, turns, from.All()); !taken)
+        if (const PartStepEnd taken = hold.Take(ui, "Export System Setup", held, turns); !taken)
             return failed(taken.Told ? Status::Failure(from.Data, "Not Exported").MarkShown() : taken.Failure);
         if (LibraryTurns(from) != turns) continue;
         const auto copies = ExportCopies(suite, from, *targets);

@@ -100,7 +100,9 @@ SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramSt
         for (;;) {
             choice = ChooseSettingsRecord(suite, ui, state, name, controls.Changed, edited);
             if (choice.Declined) return {SettingsOkOutcome::Declined, 0};
-            (void)TakeRewriteTurn(turn, SettingsStorePath(suite));
+            // A wait for another program's save that the user gives up leaves the window as it is.
+            if (TakeRewriteTurn(turn, SettingsStorePath(suite), ui) == RewriteTurn::GaveUp)
+                return {SettingsOkOutcome::Declined, 0};
             if (RecordFor(suite, state, name, edited) == choice.Record) break;
             turn.Unlock();
         }

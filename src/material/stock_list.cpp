@@ -167,9 +167,11 @@ std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std
 namespace {
 
 // The list's turn: every change reads, changes and replaces it in one turn, so that two programs
-// changing the list at once both keep their change. A missing list is made empty for it.
-bool TakeListTurn(RewriteLock& lock, const std::string& listPath) {
-    return TakeRewriteTurn(lock, listPath, JoinTextLines({kStockListEnd}));
+// changing the list at once both keep their change. A missing list is made empty for it. A
+// program that holds it past the wait's bound stops the change, named.
+Status TakeListTurn(RewriteLock& lock, const std::string& listPath) {
+    const RewriteTurnEnd turn = TakeRewriteTurn(lock, listPath, JoinTextLines({kStockListEnd}));
+    return turn.GaveUp() ? turn.Failure : Status::Success();
 }
 
 Status CheckedItem(const std::string& listPath, const StockItem& item) {
@@ -184,7 +186,7 @@ Status SaveStockItem(const std::string& listPath, const StockItem& item) {
     if (item.Id < 1) return Status::Failure(listPath, "Invalid Stock Item Number");
     if (Status checked = CheckedItem(listPath, item); !checked) return checked;
     RewriteLock turn;
-    (void)TakeListTurn(turn, listPath);
+    if (Status turned = TakeListTurn(turn, listPath); !turned) return turned;
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     bool replaced = false;
@@ -218,7 +220,7 @@ Status EditStockItem(const std::string& listPath, const StockItem& item, const s
     if (item.Id < 1) return Status::Failure(listPath, "Invalid Stock Item Number");
     if (Status checked = CheckedItem(listPath, item); !checked) return checked;
     RewriteLock turn;
-    (void)TakeListTurn(turn, listPath);
+    if (Status turned = TakeListTurn(turn, listPath); !turned) return turned;
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     StockItem* old = Listed(*items, item.Id, listedAs);
@@ -230,7 +232,7 @@ Status EditStockItem(const std::string& listPath, const StockItem& item, const s
 Status AddStockItem(const std::string& listPath, StockItem& item) {
     if (Status checked = CheckedItem(listPath, item); !checked) return checked;
     RewriteLock turn;
-    (void)TakeListTurn(turn, listPath);
+    if (Status turned = TakeListTurn(turn, listPath); !turned) return turned;
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     std::set<int> taken;
@@ -249,7 +251,7 @@ Status AddStockItem(const std::string& listPath, StockItem& item) {
 
 Status DeleteStockItem(const std::string& listPath, std::int16_t id) {
     RewriteLock turn;
-    (void)TakeListTurn(turn, listPath);
+    if (Status turned = TakeListTurn(turn, listPath); !turned) return turned;
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     std::erase_if(*items, [id](const StockItem& i) { return i.Id == id; });
@@ -258,7 +260,7 @@ Status DeleteStockItem(const std::string& listPath, std::int16_t id) {
 
 Status DeleteStockItem(const std::string& listPath, const StockListEntry& chosen) {
     RewriteLock turn;
-    (void)TakeListTurn(turn, listPath);
+    if (Status turned = TakeListTurn(turn, listPath); !turned) return turned;
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     const StockItem* item = Listed(*items, chosen.ItemData, chosen.Text);

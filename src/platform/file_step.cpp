@@ -550,10 +550,17 @@ StepOutcome FileStep::Commit() {
         if (Status prepared = Prepare(p); !prepared) return step.Fail(prepared);
     std::erase_if(plan_, IsSkipped);
     if (plan_.empty()) return {};
-    if (Status written = step.WriteStagingNotes(); !written) return step.Fail(written);
+    // On a disk without room for a note, a step that only deletes is made without one: freeing
+    // room never needs any.
+    const auto failed = [&](Status why) {
+        const std::vector<Planned> deletes = NoRoomForNote(why) && DeletesAlone(plan_) ? plan_ : std::vector<Planned>{};
+        StepOutcome out = step.Fail(std::move(why));
+        return deletes.empty() ? out : DeleteWithoutNote(deletes);
+    };
+    if (Status written = step.WriteStagingNotes(); !written) return failed(written);
     for (Planned& p : plan_)
         if (Status staged = Stage(p); !staged) return step.Fail(staged);
-    if (Status taken = step.WriteTakenNotes(); !taken) return step.Fail(taken);
+    if (Status taken = step.WriteTakenNotes(); !taken) return failed(taken);
     return step.PutAllInPlace();
 }
 }  // namespace tarnivex

@@ -2,6 +2,7 @@
 // for every folder of a step or for none, in one order for every program; held by one thread of
 // a process, taken again by it without waiting, let go with the last of its holders.
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,8 +13,7 @@
 #include "platform/folder_lock.h"
 #include "platform/journal_internal.h"
 #include "platform/process.h"
-#include "platform/ui.h"
-#include "platform/wait_window.h"
+#include "platform/turn_wait.h"
 
 namespace tarnivex {
 
@@ -64,9 +64,18 @@ LockedFolder LockKey(const std::string& folder) {
     return locked;
 }
 
-// Quiet looks before the user is told, and the pause between two looks (milliseconds).
-constexpr int kQuietLooks = 5;
-constexpr int kLookPause = 100;
+// Whether a lock file could not be made for a cause that no wait mends: a read-only disk or
+// folder, a disk with no room for a new name.
+bool NoFileCanBeMade(const Status& failure) {
+    switch (failure.SystemError) {
+        case EROFS:
+        case EACCES:
+        case EPERM:
+        case ENOSPC:
+        case EDQUOT: return true;
+        default: return false;
+    }
+}
 
 }  // namespace
 
@@ -101,6 +110,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
     status_ = Status::Success();
     holder_.reset();
     heldFolder_.clear();
+    unlocked_.clear();
     std::vector<LockedFolder> keys;
     for (const std::string& folder : folders) keys.push_back(LockKey(folder));
     // One order, each folder once however it is spelled.
@@ -119,7 +129,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
                     continue;
                 }
                 const ProcessIdentity self = OwnIdentity();
-                sibling = LockOwner{self.Process, self.Started, it->second.Holder, self.Computer};
+                sibling = LockOwner{self.Process, self.Started, it->second.Holder, ComputerMark(self)};
             }
         }
         if (sibling) {
@@ -129,19 +139,28 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
             return Outcome::HeldByAnother;
         }
         auto lock = std::make_shared<OwnerLock>();
-        const OwnerLock::Outcome outcome = lock->TryLock(JoinPath(folder, kFolderLockName), holder);
-        if (outcome != OwnerLock::Outcome::Taken) {
-            if (outcome == OwnerLock::Outcome::Failed) {
-                // Told by the folder, which the user knows; its lock's file is the suite's own.
-                status_ = lock->Failure();
-                status_.File = folder;
-                if (status_.SystemError != 0) status_.Cause = "cannot be written";
-            } else {
-                holder_ = ReadLockOwner(JoinPath(folder, kFolderLockName));
-                heldFolder_ = folder;
-            }
+        const std::string file = JoinPath(folder, kFolderLockName);
+        const OwnerLock::Outcome outcome = lock->TryLock(file, holder, true);
+        if (outcome == OwnerLock::Outcome::HeldByAnother) {
+            holder_ = HeldLockOwner(file);
+            heldFolder_ = folder;
             Release();
-            return outcome == OwnerLock::Outcome::Failed ? Outcome::Failed : Outcome::HeldByAnother;
+            return Outcome::HeldByAnother;
+        }
+        if (outcome == OwnerLock::Outcome::Failed) {
+            // Told by the folder, which the user knows; its lock's file is the suite's own.
+            Status failure = lock->Failure();
+            failure.File = folder;
+            if (failure.SystemError != 0) failure.Cause = "cannot be written";
+            if (!NoFileCanBeMade(failure)) {
+                status_ = std::move(failure);
+                Release();
+                unlocked_.clear();
+                return Outcome::Failed;
+            }
+            if (unlocked_.empty()) status_ = std::move(failure);
+            unlocked_.push_back(folder);
+            continue;
         }
         {
             const std::lock_guard<std::mutex> guard(heldGuard);
@@ -149,7 +168,7 @@ FolderLock::Outcome FolderLock::TryTake(const std::vector<std::string>& folders,
         }
         held_.push_back(key);
     }
-    return Outcome::Taken;
+    return unlocked_.empty() ? Outcome::Taken : Outcome::NoLockFile;
 }
 
 std::string FolderWaitText(const std::optional<LockOwner>& holder, const std::string& folder) {
@@ -158,44 +177,16 @@ std::string FolderWaitText(const std::optional<LockOwner>& holder, const std::st
 }
 
 FolderLock::Outcome FolderLock::Take(const std::vector<std::string>& folders, const std::string& holder, Ui& ui) {
-    for (int look = 0;; ++look) {
-        const Outcome outcome = TryTake(folders, holder);
-        if (outcome != Outcome::HeldByAnother) return outcome;
-        if (look >= kQuietLooks) break;
-        ui.WaitForEvents(kLookPause);
-    }
-    WaitWindow* const window = WaitWindowOf(ui);
-    if (!window) {
-        // Nobody may be there to watch a window: the question's default gives up.
-        for (;;) {
-            Message question;
-            question.text = FolderWaitText(holder_, heldFolder_) + " ?\n\nRetry When It Has Finished ?";
-            question.buttons = MessageButtons::RetryCancel;
-            question.defaultButton = MessageAnswer::Cancel;
-            if (ui.ShowMessage(question) != MessageAnswer::Retry) return Outcome::GaveUp;
-            const Outcome outcome = TryTake(folders, holder);
-            if (outcome != Outcome::HeldByAnother) return outcome;
-        }
-    }
-    std::string caption = FolderWaitText(holder_, heldFolder_);
-    window->ShowWaiting(caption);
-    for (;;) {
-        ui.WaitForEvents(kLookPause);
-        if (window->WaitCancelled()) {
-            window->HideWaiting();
-            return Outcome::GaveUp;
-        }
-        const Outcome outcome = TryTake(folders, holder);
-        if (outcome != Outcome::HeldByAnother) {
-            window->HideWaiting();
-            return outcome;
-        }
-        // Another program may hold it by now.
-        if (const std::string now = FolderWaitText(holder_, heldFolder_); now != caption) {
-            caption = now;
-            window->ShowWaiting(caption);
-        }
-    }
+    Outcome last = Outcome::HeldByAnother;
+    const TurnWaited waited = WaitForTurn(
+        ui,
+        [&] {
+            last = TryTake(folders, holder);
+            if (last == Outcome::HeldByAnother) return TurnLook::Held;
+            return last == Outcome::Taken ? TurnLook::Taken : TurnLook::Other;
+        },
+        [&] { return FolderWaitText(holder_, heldFolder_); });
+    return waited.How == TurnWaited::End::GaveUp ? Outcome::GaveUp : last;
 }
 
 }  // namespace tarnivex

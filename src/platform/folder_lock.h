@@ -21,7 +21,11 @@ inline constexpr const char* kFolderLockName = "~Folder.lck";
 // that ends, however it ends, leaves none. Taken again by its thread, held once; others wait.
 class FolderLock {
 public:
-    enum class Outcome { Taken, HeldByAnother, GaveUp, Failed };
+    // NoLockFile: a folder where no lock file can be made (a read-only disk or folder, a disk with
+    // no room for a name) is not held, the others are: Unlocked() says which, Failure() why. A
+    // step may read such a folder, which nobody can change meanwhile through the suite, but not
+    // change it.
+    enum class Outcome { Taken, HeldByAnother, GaveUp, Failed, NoLockFile };
     FolderLock() = default;
     ~FolderLock();  // released
     FolderLock(const FolderLock&) = delete;
@@ -33,19 +37,23 @@ public:
     // As TryTake, waiting while another program holds one: after a few quiet looks the user is
     // told which program holds it and may give up (Cancel in the waiting window; without one, a
     // question whose default gives up, for a program nobody watches). No lock is held while the
-    // user is asked. Failed: a lock file that cannot be made (Failure()).
+    // user is asked. Failed: a lock that cannot be taken (Failure()). A lock file that has no
+    // room for its holder's name (or a disk under a megabyte left) still gives the lock, naming
+    // nobody: whoever waits learns the holder from the system's table of locks.
     Outcome Take(const std::vector<std::string>& folders, const std::string& holder, Ui& ui);
     void Release();
     bool Held() const { return !held_.empty(); }
     const Status& Failure() const { return status_; }
     const std::optional<LockOwner>& Holder() const { return holder_; }
     const std::string& HeldFolder() const { return heldFolder_; }
+    const std::vector<std::string>& Unlocked() const { return unlocked_; }
 
 private:
     std::vector<std::string> held_;  // the folders, as this process's table of held locks names them
     Status status_;
     std::optional<LockOwner> holder_;
     std::string heldFolder_;
+    std::vector<std::string> unlocked_;
 };
 
 // Whether this thread holds the lock of `folder`.

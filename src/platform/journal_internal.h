@@ -248,6 +248,15 @@ void RemoveNoteCopies(const std::vector<std::string>& copies);
 // form before this one (whose old content was kept as a second name of the file) removes it.
 Status PutInPlace(const FileStep::Planned& p, bool olderForm = false);
 
+// ---- A full disk (roomless_delete.cpp) ----
+
+// Whether a step failed for want of room (its note could not be written).
+bool NoRoomForNote(const Status& failure);
+// Whether every change of the step is a delete.
+bool DeletesAlone(const std::vector<FileStep::Planned>& plan);
+// A step of deletes alone, where the disk has no room for its note: each file removed in turn.
+StepOutcome DeleteWithoutNote(const std::vector<FileStep::Planned>& deletes);
+
 // ---- The settlement (note_settlement.cpp) ----
 
 // The process that makes a step, as the user is told of it: on another computer, that computer.

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/journal_internal.h"
+#include "platform/owner_lock.h"
 #include "platform/step_note.h"
 
 namespace tarnivex {
@@ -302,6 +303,8 @@ Status WriteStagingNote(const std::string& path, const std::string& text, bool s
         if (errno == EEXIST) return Status::Failure(path, "belongs to a step another program is making: try again");
         return Status::SystemFailure(path, "cannot be written", errno);
     }
+    // Every user of the folder may settle it.
+    ShareWithFolder(fd, FolderOf(path));
     int cause = LockByte(fd, kMakerByte, false);
     if (cause == 0) cause = WriteAll(fd, text.data(), text.size());
     if (cause == 0 && synced && disk::TimedSync(fd) != 0) cause = errno;
@@ -320,6 +323,7 @@ Status WriteTakenNote(const std::string& path, const std::string& temporary, con
                       int& held) {
     const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
     if (fd < 0) return Status::SystemFailure(path, "cannot be written", errno);
+    ShareWithFolder(fd, FolderOf(temporary));
     int cause = LockByte(fd, kMakerByte, false);
     if (cause == 0) cause = WriteAll(fd, text.data(), text.size());
     if (cause == 0 && synced && disk::TimedSync(fd) != 0) cause = errno;

@@ -166,7 +166,7 @@ std::int16_t Carry(Ui& ui, const std::string& from, const std::string& into, con
             step.Files = std::move(*files);
             step.Drops = planned.obsolete;
             return step;
-        }, SameFolder(from, into) ? std::vector<std::string>{} : std::vector<std::string>{from});
+        });
         if (planned.askAgain) {
             if (!AskOverwrite(ui, asked)) return 0;
             agreed = true;

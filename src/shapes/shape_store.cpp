@@ -425,7 +425,7 @@ Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, c
                 step.Files.push_back({Child(into, kBasePreviewName), std::move(*preview)});
             }
             return step;
-        }, {source});
+        });
         if (changed) continue;
         if (end.Told) return Status::Failure(target, "not copied").MarkShown();
         return end.Failure;

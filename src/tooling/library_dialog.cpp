@@ -98,13 +98,15 @@ std::vector<PlannedFile> PlanLibrary(const LibraryFolders& folders, const std::s
 }
 
 // Libraries are made, deleted and made current by one program at a time: the turn is the tools
-// folder's.
+// folder's. One that another program holds past the wait's bound stops the step, named.
 class FolderTurn {
 public:
-    explicit FolderTurn(const LibraryFolders& folders) { (void)TakeRewriteTurn(lock_, folders.Tools); }
+    explicit FolderTurn(const LibraryFolders& folders) : end_(TakeRewriteTurn(lock_, folders.Tools)) {}
+    const Status& Failure() const { return end_.Failure; }
 
 private:
     RewriteLock lock_;
+    RewriteTurnEnd end_;
 };
 
 // Both folders settled before a step on them: a note that stands stops it, named.
@@ -132,6 +134,7 @@ std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) 
     // Looked at and made current while no other program makes or deletes a library.
     const LibraryFolders folders = LibraryFoldersOf(suite);
     const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
     std::vector<Status> failures = FinishLibrarySteps(suite);
     const std::string name = TrimBlanks(libraryName);
     if (!ExistsAsSpelled(folders.Tools, MarkOf(name))) {
@@ -252,6 +255,7 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     FolderLock locks;
     (void)locks.TryTake({folders.Tools, folders.Turrets}, ProcessName(CurrentProcess()) + ": Create Library " + TrimBlanks(name));
     const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
     if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
     return MakeLibrary(suite, folders, TrimBlanks(name), SourceOf(source));
 }
@@ -275,6 +279,7 @@ std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::s
     FolderLock locks;
     (void)locks.TryTake({folders.Tools, folders.Turrets}, ProcessName(CurrentProcess()) + ": Delete Libraries");
     const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
     if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
     return DropLibraries(folders, names);
 }

@@ -1,6 +1,7 @@
 #include "tooling/special_tool_export.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/drive_list.h"
 #include "common/record_io.h"
@@ -54,8 +55,12 @@ ExportOutcome ExportDrawings(const std::string& toolBase, const std::vector<Expo
     // drawing's number to another tool), and copied before the turns are let go.
     RewriteLock shapes;
     RewriteLock index;
-    (void)TakeRewriteTurn(shapes, toolBase + "S");
-    (void)TakeRewriteTurn(index, toolBase + "lkp");
+    for (const auto& [turn, suffix] : {std::pair<RewriteLock*, const char*>{&shapes, "S"}, {&index, "lkp"}}) {
+        if (const RewriteTurnEnd taken = TakeRewriteTurn(*turn, toolBase + suffix); taken.GaveUp()) {
+            outcome.Problems.push_back(taken.Failure.Text());
+            return outcome;
+        }
+    }
     const auto now = ExportableTools(toolBase);
     if (!now) {
         outcome.Problems.push_back(now.Failure().Text());

@@ -83,18 +83,25 @@ Status ReplaceShapeAndDefaults(const std::string& toolBase, char letter, const s
 
 // The turns of one step on files of a library that another program may change too: each file it
 // reads and replaces, taken in one order (the letters, then "dft") by every step, so that two
-// steps never wait on each other, and held until the step is done.
+// steps never wait on each other, and held until the step is done. A turn another program holds
+// past the wait's bound stops the step, named (Failure), with none of them held.
 class LibraryTurns {
 public:
     LibraryTurns(const std::string& toolBase, const std::set<std::string>& suffixes) {
         for (const std::string& suffix : suffixes) {
             locks_.push_back(std::make_unique<RewriteLock>());
-            (void)TakeRewriteTurn(*locks_.back(), toolBase + suffix);
+            const RewriteTurnEnd turn = TakeRewriteTurn(*locks_.back(), toolBase + suffix);
+            if (!turn.GaveUp()) continue;
+            failure_ = turn.Failure;
+            locks_.clear();
+            return;
         }
     }
+    const Status& Failure() const { return failure_; }
 
 private:
     std::vector<std::unique_ptr<RewriteLock>> locks_;
+    Status failure_;
 };
 
 }  // namespace
@@ -179,6 +186,7 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
     // A special tool is added only while the index names its drawing: read under the index's turn.
     if (IsSpecial(letter) && !edited) changed.insert("lkp");
     const LibraryTurns turns(toolBase, changed);
+    if (!turns.Failure()) return turns.Failure();
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = LoadToolFile(path);
     if (!records) return records.Failure();
@@ -241,6 +249,7 @@ Status DeleteTools(const std::string& toolBase, char letter, const std::vector<C
     std::set<std::string> changed = {std::string(1, letter), "dft"};
     if (IsSpecial(letter)) changed.insert("lkp");
     const LibraryTurns turns(toolBase, changed);
+    if (!turns.Failure()) return turns.Failure();
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = LoadToolFile(path);
     if (!records) return records.Failure();
@@ -335,6 +344,7 @@ Status SetDefaultTool(const std::string& toolBase, char letter, const ChosenTool
         std::set<std::string> locked = {std::string(1, letter), "dft"};
         if (previousLetter != ' ') locked.insert(std::string(1, previousLetter));
         const LibraryTurns turns(toolBase, locked);
+        if (!turns.Failure()) return turns.Failure();
         if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
         auto defaults = ReadDefaultFile(dftPath);
         if (!defaults) return defaults.Failure();

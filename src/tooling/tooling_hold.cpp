@@ -22,10 +22,9 @@ bool ToolingHold::Take(Ui& ui, const std::string& what, const std::vector<std::s
                       [](const NoteSettlement& n) { return n.What == NoteSettlement::Outcome::UnderWay; });
         if (!TellToolingSettlement(settled, ui)) return false;
     }
-    PartStepEnd taken = held_.Take(ui, what, folders, turns);
-    // A disk too full for a lock file: the turns alone, as the library's steps always take them;
-    // what the step cannot write there is told by the step, naming its file.
-    if (!taken && !taken.Told && NoRoomForALock(taken.Failure)) taken = held_.Take(ui, what, {}, turns);
+    // A disk too full for a lock file is held by the turns alone: what the step cannot write
+    // there is told by the step, naming its file.
+    const PartStepEnd taken = held_.Take(ui, what, folders, turns);
     if (taken) return true;
     gaveUp_ = taken.GaveUp;
     if (!taken.Told) Tell(ui, taken.Failure.Text(), true);

@@ -182,9 +182,10 @@ Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix) {
 }
 
 
-bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix) {
-    if (!LostTurretIndex(turretPrefix)) return false;  // the steps' reads name it
-    return TakeRewriteTurn(lock, turretPrefix + "lkp", JoinTextLines({"******"}));
+Status TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix) {
+    if (!LostTurretIndex(turretPrefix)) return Status::Success();  // the steps' reads name it
+    const RewriteTurnEnd turn = TakeRewriteTurn(lock, turretPrefix + "lkp", JoinTextLines({"******"}));
+    return turn.GaveUp() ? turn.Failure : Status::Success();
 }
 
 Status SettleTurretSteps(const std::string& turretPrefix) { return SettleToolingFolderOf(turretPrefix).Failure(); }

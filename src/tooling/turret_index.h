@@ -97,8 +97,9 @@ Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix);
 // The turn on a library's turret index, held by every step that numbers a turret or changes the
 // index with its station files, so that two programs doing so take turns. A missing index is
 // first made empty, unless it was lost beside saved turrets' files (LostTurretIndex): those
-// steps' reads of the index then fail naming it. False when there is no index to take it on.
-bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix);
+// steps' reads of the index then fail naming it. Without an index, nothing is taken. A program
+// that holds it past the wait's bound stops the step: the failure names it.
+Status TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix);
 
 // Settles the turrets folder before a step on a turret and the index: what a program that died
 // in such a step (or any other) left is completed forward; a note that cannot be settled stands,

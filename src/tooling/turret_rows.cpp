@@ -233,7 +233,7 @@ Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vec
     // A new turret is numbered, and its file and entry written, in one turn on the index; a
     // saved one is rewritten in it too, for the generator's save changes the same file.
     RewriteLock turn;
-    (void)TakeTurretIndexTurn(turn, prefix);
+    if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) return turned;
     if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
     return WriteSavedTurret(suite, turrets, rows);
 }

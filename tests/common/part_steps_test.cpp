@@ -39,20 +39,19 @@ TEST_F(HeldFoldersTest, ASourceWithNoRoomForALockFileIsReadWithoutOne) {
     {
         test::FileSizeLimit full(0);
         HeldFolders held;
-        const PartStepEnd end = held.Take(ui, "Import PLATE From " + stick, {stick, job}, {}, {stick});
+        const PartStepEnd end = held.Take(ui, "Import PLATE From " + stick, {stick, job});
         EXPECT_TRUE(end) << end.Failure.Text();
         EXPECT_FALSE(HoldsFolderLock(stick));
         EXPECT_TRUE(HoldsFolderLock(job));
         EXPECT_FALSE(PathExists(JoinPath(stick, kFolderLockName)));
         held.Release();
 
-        // Changed by the step, the same folder stops it, named with the cause.
+        // A step that would change it is told why it is not held: the disk's own cause.
         HeldFolders changing;
-        const PartStepEnd refused = changing.Take(ui, "Copy PLATE To " + stick, {stick, job});
-        EXPECT_FALSE(refused);
-        EXPECT_FALSE(refused.Told);
-        EXPECT_EQ(refused.Failure.File, stick) << refused.Failure.Text();
-        EXPECT_EQ(refused.Failure.SystemError, EFBIG) << refused.Failure.Text();
+        ASSERT_TRUE(changing.Take(ui, "Copy PLATE To " + stick, {stick, job}));
+        const Status why = changing.UnlockedWhy(stick);
+        EXPECT_EQ(why.File, stick) << why.Text();
+        EXPECT_EQ(why.SystemError, EFBIG) << why.Text();
     }
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(PathExists(JoinPath(stick, kFolderLockName)));
@@ -75,7 +74,7 @@ TEST_F(HeldFoldersTest, ASourceAnotherProgramHoldsIsWaitedFor) {
         EXPECT_EQ(other.Wait(), ProcessEnd{});
     };
     HeldFolders held;
-    const PartStepEnd end = held.Take(ui, "Import PLATE From " + stick, {stick, job}, {}, {stick});
+    const PartStepEnd end = held.Take(ui, "Import PLATE From " + stick, {stick, job});
     EXPECT_TRUE(end) << end.Failure.Text();
     EXPECT_TRUE(resumed) << "the source was read while another program held it";
     EXPECT_TRUE(HoldsFolderLock(stick));

@@ -42,9 +42,8 @@ bool RestoredOverBracket(const std::string& root) {
     return RestoreUndoDrawing(RestoreSuite(root), ui, root + "job/", "Bracket").Outcome == RestoreOutcome::Restored;
 }
 
-TEST(RestoreStepTrials, TheLastModifiedDrawingRestoredOverAPartAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"the undo drawing and its bend files restored over Bracket", UndoAndBracket, RestoredOverBracket,
-                         {"job"}, {}});
+test::StepRow UndoDrawingRow() {
+    return {"the undo drawing and its bend files restored over Bracket", UndoAndBracket, RestoredOverBracket, {"job"}, {}};
 }
 
 // Another front end copies the part while the drawing is restored over it: the copy is of the
@@ -69,21 +68,39 @@ std::string Cms(const std::string& baud) {
     return text;
 }
 
-TEST(RestoreStepTrials, AMachinesDefaultsRestoredAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"the communications defaults restored into the data and program folders",
-                         [](const std::string& root) {
-                             Put(root, "data/Data/Default/PUNCH1.cms", Cms("4800"));
-                             Put(root, "data/Data/Default/Tarnivex.cms", Cms("19200"));
-                             Put(root, "data/Data/PUNCH1.cms", Cms("9600"));
-                             Put(root, "program/Tarnivex.cms", Cms("2400"));
-                         },
-                         [](const std::string& root) {
-                             test::ScriptedUi ui;
-                             ui.AllowUnexpected();
-                             return RestoreDefaultFiles(RestoreSuite(root), ui).empty();
-                         },
-                         {"data/Data", "program"},
-                         {}});
+test::StepRow MachineDefaultsRow() {
+    return {"the communications defaults restored into the data and program folders",
+            [](const std::string& root) {
+                Put(root, "data/Data/Default/PUNCH1.cms", Cms("4800"));
+                Put(root, "data/Data/Default/Tarnivex.cms", Cms("19200"));
+                Put(root, "data/Data/PUNCH1.cms", Cms("9600"));
+                Put(root, "program/Tarnivex.cms", Cms("2400"));
+            },
+            [](const std::string& root) {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                return RestoreDefaultFiles(RestoreSuite(root), ui).empty();
+            },
+            {"data/Data", "program"},
+            {}};
+}
+
+// Each slice of a kind's table is a case, and so a process, of its own.
+test::StepTrialCases RestoreStepSlices() {
+    test::StepTrialCases cases = test::SlicesOf("LastModifiedDrawing", UndoDrawingRow);
+    cases += test::SlicesOf("MachineDefaults", MachineDefaultsRow);
+    return cases;
+}
+
+class RestoreStepTrials : public testing::TestWithParam<test::StepTrialCase> {};
+
+TEST_P(RestoreStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RestoreStepTrials, testing::ValuesIn(RestoreStepSlices()),
+                         [](const testing::TestParamInfo<test::StepTrialCase>& info) { return test::TrialCaseName(info.param); });
+
+TEST(RestoreStepTrialSlices, TakeEverySeamOfEveryKindUnderEveryFaultOnce) {
+    test::ExpectEverySeamUnderEveryFaultOnce(RestoreStepSlices());
 }
 
 }  // namespace

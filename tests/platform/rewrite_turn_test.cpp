@@ -66,6 +66,35 @@ TEST(RewriteTurn, AWaitIsToldAndEndsWhenTheHolderLetsGo) {
     SetRewriteWaitObserver(nullptr);
 }
 
+// A program with nobody to ask (a save of a procedure that has no window) waits for another's
+// turn as long as its bound allows, then gives up without the turn, naming the holder; it never
+// waits without end.
+TEST(RewriteTurn, AWaitWithNobodyToAskGivesUpAfterItsBoundNamingTheHolder) {
+    TempDir dir;
+    dir.Write("List.lst", "******\r\n");
+    ForkedChild holder([&] {
+        RewriteLock held;
+        if (!TakeRewriteTurn(held, dir / "List.lst")) return 2;
+        ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitPaused());
+    const TurnBound bound{0, 1, 3};
+    RewriteLock turn;
+    const RewriteTurnEnd end = TakeRewriteTurn(turn, dir / "List.lst", std::nullopt, bound);
+    EXPECT_TRUE(end.GaveUp());
+    EXPECT_FALSE(end);
+    EXPECT_EQ(end.Failure.File, dir / "List.lst");
+    EXPECT_EQ(end.Failure.Cause, "is held by " + ProcessName(holder.Pid()) + " (process " + std::to_string(holder.Pid()) +
+                                     "), which has not finished saving it: nothing has been changed; try again when it "
+                                     "has finished");
+    ASSERT_TRUE(RewriteTurnHolder(dir / "List.lst"));
+    EXPECT_EQ(RewriteTurnHolder(dir / "List.lst")->Process, holder.Pid()) << "given up, nothing is held";
+    holder.Resume();
+    EXPECT_EQ(holder.Wait(), ProcessEnd{});
+    EXPECT_EQ(TakeRewriteTurn(turn, dir / "List.lst", std::nullopt, bound).What, RewriteTurn::Taken);
+}
+
 // The waiting window of a user's program: its captions, and Cancel pressed by the test.
 class WaitingUi : public test::ScriptedUi, public WaitWindow {
 public:

@@ -146,18 +146,25 @@ StepRow CopyRow() {
             {}};
 }
 
-class StepTrials : public testing::TestWithParam<StepRow (*)()> {};
-
-TEST_P(StepTrials, EveryStepKindAtEverySeamUnderEveryFault) { test::RunStepTrials(GetParam()()); }
-
-std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
-    static const char* const names[] = {"Group", "ProgramAndReport", "Delete", "NewFolder", "Move", "Copy"};
-    return names[info.index];
+// Each slice of a kind's table is a case, and so a process, of its own.
+test::StepTrialCases StepSlices() {
+    test::StepTrialCases cases = test::SlicesOf("Group", GroupRow);
+    cases += test::SlicesOf("ProgramAndReport", ProgramAndReportRow);
+    cases += test::SlicesOf("Delete", DeleteRow);
+    cases += test::SlicesOf("NewFolder", NewFolderRow);
+    cases += test::SlicesOf("Move", MoveRow, {{test::TrialFault::ChangedSince, 2}});
+    cases += test::SlicesOf("Copy", CopyRow);
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StepTrials,
-                         testing::Values(GroupRow, ProgramAndReportRow, DeleteRow, NewFolderRow, MoveRow, CopyRow),
-                         KindName);
+class StepTrials : public testing::TestWithParam<test::StepTrialCase> {};
+
+TEST_P(StepTrials, EveryStepKindAtEverySeamUnderEveryFault) { test::RunStepTrials(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StepTrials, testing::ValuesIn(StepSlices()),
+                         [](const testing::TestParamInfo<test::StepTrialCase>& info) { return test::TrialCaseName(info.param); });
+
+TEST(StepTrialSlices, TakeEverySeamOfEveryKindUnderEveryFaultOnce) { test::ExpectEverySeamUnderEveryFaultOnce(StepSlices()); }
 
 // ---- The note ----
 

@@ -41,9 +41,21 @@ bool Imported(const std::string& root) {
     return reverse::ImportJobFile(ui, root + "src", root + "job", "KEYPLATE.drw") == 1;
 }
 
-TEST(ImportStepTrials, AnImportOverAPartAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"an import of KEYPLATE's drawing over the job's KEYPLATE", KeyPlates, Imported, {"job"}, {}});
+test::StepRow ImportRow() {
+    return {"an import of KEYPLATE's drawing over the job's KEYPLATE", KeyPlates, Imported, {"job"}, {}};
 }
+
+// Each slice of the table is a case, and so a process, of its own.
+test::StepTrialCases ImportStepSlices() { return test::SlicesOf("ImportOverAPart", ImportRow); }
+
+class ImportStepTrials : public testing::TestWithParam<test::StepTrialCase> {};
+
+TEST_P(ImportStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImportStepTrials, testing::ValuesIn(ImportStepSlices()),
+                         [](const testing::TestParamInfo<test::StepTrialCase>& info) { return test::TrialCaseName(info.param); });
+
+TEST(ImportStepTrialSlices, TakeEverySeamUnderEveryFaultOnce) { test::ExpectEverySeamUnderEveryFaultOnce(ImportStepSlices()); }
 
 // The front end moves or copies the part while reverse engineering imports over it: the part
 // that arrives is the imported one, whole, and nothing imported is lost.

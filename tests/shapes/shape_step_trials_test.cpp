@@ -37,48 +37,67 @@ void Options(const std::string& root) {
     Put(Shape(root) + "Special/1.drw", test::DrawingBytes("disc"));
 }
 
-TEST(ShapeStepTrials, ATooledOptionCopiedIntoAnotherFolderAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"a tooling option copied into a folder that has one",
-                         Options,
-                         [](const std::string& root) {
-                             test::ScriptedUi ui;
-                             ui.AllowUnexpected();
-                             const auto copied = CopyToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
-                                                                   "10", "Standard", {"Ring", 2}, "Special");
-                             return copied.Ok() && *copied;
-                         },
-                         {"Shapes/PUNCH1/Circle/Outside/10/Special"},
-                         {}});
+test::StepRow OptionCopyRow() {
+    return {"a tooling option copied into a folder that has one",
+            Options,
+            [](const std::string& root) {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                const auto copied = CopyToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside", "10", "Standard",
+                                                      {"Ring", 2}, "Special");
+                return copied.Ok() && *copied;
+            },
+            {"Shapes/PUNCH1/Circle/Outside/10/Special"},
+            {}};
 }
 
-TEST(ShapeStepTrials, ATooledOptionDeletedAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"a tooling option deleted with its index line",
-                         Options,
-                         [](const std::string& root) {
-                             test::ScriptedUi ui;
-                             ui.AllowUnexpected();
-                             const auto deleted = DeleteToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside",
-                                                                      "10", "Standard", {"Ring", 2});
-                             return deleted.Ok() && *deleted;
-                         },
-                         {"Shapes/PUNCH1/Circle/Outside/10/Standard"},
-                         {}});
+test::StepRow OptionDeleteRow() {
+    return {"a tooling option deleted with its index line",
+            Options,
+            [](const std::string& root) {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                const auto deleted = DeleteToolingOption(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside", "10",
+                                                         "Standard", {"Ring", 2});
+                return deleted.Ok() && *deleted;
+            },
+            {"Shapes/PUNCH1/Circle/Outside/10/Standard"},
+            {}};
 }
 
-TEST(ShapeStepTrials, AShapeCopiedToAnotherMachineAtEverySeamUnderEveryFault) {
-    test::RunStepTrials({"a custom shape copied into another machine's library",
-                         [](const std::string& root) {
-                             Put(root + "Shapes/PUNCH1/Custom/Hook/0.drw", test::DrawingBytes("hook"));
-                             Put(root + "Shapes/PUNCH1/Custom/Hook/0.bmp", "hook picture");
-                             Put(root + "Shapes/COMBI1/Custom/Other/0.drw", test::DrawingBytes("other"));
-                         },
-                         [](const std::string& root) {
-                             test::ScriptedUi ui;
-                             ui.AllowUnexpected();
-                             return CopyShapeToMachine(ShapeSuite(root), ui, "PUNCH1", "Custom", "", "Hook", "COMBI1").Ok;
-                         },
-                         {"Shapes/COMBI1/Custom"},
-                         {}});
+test::StepRow ShapeToMachineRow() {
+    return {"a custom shape copied into another machine's library",
+            [](const std::string& root) {
+                Put(root + "Shapes/PUNCH1/Custom/Hook/0.drw", test::DrawingBytes("hook"));
+                Put(root + "Shapes/PUNCH1/Custom/Hook/0.bmp", "hook picture");
+                Put(root + "Shapes/COMBI1/Custom/Other/0.drw", test::DrawingBytes("other"));
+            },
+            [](const std::string& root) {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                return CopyShapeToMachine(ShapeSuite(root), ui, "PUNCH1", "Custom", "", "Hook", "COMBI1").Ok;
+            },
+            {"Shapes/COMBI1/Custom"},
+            {}};
+}
+
+// Each slice of a kind's table is a case, and so a process, of its own.
+test::StepTrialCases ShapeStepSlices() {
+    test::StepTrialCases cases = test::SlicesOf("OptionCopy", OptionCopyRow, {{test::TrialFault::ChangedSince, 2}});
+    cases += test::SlicesOf("OptionDelete", OptionDeleteRow);
+    cases += test::SlicesOf("ShapeToMachine", ShapeToMachineRow);
+    return cases;
+}
+
+class ShapeStepTrials : public testing::TestWithParam<test::StepTrialCase> {};
+
+TEST_P(ShapeStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShapeStepTrials, testing::ValuesIn(ShapeStepSlices()),
+                         [](const testing::TestParamInfo<test::StepTrialCase>& info) { return test::TrialCaseName(info.param); });
+
+TEST(ShapeStepTrialSlices, TakeEverySeamOfEveryKindUnderEveryFaultOnce) {
+    test::ExpectEverySeamUnderEveryFaultOnce(ShapeStepSlices());
 }
 
 // ---- Two programs at once ------------------------------------------------------------------

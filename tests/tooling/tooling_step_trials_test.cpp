@@ -86,21 +86,28 @@ StepRow TurretCopyRow() {
             {}};
 }
 
-class ToolingStepTrials : public testing::TestWithParam<StepRow (*)()> {};
-
-// One disk a case, so that each runs as a process of its own.
-TEST_P(ToolingStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()(), test::TrialDisk::Linking); }
-TEST_P(ToolingStepTrials, EverySeamUnderEveryFaultOnADiskWithoutLinks) {
-    test::RunStepTrials(GetParam()(), test::TrialDisk::WithoutLinks);
+// Each slice of a kind's table is a case, and so a process, of its own; a library's many files
+// make their changes since a kill the longest fault, in parts.
+test::StepTrialCases ToolingStepSlices() {
+    using test::TrialFault;
+    test::StepTrialCases cases =
+        test::SlicesOf("LibraryCopy", LibraryCopyRow, {{TrialFault::ChangedSince, 16}, {TrialFault::SettlementKilled, 2}});
+    cases += test::SlicesOf("LibraryDelete", LibraryDeleteRow, {{TrialFault::ChangedSince, 10}, {TrialFault::SettlementKilled, 2}});
+    cases += test::SlicesOf("TurretDelete", TurretDeleteRow);
+    cases += test::SlicesOf("TurretCopy", TurretCopyRow);
+    return cases;
 }
 
-std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
-    static const char* const names[] = {"LibraryCopy", "LibraryDelete", "TurretDelete", "TurretCopy"};
-    return names[info.index];
-}
+class ToolingStepTrials : public testing::TestWithParam<test::StepTrialCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ToolingStepTrials,
-                         testing::Values(LibraryCopyRow, LibraryDeleteRow, TurretDeleteRow, TurretCopyRow), KindName);
+TEST_P(ToolingStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ToolingStepTrials, testing::ValuesIn(ToolingStepSlices()),
+                         [](const testing::TestParamInfo<test::StepTrialCase>& info) { return test::TrialCaseName(info.param); });
+
+TEST(ToolingStepTrialSlices, TakeEverySeamOfEveryKindUnderEveryFaultOnce) {
+    test::ExpectEverySeamUnderEveryFaultOnce(ToolingStepSlices());
+}
 
 }  // namespace
 }  // namespace tarnivex

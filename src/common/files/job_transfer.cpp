@@ -120,19 +120,11 @@ struct JobFilesPlan {
 
 enum class JobStep { Done, NotDone, AskAgain };
 
-// The folder a step copies from, as a source it only reads; none where it is the folder the
-// step changes.
-std::vector<std::string> OnlyRead(const std::string& from, const std::string& into) {
-    if (SameFolder(from, into)) return {};
-    return {from};
-}
-
 // Replaces a job's files as one step, `plan` listing the folders once their locks are held (the
 // sources' too) and they are settled, the files read there: nothing is copied or deleted from a
-// listing made before. `sources`: the folders only read (MakePartStep). A failure is told once
-// the locks are let go.
+// listing made before. A failure is told once the locks are let go.
 JobStep ReplacePlanned(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                       const std::vector<std::string>& sources, const std::function<JobFilesPlan()>& plan) {
+                       const std::function<JobFilesPlan()>& plan) {
     JobFilesPlan planned;
     std::vector<std::string> drops;
     const PartStepEnd end = MakePartStep(ui, what, folders, [&]() -> Result<PartStep> {
@@ -153,7 +145,7 @@ JobStep ReplacePlanned(Ui& ui, const std::string& what, const std::vector<std::s
         }
         drops = step.Drops;
         return step;
-    }, sources);
+    });
     if (planned.askAgain) return JobStep::AskAgain;
     if (!planned.refusal.empty()) {
         Tell(ui, planned.refusal, true);
@@ -182,12 +174,12 @@ JobStep ReplacePlanned(Ui& ui, const std::string& what, const std::vector<std::s
 // Asks before replacing, and again where what it asked about changed before the files were
 // held: 1 when replaced.
 int ReplaceAsked(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                 const std::vector<std::string>& sources, bool exists, const std::string& asked,
+                 bool exists, const std::string& asked,
                  const std::function<JobFilesPlan(bool agreed)>& plan) {
     if (exists && !AskOverwrite(ui, asked)) return 0;
     bool agreed = exists;
     for (;;) {
-        switch (ReplacePlanned(ui, what, folders, sources, [&] { return plan(agreed); })) {
+        switch (ReplacePlanned(ui, what, folders, [&] { return plan(agreed); })) {
             case JobStep::Done: return 1;
             case JobStep::NotDone: return 0;
             case JobStep::AskAgain:
@@ -226,7 +218,7 @@ int ExportLookup(Ui& ui, const std::string& from, const std::string& to, const s
     }
     const bool exists = IndexedNumber(ReadLookupIndex(*lines), newName) != 0;
     const std::string what = "Export " + name + " To " + JoinPath(to, newName);
-    return ReplaceAsked(ui, what, {from, to}, OnlyRead(from, to), exists, newName, [&](bool agreed) {
+    return ReplaceAsked(ui, what, {from, to}, exists, newName, [&](bool agreed) {
         JobFilesPlan plan;
         const auto now = LookupLines(index, plan.refusal);
         if (!now) return plan;
@@ -279,13 +271,8 @@ bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vec
     // sources read once their folders are held too.
     const std::string target = copies.empty() ? obsolete.front() : copies.front().target;
     std::vector<std::string> folders = {ParentPath(target)};
-    std::vector<std::string> sources;
-    for (const FileCopy& copy : copies) {
-        folders.push_back(ParentPath(copy.source));
-        // A source folder that is the target's too is changed by the step.
-        if (!SameFolder(ParentPath(copy.source), ParentPath(target))) sources.push_back(ParentPath(copy.source));
-    }
-    return ReplacePlanned(ui, "Import " + target, folders, sources,
+    for (const FileCopy& copy : copies) folders.push_back(ParentPath(copy.source));
+    return ReplacePlanned(ui, "Import " + target, folders,
                           [&] { return JobFilesPlan{copies, obsolete, {}, false, {}}; }) == JobStep::Done;
 }
 
@@ -371,7 +358,7 @@ int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDi
         }
         return p;
     };
-    return ReplaceAsked(ui, "Import " + asked + " From " + from, {from, job}, OnlyRead(from, job), FileExists(tested),
+    return ReplaceAsked(ui, "Import " + asked + " From " + from, {from, job}, FileExists(tested),
                         asked, plan);
 }
 
@@ -435,7 +422,7 @@ int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDir
         }
         return p;
     };
-    return ReplaceAsked(ui, "Export " + name + " To " + JoinPath(to, newName), {from, to}, OnlyRead(from, to), exists(),
+    return ReplaceAsked(ui, "Export " + name + " To " + JoinPath(to, newName), {from, to}, exists(),
                         newName, plan);
 }
 

@@ -153,9 +153,6 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
         bool exists = false, askAgain = false;
         std::vector<PartFile> files;
         std::vector<std::string> drops;
-        // A copy only reads its source folder (a full stick takes no lock file); a move changes it.
-        const std::vector<std::string> sources =
-            move || SameFolder(from, to) ? std::vector<std::string>{} : std::vector<std::string>{from};
         const PartStepEnd end = MakePartStep(ui, what, {from, to}, [&]() -> Result<PartStep> {
             exists = destinationExists();
             // A destination part that another program made since the question: asked about first.
@@ -189,7 +186,7 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
                 for (const auto& f : files) step.Drops.push_back(JoinPath(from, f.fileName));
             drops = step.Drops;
             return step;
-        }, sources);
+        });
         if (askAgain) {
             if (!AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
             agreed = true;

@@ -182,7 +182,7 @@ Status LoadSavedTurret(Suite& suite, TurretModel& m, const ProgramTurret& turret
     std::vector<TurretFileStation> lines;
     {
         RewriteLock turn;
-        (void)TakeTurretIndexTurn(turn, suite.Material.TurretBase);
+        if (Status turned = TakeTurretIndexTurn(turn, suite.Material.TurretBase); !turned) return turned;
         const auto index = IndexLines(suite);
         if (!index) return index.Failure();
         const bool listed = std::any_of(index->begin(), index->end(), [&](const TurretIndexLine& line) {
@@ -250,8 +250,8 @@ Status WriteSavedTurret(Suite& suite, TurretModel& m) {
     Status saved;
     {
         RewriteLock turn;
-        (void)TakeTurretIndexTurn(turn, prefix);
-        saved = SaveUnderTurn(suite, m);
+        saved = TakeTurretIndexTurn(turn, prefix);
+        if (saved) saved = SaveUnderTurn(suite, m);
     }
     if (!saved) return saved;
     m.SavedTurretCount = CountIndexEntries(suite, prefix);

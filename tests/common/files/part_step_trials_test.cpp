@@ -95,21 +95,29 @@ StepRow ImportRow() {
             {}};
 }
 
-class PartStepTrials : public testing::TestWithParam<StepRow (*)()> {};
-
-// One disk a case, so that each runs as a process of its own.
-TEST_P(PartStepTrials, EveryPartStepAtEverySeamUnderEveryFault) { test::RunStepTrials(GetParam()(), test::TrialDisk::Linking); }
-TEST_P(PartStepTrials, EveryPartStepAtEverySeamUnderEveryFaultOnADiskWithoutLinks) {
-    test::RunStepTrials(GetParam()(), test::TrialDisk::WithoutLinks);
+// Each slice of a kind's table is a case, and so a process, of its own. A file changed since a
+// kill is put back at every seam of the putting back, for every file the step changes: a move,
+// which changes both halves in two folders, makes that fault the longest of all, in parts.
+test::StepTrialCases PartStepSlices() {
+    using test::TrialFault;
+    test::StepTrialCases cases = test::SlicesOf("CopyFileAs", CopyFileAsRow);
+    cases += test::SlicesOf("Move", MoveRow, {{TrialFault::ChangedSince, 32}, {TrialFault::SettlementKilled, 2}});
+    cases += test::SlicesOf("Rename", RenameRow, {{TrialFault::ChangedSince, 14}, {TrialFault::SettlementKilled, 2}});
+    cases += test::SlicesOf("Delete", DeleteRow);
+    cases += test::SlicesOf("Import", ImportRow);
+    return cases;
 }
 
-std::string KindName(const testing::TestParamInfo<StepRow (*)()>& info) {
-    static const char* const names[] = {"CopyFileAs", "Move", "Rename", "Delete", "Import"};
-    return names[info.index];
-}
+class PartStepTrials : public testing::TestWithParam<test::StepTrialCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PartStepTrials, testing::Values(CopyFileAsRow, MoveRow, RenameRow, DeleteRow, ImportRow),
-                         KindName);
+TEST_P(PartStepTrials, EverySeamUnderEveryFault) { test::RunStepTrials(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PartStepTrials, testing::ValuesIn(PartStepSlices()),
+                         [](const testing::TestParamInfo<test::StepTrialCase>& info) { return test::TrialCaseName(info.param); });
+
+TEST(PartStepTrialSlices, TakeEverySeamOfEveryKindUnderEveryFaultOnce) {
+    test::ExpectEverySeamUnderEveryFaultOnce(PartStepSlices());
+}
 
 // ---- Two programs at once ------------------------------------------------------------------
 

@@ -157,6 +157,7 @@ void CopyToJob(Ui& ui, const PostRun& run) {
     switch (lock.Take({ParentPath(run.JobStem)}, "Brevlon: Program " + run.ProgramName, ui)) {
         case FolderLock::Outcome::Taken: break;
         case FolderLock::Outcome::Failed:
+        case FolderLock::Outcome::NoLockFile:
             AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + lock.Failure().Text() + kJobPairLeft);
         default: AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
     }
