@@ -190,7 +190,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
     bool turnWaitTold = false;
     const auto gaveUp = [&] {
         Release();
-        end.Told = true;
+        end.Told = end.GaveUp = true;
         return end;
     };
     for (int round = 0;;) {
@@ -296,7 +296,15 @@ PartStepEnd MakePartStep(Ui& ui, const std::string& what, const std::vector<std:
         }
     }
     FileStep made(what);
-    for (const PartStep::NewFolder& f : step.Folders) made.NewFolder(f.Folder, f.Sources);
+    for (const PartStep::NewFolder& f : step.Folders) {
+        if (f.Contents.empty()) {
+            made.NewFolder(f.Folder, f.Sources);
+            continue;
+        }
+        std::vector<FileStep::FolderFile> contents = f.Contents;
+        for (const std::string& source : f.Sources) contents.push_back({BaseName(source), std::nullopt, source});
+        made.NewFolderHolding(f.Folder, std::move(contents));
+    }
     for (const PartStep::NewFile& f : step.Files) made.Replace(f.Path, f.Bytes);
     for (const std::string& drop : step.Drops) made.Delete(drop);
     const StepOutcome outcome = made.Commit();

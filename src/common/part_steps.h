@@ -57,10 +57,12 @@ struct PartStep {
     };
     std::vector<NewFile> Files;
     std::vector<std::string> Drops;
-    // Folders that are not there, made holding a copy of each source under its own name.
+    // Folders that are not there, made holding a copy of each source under its own name and the
+    // contents at their paths inside (the folders on the way made with them).
     struct NewFolder {
         std::string Folder;
         std::vector<std::string> Sources;
+        std::vector<FileStep::FolderFile> Contents;
     };
     std::vector<NewFolder> Folders;
     bool Empty() const { return Files.empty() && Drops.empty() && Folders.empty(); }
@@ -70,6 +72,7 @@ struct PartStepEnd {
     Status Failure;           // success when the whole step was made
     bool Told = false;        // stopped before anything changed, the user told why (a note that
                               // stands, a wait given up)
+    bool GaveUp = false;      // of those, the user gave up waiting for another program
     std::vector<std::string> LeftReplaced;  // a failure that could not be undone: those changed
     explicit operator bool() const { return Failure.Ok && !Told; }
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unistd.h>
 
 #include "common/file_lists.h"
 #include "common/machine_data.h"
@@ -305,101 +306,17 @@ bool AskExportSystem(Ui& ui) {
     return ui.ShowMessage(m) == MessageAnswer::Yes;
 }
 
-bool ExportDriveReady(const Suite& suite, Ui& ui) {
-    if (DriveReady(suite, "A:")) return true;
+std::string ExportFloppyFolder(const Suite& suite, Ui& ui) {
+    const auto ready = [&]() -> std::string {
+        const DeviceMap devices = DeviceMap::Read(suite.ProgramDirectory);
+        return DriveReady(devices, "A:") ? devices.DriveFolder("A:") : std::string();
+    };
+    if (std::string folder = ready(); !folder.empty()) return folder;
     Tell(ui, "Place Floppy Disk in Drive A", true);
-    if (DriveReady(suite, "A:")) return true;
-    Tell(ui, "Disc Not Ready !", true);
-    return false;
-}
-
-namespace {
-
-// An export is first made whole in this folder of the floppy's, then moved into place; the
-// mark inside says that it is whole, so that what a dead process left is completed forward,
-// and the old files a move replaced wait under the second folder until the last move is done.
-constexpr const char* kExportStaging = ".export.new";
-constexpr const char* kExportReady = ".ready";
-constexpr const char* kExportOld = ".old";
-
-ExportMoveObserver exportMoveObserver = nullptr;
-
-// Plain files below a folder, as paths relative to it, in listing order.
-void StagedFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
-    for (const DirEntry& e : ListDirectory(root + relative)) {
-        if (relative.empty() && (e.name == kExportReady || e.name == kExportOld)) continue;
-        if (e.isDirectory) StagedFiles(root, relative + e.name + "/", out);
-        else out.push_back(relative + e.name);
-    }
-}
-
-void RemoveTree(const std::string& path) {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-}
-
-// The existing entry of that name in `folder` (ending in "/"), whatever its letter case, else
-// the name as given.
-std::string Entry(const std::string& folder, const std::string& name) {
-    const std::string found = ResolveExisting(folder + name);
-    return found.empty() ? folder + name : found;
-}
-
-// A folder of the destination: it must be a folder where it is there at all.
-Result<std::string> DestinationFolder(const std::string& parent, const std::string& name) {
-    const std::string path = Entry(parent, name);
-    if (PathExists(path) && !DirectoryExists(path)) return Status::SystemFailure(path, "cannot be created", EEXIST);
-    return WithTrailingSlash(path);
-}
-
-// Moves every staged file into place. A failed move puts back what the moves before it
-// replaced, so that the destination is as it was; `forward` (a dead process's export) only
-// completes the moves.
-Status MoveStaged(const std::string& root, bool forward) {
-    const std::string staging = root + kExportStaging + "/";
-    const std::string old = staging + kExportOld + "/";
-    std::vector<std::string> files;
-    StagedFiles(staging, "", files);
-    std::vector<std::pair<std::string, bool>> moved;  // relative path, whether an old file was kept
-    for (const std::string& rel : files) {
-        const std::string target = root + rel;
-        if (exportMoveObserver) exportMoveObserver(target);
-        Status failed;
-        if (!MakeDirectories(ParentPath(target))) failed = Status::SystemFailure(ParentPath(target), "cannot be created", errno);
-        const bool keep = failed.Ok && !forward && FileExists(target);
-        if (keep && (!MakeDirectories(ParentPath(old + rel)) || !RenameFile(target, old + rel)))
-            failed = Status::SystemFailure(target, "cannot be replaced", errno);
-        if (failed.Ok && !RenameFile(staging + rel, target)) failed = Status::SystemFailure(target, "cannot be written", errno);
-        if (!failed.Ok) {
-            if (forward) return failed;
-            if (keep) (void)RenameFile(old + rel, target);
-            for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-                if (it->second) (void)RenameFile(old + it->first, root + it->first);
-                else (void)RemoveFile(root + it->first);
-            }
-            RemoveTree(root + kExportStaging);
-            return failed;
-        }
-        moved.emplace_back(rel, keep);
-    }
-    RemoveTree(root + kExportStaging);
-    return Status::Success();
-}
-
-}  // namespace
-
-void SetExportMoveObserver(ExportMoveObserver observer) { exportMoveObserver = observer; }
-
-Status FinishExport(const std::string& floppy) {
-    const std::string root = WithTrailingSlash(floppy);
-    const std::string staging = root + kExportStaging;
-    if (!PathExists(staging)) return Status::Success();
-    // Not yet whole: nothing of it was moved, and it goes.
-    if (!FileExists(staging + "/" + kExportReady)) {
-        RemoveTree(staging);
-        return PathExists(staging) ? Status::SystemFailure(staging, "cannot be deleted", errno) : Status::Success();
-    }
-    return MoveStaged(root, true);
+    if (std::string folder = ready(); !folder.empty()) return folder;
+    // The Part's message, then what a user needs to make the drive ready.
+    Tell(ui, "Disc Not Ready !\n\n" + DriveNotReadyText(DeviceMap::Read(suite.ProgramDirectory), "A:"), true);
+    return {};
 }
 
 namespace {
@@ -471,76 +388,143 @@ std::vector<std::string> LibraryTurns(const ExportSources& from) {
     return turns;
 }
 
-}  // namespace
+// The existing entry of that name in `folder` (ending in "/"), whatever its letter case, else
+// the name as given.
+std::string Entry(const std::string& folder, const std::string& name) {
+    const std::string found = ResolveExisting(folder + name);
+    return found.empty() ? folder + name : found;
+}
 
-Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) {
-    const std::string root = WithTrailingSlash(floppy);
-    if (Status finished = FinishExport(root); !finished) return finished;
+// The folders of the floppy an export writes into, each ending in "/": its root, "Data" and its
+// "Default", and the machine's folders of "Material", "Tools" and "Turrets".
+struct ExportTargets {
+    std::string Root, Data, Defaults;
+    std::map<std::string, std::string> Kinds;  // "Material", "Tools", "Turrets": the machine's folder there
+    std::vector<std::string> All() const {
+        std::vector<std::string> all = {Root, Data, Defaults};
+        for (const auto& [kind, folder] : Kinds) all.push_back(folder);
+        return all;
+    }
+};
+
+// A folder of the destination: it must be a folder where it is there at all.
+Result<std::string> DestinationFolder(const std::string& parent, const std::string& name) {
+    const std::string path = Entry(parent, name);
+    if (PathExists(path) && !DirectoryExists(path)) return Status::SystemFailure(path, "cannot be created", EEXIST);
+    return WithTrailingSlash(path);
+}
+
+Result<ExportTargets> ExportTargetsOf(const std::string& root, const std::string& machineStem) {
+    ExportTargets t;
+    t.Root = root;
     auto data = DestinationFolder(root, "Data");
     if (!data) return data.Failure();
-    auto defaults = DestinationFolder(*data, "Default");
+    t.Data = *data;
+    auto defaults = DestinationFolder(t.Data, "Default");
     if (!defaults) return defaults.Failure();
-    std::map<std::string, std::string> kinds;  // "Material", "Tools", "Turrets": the machine's folder there
+    t.Defaults = *defaults;
     for (const char* kind : {"Material", "Tools", "Turrets"}) {
         auto folder = DestinationFolder(root, kind);
         if (!folder) return folder.Failure();
-        auto target = DestinationFolder(*folder, suite.MachineStem);
+        auto target = DestinationFolder(*folder, machineStem);
         if (!target) return target.Failure();
-        kinds[kind] = *target;
+        t.Kinds[kind] = *target;
     }
+    return t;
+}
+
+// Every file of the set-up with where it goes on the floppy, as the held folders list them now.
+std::vector<std::pair<std::string, std::string>> ExportCopies(const Suite& suite, const ExportSources& from,
+                                                              const ExportTargets& to) {
+    std::vector<std::pair<std::string, std::string>> copies;  // source, destination
+    for (const char* name : {"Tarnivex.cfg", "Machine.lst", "Reverse.cfg", "Reverse.lst"}) {
+        const std::string source = ResolveExisting(from.Program + name);
+        if (source.empty() || !FileExists(source)) continue;
+        copies.emplace_back(source, Entry(to.Root, name));
+    }
+    const std::string pattern = suite.MachineStem + ".*";
+    for (const auto& [folder, into] : {std::make_pair(from.Data, to.Data), std::make_pair(from.Defaults, to.Defaults)})
+        for (const std::string& name : Matching(folder, pattern)) copies.emplace_back(folder + name, Entry(into, name));
+    for (const auto& [folder, kind] : {std::make_pair(from.Material, "Material"), std::make_pair(from.Tools, "Tools"),
+                                       std::make_pair(from.Turrets, "Turrets")})
+        for (const std::string& name : Matching(folder, "*"))
+            copies.emplace_back(folder + name, Entry(to.Kinds.at(kind), name));
+    return copies;
+}
+
+}  // namespace
+
+Status FinishExport(const std::string& floppy) {
+    // The floppy's root, its data and defaults, and every machine's folders of each kind: whichever
+    // machine's export was cut off there.
+    const std::string root = WithTrailingSlash(floppy);
+    std::vector<std::string> folders = {root, Entry(root, "Data"), Entry(WithTrailingSlash(Entry(root, "Data")), "Default")};
+    for (const char* kind : {"Material", "Tools", "Turrets"}) {
+        const std::string folder = WithTrailingSlash(Entry(root, kind));
+        for (const DirEntry& e : ListDirectory(folder))
+            if (e.isDirectory) folders.push_back(folder + e.name);
+    }
+    for (const std::string& folder : folders) {
+        if (!DirectoryExists(folder)) continue;
+        const FolderSettlement settled = SettleFolder(folder);
+        if (const NoteSettlement* standing = settled.FirstUnsettled())
+            return Status::Failure(standing->Note, SettlementText(*standing));
+    }
+    return Status::Success();
+}
+
+Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy) {
+    const std::string root = WithTrailingSlash(floppy);
+    const auto targets = ExportTargetsOf(root, suite.MachineStem);
+    if (!targets) return targets.Failure();
     const ExportSources from = ExportSourcesOf(suite);
-    // What a dead process left in the folders read is settled, and told, before anything is held.
-    if (!SettleFoldersAndTell(ui, from.All())) return Status::Failure(from.Data, "Not Exported").MarkShown();
+    // What a dead process left in the folders read, and on the floppy (an export cut off), is
+    // settled, and told, before anything is held.
+    std::vector<std::string> settled = from.All();
+    for (const std::string& folder : targets->All()) settled.push_back(folder);
+    if (!SettleFoldersAndTell(ui, settled)) return Status::Failure(from.Data, "Not Exported").MarkShown();
+    // The floppy's folders are there for their locks; they stay, even where they hold nothing,
+    // unless the export does not arrive: then those it made go again.
+    std::vector<std::string> made;
+    const auto failed = [&made](Status failure) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) (void)::rmdir(it->c_str());
+        return failure;
+    };
+    for (const std::string& folder : targets->All()) {
+        if (DirectoryExists(folder)) continue;
+        if (!MakeDirectories(folder)) return failed(Status::SystemFailure(folder, "cannot be created", errno));
+        made.push_back(folder);
+    }
     // Every folder is held, with the turns the libraries' steps take, from the listing to the last
     // copy, and settled again once held: the export holds every set of files whole as a step left
     // it, never a file of a step beside one from before it. The turns to take come from a listing
     // before they are held; where a library was made or deleted meanwhile they are taken anew.
+    std::vector<std::string> held = from.All();
+    for (const std::string& folder : targets->All()) held.push_back(folder);
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::vector<std::string> turns = LibraryTurns(from);
-        HeldFolders held;
-        if (const PartStepEnd taken = held.Take(ui, "Export System Setup", from.All(), turns); !taken)
-            return taken.Told ? Status::Failure(from.Data, "Not Exported").MarkShown() : taken.Failure;
+        HeldFolders hold;
+        if (const PartStepEnd taken = hold.Take(ui, "Export System Setup", held, turns); !taken)
+            return failed(taken.Told ? Status::Failure(from.Data, "Not Exported").MarkShown() : taken.Failure);
         if (LibraryTurns(from) != turns) continue;
-
-        // Every file is copied whole into the staging folder first, under the name it will have;
-        // a folder or file in the way shows before anything of the floppy changes.
-        std::vector<std::pair<std::string, std::string>> copies;  // source, destination
-        for (const char* name : {"Tarnivex.cfg", "Machine.lst", "Reverse.cfg", "Reverse.lst"}) {
-            const std::string source = ResolveExisting(from.Program + name);
-            if (source.empty() || !FileExists(source)) continue;
-            copies.emplace_back(source, Entry(root, name));
-        }
-        const std::string pattern = suite.MachineStem + ".*";
-        for (const auto& [folder, to] : {std::make_pair(from.Data, *data), std::make_pair(from.Defaults, *defaults)})
-            for (const std::string& name : Matching(folder, pattern)) copies.emplace_back(folder + name, Entry(to, name));
-        for (const auto& [folder, kind] : {std::make_pair(from.Material, "Material"), std::make_pair(from.Tools, "Tools"),
-                                           std::make_pair(from.Turrets, "Turrets")})
-            for (const std::string& name : Matching(folder, "*")) copies.emplace_back(folder + name, Entry(kinds[kind], name));
+        const auto copies = ExportCopies(suite, from, *targets);
+        // A folder in the way of a file shows before anything of the floppy changes.
         for (const auto& [source, to] : copies)
-            if (PathExists(to) && !FileExists(to)) return Status::SystemFailure(to, "cannot be written", EISDIR);
-
-        const std::string staging = root + kExportStaging + "/";
-        RemoveTree(staging);
-        const auto fail = [&](Status failure) {
-            RemoveTree(staging);
-            return failure;
-        };
-        for (const auto& [source, to] : copies) {
-            const std::string staged = staging + to.substr(root.size());
-            if (!MakeDirectories(ParentPath(staged))) return fail(Status::SystemFailure(ParentPath(staged), "cannot be created", errno));
-            if (Status s = CopyFileBytes(source, staged); !s) return fail(s);
-        }
-        held.Release();
-        if (Status ready = ReplaceFile(staging + kExportReady, ""); !ready) return fail(ready);
-        if (Status moved = MoveStaged(root, false); !moved) return moved;
-        // The folders of an export are there even where they hold nothing.
-        for (const std::string& folder : {*data, *defaults})
-            if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
-        for (const auto& [kind, folder] : kinds)
-            if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
-        return Status::Success();
+            if (PathExists(to) && !FileExists(to)) {
+                hold.Release();
+                return failed(Status::SystemFailure(to, "cannot be written", EISDIR));
+            }
+        // The whole set-up is one step: the floppy holds the old one or the new one, and a kill on
+        // the way leaves a note there that the next export, or any settlement of its folders,
+        // completes.
+        FileStep step("Export System Setup", root + "System Setup");
+        for (const auto& [source, to] : copies) step.ReplaceFrom(to, source);
+        const StepOutcome outcome = step.Commit();
+        if (outcome || !outcome.LeftReplaced.empty()) return outcome.Failure;
+        hold.Release();
+        return failed(outcome.Failure);
     }
-    return Status::Failure(from.Tools, "Keeps Changing: Export Again");
+    return failed(Status::Failure(from.Tools, "Keeps Changing: Export Again"));
 }
 
 std::string ExportFailureMessage(const Status& failure) {

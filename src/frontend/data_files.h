@@ -63,8 +63,10 @@ std::string RestoreFailureMessage(const std::vector<Status>& failures);
 // "Export System Setup Files to Floppy Disk ?" answered with Yes.
 bool AskExportSystem(Ui& ui);
 
-// Drive A is ready now, or once the user has put a floppy in; "Disc Not Ready !" otherwise.
-bool ExportDriveReady(const Suite& suite, Ui& ui);
+// Drive A's folder where it is ready now, or once the user has put a floppy in; "" otherwise, the
+// user told "Disc Not Ready !" with the folder, where it comes from ("Devices.cfg") and why it
+// cannot be listed. Devices.cfg is read at each look: a change made since the start counts.
+std::string ExportFloppyFolder(const Suite& suite, Ui& ui);
 
 // Copies the configuration and the current machine's data, defaults, materials, tools and
 // turrets into `floppy` (drive A's folder). Existing files are overwritten, nothing is deleted.
@@ -72,19 +74,19 @@ bool ExportDriveReady(const Suite& suite, Ui& ui);
 // (the tools folder's, a tool library's files, a turret library's index), and settled, from its
 // listing to its last copy: every set of files is all from before a step or all from after it,
 // a step another program is making is waited for, and one that was cut off is completed first;
-// the temporaries, journals and notes of steps are never exported.
-// The export arrives whole or not at all: every file is first copied into a staging folder of
-// the floppy's, and only then moved into place; a file or folder that cannot be written, or a
-// move that fails, leaves the floppy as it was, and the failure says which.
+// the temporaries, journals and notes of steps are never exported. A source folder whose disk
+// takes no lock file is read without one.
+// The export arrives whole or not at all: it is one step of the step journal on the floppy's
+// folders, which it holds too. A file that cannot be written leaves the floppy as it was, and the
+// failure says which; a kill on the way leaves a note there that the next export, or anyone who
+// settles the floppy's folders (FinishExport), completes.
 // What a dead process left in those folders is settled first, and told; a failure already told
 // (a note that stands, a wait given up) is marked shown.
 Status ExportSystemFiles(const Suite& suite, Ui& ui, const std::string& floppy);
-// Completes an export that a process which died while moving its files into place left, and
-// removes one that it left before it was whole. Each export does this first.
+// Settles what an export cut off left on the floppy (every folder an export of any machine
+// writes): completed forward, or, where it had not yet begun, what it made removed. A note that
+// cannot be settled comes back, named with what to do.
 Status FinishExport(const std::string& floppy);
-// Test seam: told of each file before it is moved into place. None by default.
-using ExportMoveObserver = void (*)(const std::string& target);
-void SetExportMoveObserver(ExportMoveObserver observer);
 
 // The message for an export stopped by a failure.
 std::string ExportFailureMessage(const Status& failure);

@@ -4,6 +4,7 @@
 #include "common/machine_list.h"
 #include "common/part_steps.h"
 #include "common/suite_config.h"
+#include "common/files/job_transfer.h"
 #include "common/files/program_files.h"
 #include "frontend/receive_filer.h"
 #include "material/material_load.h"
@@ -80,6 +81,9 @@ Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackg
     } else {
         for (const std::string& text : found) Tell(ui, text);
     }
+    // And in the folders an export or a restore changes outside the job tree (a floppy), after
+    // what was completed is told.
+    SettleTransferFolders(suite, ui);
     // The notes that stand are offered their remedies now, each once (a step of two folders has a
     // note in each), the machine read again after them; then the default material.
     std::vector<std::string> folders = SuiteFolders(suite);

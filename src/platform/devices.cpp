@@ -1,6 +1,7 @@
 #include "platform/devices.h"
 
 #include <cctype>
+#include <cerrno>
 #include <dirent.h>
 
 #include "platform/files.h"
@@ -38,6 +39,7 @@ DeviceMap DeviceMap::Read(const std::string& programDirectory) {
     DeviceMap map;
     map.drives_['A'] = "/media/floppy";
     const std::string file = JoinPath(programDirectory, "Devices.cfg");
+    map.file_ = file;
     const auto lines = ReadTextLines(file);
     if (!lines) {
         if (!lines.Failure().Absent()) map.damage_ = lines.Failure();
@@ -61,6 +63,7 @@ DeviceMap DeviceMap::Read(const std::string& programDirectory) {
         const int port = PortNumber(name);
         if (d != 0 && name.size() <= 3 && !path.empty()) {
             map.drives_[d] = path;
+            map.named_.insert(d);
         } else if (port >= 1 && IsDevicePath(path)) {
             map.ports_[port] = path;
         } else {
@@ -119,6 +122,11 @@ std::string DeviceMap::DriveRootOf(const std::string& path) const {
     return best.empty() ? "/" : best;
 }
 
+bool DeviceMap::NamesDrive(const std::string& drive) const {
+    const char d = DriveLetter(drive);
+    return d != 0 && named_.count(d) != 0;
+}
+
 void DeviceMap::SetDrive(const std::string& drive, const std::string& folder) {
     if (const char d = DriveLetter(drive)) drives_[d] = folder;
 }
@@ -137,6 +145,23 @@ bool DriveReady(const DeviceMap& devices, const std::string& drive) {
     if (!dir) return false;
     ::closedir(dir);
     return true;
+}
+
+std::string DriveNotReadyText(const DeviceMap& devices, const std::string& drive) {
+    if (DriveReady(devices, drive)) return {};
+    const char d = DriveLetter(drive);
+    const std::string name = d == 0 ? TrimSpace(drive) : std::string(1, d) + ":";
+    const std::string folder = devices.DriveFolder(drive);
+    const std::string file = devices.File().empty() ? std::string("Devices.cfg") : devices.File();
+    if (folder.empty()) return "Drive " + name + " Is No Drive Of This Computer: \"" + file + "\" Names No Folder For It.";
+    const std::string where = devices.NamesDrive(drive) ? "Set In \"" + file + "\""
+                                                        : "The Default: \"" + file + "\" Names No Drive " + name;
+    std::string text = "Drive " + name + " Is The Folder \"" + folder + "\" (" + where + ").\n";
+    if (folder.front() != '/') return text + "A Drive's Folder Is Named From The Root (\"/\").";
+    DIR* dir = ::opendir(folder.c_str());
+    const int cause = dir ? 0 : errno;
+    if (dir) ::closedir(dir);
+    return text + "It " + Status::SystemFailure(folder, "cannot be listed", cause).FullCause() + ".";
 }
 
 }  // namespace tarnivex

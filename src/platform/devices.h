@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,14 @@ public:
     void SetDrive(const std::string& drive, const std::string& folder);
     void SetPort(int port, const std::string& device);
 
+    // The file the map was read from ("" for a map made in memory), and whether a line of it
+    // names the drive (else its folder is the default, or none).
+    const std::string& File() const { return file_; }
+    bool NamesDrive(const std::string& drive) const;
+
 private:
+    std::string file_;
+    std::set<char> named_;  // the drives the file names
     std::map<char, std::string> drives_;
     std::map<int, std::string> ports_;
     Status damage_;
@@ -52,5 +60,9 @@ private:
 // The drive can be listed: its mapped folder is an absolute path that exists and opens. An
 // empty text, an unmapped drive and a relative mapping are False.
 bool DriveReady(const DeviceMap& devices, const std::string& drive);
+
+// Why a drive is not ready, for the user: which folder it is, where that comes from ("Devices.cfg"
+// or the default) and why that folder cannot be listed. "" for a drive that is ready.
+std::string DriveNotReadyText(const DeviceMap& devices, const std::string& drive);
 
 }  // namespace tarnivex

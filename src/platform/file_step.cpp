@@ -84,6 +84,11 @@ void FileStep::NewFolder(const std::string& folder, const std::vector<std::strin
     plan_.push_back(std::move(p));
 }
 
+void FileStep::NewFolderHolding(const std::string& folder, std::vector<FolderFile> contents) {
+    NewFolder(folder, {});
+    plan_.back().Contents = std::move(contents);
+}
+
 namespace {
 
 // The planned new content written whole into the open file `fd` (synced where it must be), with
@@ -147,6 +152,48 @@ Status FileStep::Prepare(Planned& p) {
     return Status::Success();
 }
 
+namespace {
+
+// The contents of a new folder written whole inside it while it waits under its staged name, each
+// folder made on the way on the disk in the one holding it.
+Status FillNewFolder(const FileStep::Planned& p) {
+    const mode_t folderMode = 0777 & ~(0666 & ~disk::NewFileMode());
+    std::vector<std::string> made;
+    for (const FileStep::FolderFile& f : p.Contents) {
+        const std::string shown = JoinPath(p.Target, f.Path);
+        std::string at = p.Staged;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t slash = f.Path.find('/', from);
+            const std::string name = f.Path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+            if (name.empty() || name == "." || name == "..") return Status::SystemFailure(shown, "cannot be created", EINVAL);
+            at = JoinPath(at, name);
+            if (slash == std::string::npos) break;
+            if (!IsFolder(at)) {
+                if (::mkdir(at.c_str(), folderMode) != 0) return Status::SystemFailure(shown, "cannot be created", errno);
+                made.push_back(at);
+            }
+            from = slash + 1;
+        }
+        if (!f.Bytes) {
+            const std::string found = ResolveExisting(f.Source);
+            auto copied = CopyInto(found.empty() ? f.Source : found, at, disk::NewFileMode(), true, shown);
+            if (!copied) return copied.Failure();
+            continue;
+        }
+        const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, disk::NewFileMode());
+        if (fd < 0) return Status::SystemFailure(shown, "cannot be written", errno);
+        int cause = WriteAll(fd, f.Bytes->data(), f.Bytes->size());
+        if (cause == 0 && disk::TimedSync(fd) != 0) cause = errno;
+        if (::close(fd) != 0 && cause == 0) cause = errno;
+        if (cause != 0) return Status::SystemFailure(shown, "cannot be written", cause);
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) disk::SyncFolder(*it);
+    return Status::Success();
+}
+
+}  // namespace
+
 // What the note names made under the names it gives: the new content waiting beside its target,
 // its old content kept aside.
 Status FileStep::Stage(Planned& p) {
@@ -162,6 +209,7 @@ Status FileStep::Stage(Planned& p) {
                                    disk::NewFileMode(), true, JoinPath(p.Target, BaseName(source)));
             if (!copied) return copied.Failure();
         }
+        if (Status filled = FillNewFolder(p); !filled) return filled;
         disk::SyncFolder(p.Staged);
         auto after = MarkOf(p.Staged);
         if (!after) return after.Failure();

@@ -3,6 +3,7 @@
 // before the note that says the step is taken stands in every folder the step changes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ public:
     // Makes the folder `folder`, which must not exist, holding a copy of each source under its
     // own name: it appears whole or not at all.
     void NewFolder(const std::string& folder, const std::vector<std::string>& sources);
+    // A file of a new folder: at a path inside it ("Inside/8/0.drw": the folders on the way are
+    // made with it), with the given content or a copy of the source's.
+    struct FolderFile {
+        std::string Path;
+        std::optional<std::string> Bytes;
+        std::string Source;
+    };
+    // Makes the folder `folder`, which must not exist, holding `contents` and the folders they lie
+    // in: it appears whole, every folder below it too, or not at all.
+    void NewFolderHolding(const std::string& folder, std::vector<FolderFile> contents);
     // A note of the same name left by an earlier step is settled first; one that cannot be (or
     // whose process still runs) stays, and nothing is done: the failure names it.
     StepOutcome Commit();

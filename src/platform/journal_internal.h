@@ -346,6 +346,7 @@ struct FileStep::Planned {
     std::string Source;
     AtomicFile* Adopted = nullptr;
     std::vector<std::string> Sources;
+    std::vector<FileStep::FolderFile> Contents;  // of a new folder, beside copies of its sources
     bool Synced = true;
     bool Skipped = false;  // a delete of a file that is not there
     // Named before the step makes anything, so that its note names all it will make.

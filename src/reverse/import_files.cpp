@@ -14,6 +14,7 @@
 #include "drawing/drawing_check.h"
 #include "platform/files.h"
 #include "platform/status.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex::reverse {
@@ -188,17 +189,25 @@ std::int16_t Carry(Ui& ui, const std::string& from, const std::string& into, con
             return 0;
         }
         // The copy whose target the failure names; the chosen file itself where it names none of
-        // them (the step's own note).
-        const FileCopy* copy = &planned.copies.front();
+        // them (the step's own note, or a folder whose lock could not be made before anything
+        // was listed).
+        const FileCopy chosen{source, tested};
+        const FileCopy* copy = planned.copies.empty() ? &chosen : &planned.copies.front();
+        bool named = false;  // the failure names the copy's own file
         for (const FileCopy& c : planned.copies)
             if (EqualsIgnoreCase(BaseName(Existing(c.target)), BaseName(failed.File)) ||
-                failed.File.rfind(Existing(c.target) + ".", 0) == 0)
+                failed.File.rfind(Existing(c.target) + ".", 0) == 0) {
                 copy = &c;
+                named = true;
+            }
         // Every new file was written; putting one in place was refused.
         const bool refused = failed.Cause == "cannot be replaced";
         const std::string what = refused ? "Unable To Replace " + Quoted(copy->target) + " !"
                                          : "Unable To Copy " + Quoted(copy->source) + " To " + Quoted(copy->target) + " !";
-        Tell(ui, what + "\n\n" + failed.FullCause() + "\n\n" + kept, true);
+        // Else it names the folder (its lock, the step's note): that folder, with the cause.
+        Status why = failed;
+        if (!named && IsJournalFile(BaseName(why.File))) why.File = ParentPath(why.File);
+        Tell(ui, what + "\n\n" + (named ? why.FullCause() : why.Text()) + "\n\n" + kept, true);
         return 0;
     }
 }

@@ -60,12 +60,11 @@ void SortIgnoringCase(std::vector<std::string>& names) {
     std::stable_sort(names.begin(), names.end(), LessIgnoreCase);
 }
 
-// The entries a list shows: never a folder a step is making or dropping, nor a step's note or
-// a folder's lock.
+// The entries a list shows: never a step's note or a folder's lock.
 std::vector<std::string> EntryNames(const std::string& folder) {
     std::vector<std::string> names;
     for (const DirEntry& e : ListDirectory(folder))
-        if (!IsStagedFolder(e.name) && !IsJournalFile(e.name)) names.push_back(e.name);
+        if (!IsJournalFile(e.name)) names.push_back(e.name);
     return names;
 }
 
@@ -190,7 +189,6 @@ std::vector<std::string> FillToolingFolderList(const Suite& suite, const std::st
     std::vector<std::string> names;
     for (const std::string& name : EntryNames(folder)) {
         if (EqualsIgnoreCase(name, kBaseDrawingName) || EqualsIgnoreCase(name, kBasePreviewName)) continue;
-        if (IsStagedFolder(name) || IsJournalFile(name)) continue;
         if (name == excluded) continue;
         names.push_back(name);
     }
@@ -268,6 +266,32 @@ void FoldersBelow(const std::string& folder, std::vector<std::string>& out) {
     }
 }
 
+// Every file of the shape, in `folders` but the first (the folder it lies in), goes as one step: a
+// kill on the way is completed by whoever settles one of them next, and never leaves a drawing
+// without its tooling or a tooling option without its drawing. A link goes as a link, after them.
+Status DeleteFilesOf(const std::vector<std::string>& folders) {
+    FileStep step("Delete Shape " + folders.at(1));
+    bool any = false;
+    std::vector<std::string> links;
+    for (std::size_t i = 1; i < folders.size(); ++i) {
+        for (const DirEntry& e : ListDirectory(folders[i])) {
+            const std::string path = JoinPath(folders[i], e.name);
+            std::error_code ec;
+            if (fs::is_symlink(fs::symlink_status(path, ec))) {
+                links.push_back(path);
+            } else if (!e.isDirectory && e.name != kFolderLockName && !IsJournalFile(e.name)) {
+                step.Delete(path);
+                any = true;
+            }
+        }
+    }
+    if (any)
+        if (const StepOutcome made = step.Commit(); !made) return made.Failure;
+    for (const std::string& link : links)
+        if (::unlink(link.c_str()) != 0 && errno != ENOENT) return Status::SystemFailure(link, "cannot be deleted", errno);
+    return Status::Success();
+}
+
 }  // namespace
 
 Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
@@ -295,13 +319,10 @@ Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, co
         // A folder made below it since it was listed is held too before anything goes.
         if (held() != folders) continue;
         if (!DirectoryExists(folder)) return false;
-        // Out of the library in one rename; what a kill leaves under that name goes at the next
-        // start (SweepShapeLibrary).
-        const std::string staged = JoinPath(ParentPath(folder), StagedFolderName());
-        RemoveStagedFolder(staged);
-        if (!RenameFile(folder, staged)) return Status::SystemFailure(folder, "cannot be deleted", errno);
-        SyncFolderOf(folder);
-        (void)DeleteDirectory(staged, root);
+        if (Status gone = DeleteFilesOf(folders); !gone) return gone;
+        hold.Release();
+        // The emptied folders go, the deepest first; one that something came into meanwhile stays.
+        for (auto it = folders.rbegin(); it + 1 != folders.rend(); ++it) (void)::rmdir(it->c_str());
         return true;
     }
     return Status::Failure(folder, "keeps changing: not deleted");
@@ -334,42 +355,6 @@ CopyDestination DestinationOf(const std::string& shapes, const std::string& stem
 }
 
 }  // namespace
-
-Status MakeWholeFolder(const std::string& folder, const std::vector<std::string>& inside,
-                       const std::vector<PartStep::NewFile>& files) {
-    const std::string staging = JoinPath(ParentPath(folder), StagedFolderName());
-    RemoveStagedFolder(staging);  // one a process of this number left
-    if (!MakeDirectory(staging)) return Status::SystemFailure(folder, "cannot be made", errno);
-    std::vector<std::string> made = {staging};
-    std::string deepest = folder;
-    for (const std::string& name : inside) {
-        deepest = JoinPath(deepest, name);
-        made.push_back(JoinPath(made.back(), name));
-        if (!MakeDirectory(made.back())) {
-            const int cause = errno;
-            RemoveStagedFolder(staging);
-            return Status::SystemFailure(deepest, "cannot be made", cause);
-        }
-    }
-    for (const PartStep::NewFile& f : files) {
-        AtomicFile file;
-        if (!file.Open(JoinPath(made.back(), BaseName(f.Path))) || !file.Write(f.Bytes) || !file.Commit()) {
-            RemoveStagedFolder(staging);
-            Status failed = file.Failure();
-            failed.File = f.Path;
-            return failed;
-        }
-    }
-    // Each folder made is on the disk in the one that holds it before the whole goes in place.
-    for (auto it = made.rbegin(); it != made.rend(); ++it) SyncFolderOf(*it);
-    if (!RenameFile(staging, folder)) {
-        const int cause = errno;
-        RemoveStagedFolder(staging);
-        return Status::SystemFailure(folder, "cannot be made", cause);
-    }
-    SyncFolderOf(folder);
-    return Status::Success();
-}
 
 Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                           const std::string& compensation, const std::string& size,
@@ -415,29 +400,17 @@ Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, c
                 return Status::Failure(target, "changed meanwhile");
             }
             PartStep step;
-            if (now.There + 1 == now.Chain.size()) {
-                // A folder not there yet appears whole or not at all.
-                step.Folders.push_back({target, picture ? std::vector<std::string>{drawingPath, previewPath}
-                                                        : std::vector<std::string>{drawingPath}});
-                return step;
-            }
             if (now.There < now.Chain.size()) {
-                // The folders above it are missing too: the whole branch is made beside where it goes
-                // and put in place in one rename. A file in the way of a folder stays.
+                // A folder not there yet appears whole or not at all, with the folders above it
+                // that are missing too. A file in the way of a folder stays.
                 const std::string top = now.Chain[now.There];
                 if (PathExists(top)) return Status::SystemFailure(top, "cannot be made", EEXIST);
-                std::vector<std::string> inside;
-                for (std::size_t i = now.There + 1; i < now.Chain.size(); ++i) inside.push_back(BaseName(now.Chain[i]));
-                std::vector<std::pair<std::string, const char*>> copies = {{drawingPath, kBaseDrawingName}};
-                if (picture) copies.emplace_back(previewPath, kBasePreviewName);
-                std::vector<PartStep::NewFile> files;
-                for (const auto& [from, name] : copies) {
-                    auto bytes = ReadFileBytes(from);
-                    if (!bytes) return bytes.Failure();
-                    files.push_back({JoinPath(target, name), std::move(*bytes)});
-                }
-                if (Status made = MakeWholeFolder(top, inside, files); !made) return made;
-                return PartStep{};
+                std::string inside;
+                for (std::size_t i = now.There + 1; i < now.Chain.size(); ++i) inside += BaseName(now.Chain[i]) + "/";
+                PartStep::NewFolder made{top, {}, {{inside + kBaseDrawingName, std::nullopt, drawingPath}}};
+                if (picture) made.Contents.push_back({inside + kBasePreviewName, std::nullopt, previewPath});
+                step.Folders.push_back(std::move(made));
+                return step;
             }
             const std::string into = target + "/";
             // Nothing is overwritten at the destination.
@@ -498,45 +471,14 @@ std::string MachineNameOf(const std::string& programDirectory, std::int16_t mach
     return found;
 }
 
-namespace {
-constexpr const char* kStagedPrefix = ".staged.";
-}  // namespace
-
-std::string StagedFolderName() { return kStagedPrefix + std::to_string(CurrentProcess()); }
-
-bool IsStagedFolder(const std::string& name, int* process) {
-    const std::string prefix = kStagedPrefix;
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    const long long number = std::stoll(digits);
-    if (number <= 0 || number > INT_MAX) return false;
-    if (process) *process = static_cast<int>(number);
-    return true;
-}
-
-void RemoveStagedFolder(const std::string& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
-void SyncFolderOf(const std::string& path) {
-    const std::string folder = ParentPath(path);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    (void)::fsync(dir);
-    ::close(dir);
-}
-
 void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem) {
     if (!IsPlainName(stem)) return;
     const std::string shapes = ResolveExisting(suite.DataDirectory + "Shapes");
     if (shapes.empty()) return;
     const std::string machine = ResolveExisting(MachineShapesDirectory(suite.DataDirectory, stem));
     // Folders only, never through a link: the library's own tree is a few levels deep. Of other
-    // machines' libraries, the folders a copy from another machine makes or puts a shape into:
-    // the machine's, its types' and their compensations' (a custom shape's own).
+    // machines' libraries, the folders a copy from another machine puts its note in: the shapes
+    // folder, the machine's, its types' and their compensations' (a custom shape's own).
     constexpr int kCopyDepth = 3;
     struct Look {
         std::string Folder;
@@ -553,10 +495,7 @@ void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem) {
             const std::string path = JoinPath(look.Folder, e.name);
             std::error_code ec;
             if (fs::is_symlink(fs::symlink_status(path, ec))) continue;
-            int process = 0;
-            if (e.isDirectory && IsStagedFolder(e.name, &process)) {
-                if (process != CurrentProcess() && !ProcessRuns(process)) RemoveStagedFolder(path);
-            } else if (e.isDirectory) {
+            if (e.isDirectory) {
                 const bool whole = look.Whole || (look.Depth == 0 && !machine.empty() && SameFolder(path, machine));
                 if (whole || look.Depth < kCopyDepth) folders.push_back({path, look.Depth + 1, whole});
             } else if (IsRewriteTemporary(e.name) || IsJournalFile(e.name)) {

@@ -78,10 +78,12 @@ ListFill FillDirectoryCombo(const Suite& suite, Ui& ui, const ShapeLibraryState&
 // or is damaged gives what could be read.
 void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state);
 
-// Deletes the shape folder with its tooling folders, as one step: once it, every folder in it and
-// the folder it lies in are held and settled (part_steps.h), it leaves the library in one rename
-// and then goes. True when deleted; false when there was nothing to delete or the size is empty.
-// A note that stands there is told and nothing is deleted: the failure is marked shown.
+// Deletes the shape folder with its tooling folders: once it, every folder in it and the folder it
+// lies in are held and settled (part_steps.h), every file in them goes as one step of the journal,
+// then the emptied folders. A kill on the way is completed by the next settlement (the shape
+// library's start); what it leaves is the emptied folders, which the next delete removes. True
+// when deleted; false when there was nothing to delete or the size is empty. A note that stands
+// there is told and nothing is deleted: the failure is marked shown.
 Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                          const std::string& compensation, const std::string& size);
 
@@ -90,8 +92,8 @@ Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, co
 // the destination already has one, a name is no plain name, or a folder cannot be made or the
 // drawing copied (with the system's reason). The files arrive as one step under the folder's
 // lock (MakePartStep), with every folder the copy makes on the way (the machine's library, its
-// type and compensation folders): a copy that fails or is killed leaves none of them once the
-// library was swept. A failure already told (a note that stands) is marked shown.
+// type and compensation folders): a copy that fails leaves none of them, one that is killed none
+// once its note is settled. A failure already told (a note that stands) is marked shown.
 Status CopyShapeToMachine(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                           const std::string& compensation, const std::string& size,
                           const std::string& destinationStem);
@@ -106,27 +108,10 @@ bool DeleteDirectory(const std::string& path, const std::string& within);
 // entry of that number); "" for another field or a machine not listed.
 std::string MachineNameOf(const std::string& programDirectory, std::int16_t machineNumber, std::int16_t field);
 
-// A folder of the library that a step makes whole before it puts it in place stands meanwhile
-// under a name of the step's process, beside where it goes; no list shows it.
-std::string StagedFolderName();
-// Whether a name is such a folder's, and of which process.
-bool IsStagedFolder(const std::string& name, int* process = nullptr);
-// Removes a staged folder with what it holds.
-void RemoveStagedFolder(const std::string& path);
-// Makes `folder`, which is not there, with the folders `inside` (each a name in the one before)
-// and `files` (by their names) in the deepest: all made whole and on the disk under a staged
-// name beside it first, then put in place in one rename. A kill on the way leaves only the
-// staged folder, which the next start removes.
-Status MakeWholeFolder(const std::string& folder, const std::vector<std::string>& inside,
-                       const std::vector<PartStep::NewFile>& files);
-// Makes a rename in the folder holding `path` reach the disk.
-void SyncFolderOf(const std::string& path);
-
-// Removes from the machine's shape library what steps of processes no longer running left on
-// the way: the folders they were making whole and the temporaries of their rewrites; their notes
-// are settled, and told. The same at the top of every other machine's library, down to the
-// folders a copy from another machine makes or puts a shape into. The shape library does so at
-// its start.
+// Settles what steps of processes no longer running left in the machine's shape library, and
+// tells it: their notes completed or named, and the temporaries of their rewrites. The same at the
+// top of every other machine's library, down to the folders a copy from another machine puts its
+// note in. The shape library does so at its start.
 void SweepShapeLibrary(const Suite& suite, Ui& ui, const std::string& stem);
 
 // The first n from 2 up whose n ".drw" the folder does not hold; 0 when every number is taken.

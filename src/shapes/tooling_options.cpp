@@ -171,9 +171,8 @@ Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& st
             // A damaged drawing is refused, naming it, before anything is made.
             if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
 
-            // A folder that is not there yet is made whole under a name of this process and only
-            // then put in place: a copy killed on the way never leaves an empty or half-filled
-            // folder, and what it left goes at the shape library's next start.
+            // A folder that is not there yet is made whole before it is put in place: a copy killed
+            // on the way never leaves an empty or half-filled folder.
             const bool newFolder = !DirectoryExists(targetFolder);
             bool hasOne = false;
             for (const ToolingOption& o : *targetEntries) hasOne = hasOne || o.Number == 1;
@@ -201,17 +200,15 @@ Result<bool> CopyToolingOption(const Suite& suite, Ui& ui, const std::string& st
             if (!indexBytes) return indexBytes.Failure();
             files.push_back({index, std::move(*indexBytes)});
             copied = true;
-            // The new folder appears in one rename, under the shape folder's lock.
-            if (newFolder) {
-                if (Status made = MakeWholeFolder(targetFolder, {}, files); !made) {
-                    copied = false;
-                    return made;
-                }
-                return PartStep{};
-            }
             // Every file is written out before the first is put in place, and none is left
-            // without the others.
+            // without the others; a new folder appears whole, in one rename.
             PartStep step;
+            if (newFolder) {
+                PartStep::NewFolder made{targetFolder, {}, {}};
+                for (PartStep::NewFile& f : files) made.Contents.push_back({BaseName(f.Path), std::move(f.Bytes), {}});
+                step.Folders.push_back(std::move(made));
+                return step;
+            }
             step.Files = std::move(files);
             return step;
         });

@@ -10,9 +10,11 @@
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/rewrite_turn.h"
 #include "platform/step_journal.h"
 #include "tooling/library_files.h"
+#include "tooling/tooling_hold.h"
 #include "tooling/turret_index.h"
 
 namespace tarnivex {
@@ -174,14 +176,11 @@ std::vector<Status> FinishLibrarySteps(const Suite& suite) {
     return {};
 }
 
-std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source) {
-    const LibraryFolders folders = LibraryFoldersOf(suite);
-    const std::string newName = TrimBlanks(name);
-    std::string from = TrimBlanks(source);
-    if (from == kEmptySource) from.clear();
-    const FolderTurn turn(folders);
-    if (!turn.Failure()) return {turn.Failure()};
-    if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
+namespace {
+
+// The library made, both folders held and settled by the caller.
+std::vector<Status> MakeLibrary(const Suite& suite, const LibraryFolders& folders, const std::string& newName,
+                                const std::string& from) {
     if (ExistsAsSpelled(folders.Tools, MarkOf(newName)))
         return {Status::Failure(folders.Tools + MarkOf(newName), "Library Already Exists !")};
     // A source that another program deleted since the list was filled (or that never was) has no
@@ -219,16 +218,7 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     return failures;
 }
 
-std::string DeleteLibrariesQuestion(const std::vector<std::string>& names) {
-    if (names.size() == 1) return "Delete \"" + names.front() + "\" ?";
-    return "Delete " + std::to_string(names.size()) + " Libraries ?";
-}
-
-std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names) {
-    const LibraryFolders folders = LibraryFoldersOf(suite);
-    const FolderTurn turn(folders);
-    if (!turn.Failure()) return {turn.Failure()};
-    if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
+std::vector<Status> DropLibraries(const LibraryFolders& folders, const std::vector<std::string>& names) {
     std::vector<Status> failures;
     for (const std::string& listed : names) {
         const std::string name = TrimBlanks(listed);
@@ -245,6 +235,61 @@ std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::s
         if (const StepOutcome done = step.Commit(); !done) failures.push_back(done.Failure);
     }
     return failures;
+}
+
+// Both folders held, with the turn that making and deleting libraries take (the tools folder's).
+bool HoldLibraries(Ui& ui, ToolingHold& hold, const LibraryFolders& folders, const std::string& what) {
+    return hold.Take(ui, what, {folders.Tools, folders.Turrets}, {folders.Tools});
+}
+
+std::string SourceOf(const std::string& source) {
+    const std::string from = TrimBlanks(source);
+    return from == kEmptySource ? std::string() : from;
+}
+
+}  // namespace
+
+std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source) {
+    const LibraryFolders folders = LibraryFoldersOf(suite);
+    // The folders' locks where nobody holds them, so that a step of the windows waits for this one.
+    FolderLock locks;
+    (void)locks.TryTake({folders.Tools, folders.Turrets}, ProcessName(CurrentProcess()) + ": Create Library " + TrimBlanks(name));
+    const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
+    if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
+    return MakeLibrary(suite, folders, TrimBlanks(name), SourceOf(source));
+}
+
+std::optional<std::vector<Status>> CreateLibrary(const Suite& suite, Ui& ui, const std::string& name,
+                                                 const std::string& source) {
+    const LibraryFolders folders = LibraryFoldersOf(suite);
+    ToolingHold hold;
+    if (!HoldLibraries(ui, hold, folders, "Create Library " + TrimBlanks(name)))
+        return hold.GaveUp() ? std::nullopt : std::optional<std::vector<Status>>(std::vector<Status>{});
+    return MakeLibrary(suite, folders, TrimBlanks(name), SourceOf(source));
+}
+
+std::string DeleteLibrariesQuestion(const std::vector<std::string>& names) {
+    if (names.size() == 1) return "Delete \"" + names.front() + "\" ?";
+    return "Delete " + std::to_string(names.size()) + " Libraries ?";
+}
+
+std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names) {
+    const LibraryFolders folders = LibraryFoldersOf(suite);
+    FolderLock locks;
+    (void)locks.TryTake({folders.Tools, folders.Turrets}, ProcessName(CurrentProcess()) + ": Delete Libraries");
+    const FolderTurn turn(folders);
+    if (!turn.Failure()) return {turn.Failure()};
+    if (Status settled = SettleLibraryFolders(folders); !settled) return {settled};
+    return DropLibraries(folders, names);
+}
+
+std::optional<std::vector<Status>> DeleteLibraries(const Suite& suite, Ui& ui, const std::vector<std::string>& names) {
+    const LibraryFolders folders = LibraryFoldersOf(suite);
+    ToolingHold hold;
+    if (!HoldLibraries(ui, hold, folders, names.size() == 1 ? "Delete Library " + TrimBlanks(names.front()) : "Delete Libraries"))
+        return hold.GaveUp() ? std::nullopt : std::optional<std::vector<Status>>(std::vector<Status>{});
+    return DropLibraries(folders, names);
 }
 
 // ---- The dialog ---------------------------------------------------------------------------
@@ -331,7 +376,13 @@ bool LibraryDialog::CreateOk() {
         case NewLibraryCheck::Valid: break;
     }
     const std::string source = Combo.Selected >= 0 && Combo.Selected < Combo.Count() ? Combo.SelectedText() : "";
-    if (Settled()) Report(CreateLibrary(suite_, name, source));
+    const auto failures = CreateLibrary(suite_, ui_, name, source);
+    // A wait given up returns to the dialog with the name as typed.
+    if (!failures) {
+        Focus = LibraryFocus::NameBox;
+        return false;
+    }
+    Report(*failures);
     return true;
 }
 
@@ -345,11 +396,15 @@ bool LibraryDialog::DeleteOk() {
         return false;
     }
     if (!AskYesNo(ui_, DeleteLibrariesQuestion(chosen))) return true;
-    if (!Settled()) return true;
     if (Busy) Busy(true);
-    const std::vector<Status> failures = DeleteLibraries(suite_, chosen);
+    const auto failures = DeleteLibraries(suite_, ui_, chosen);
     if (Busy) Busy(false);
-    Report(failures);
+    // A wait given up returns to the dialog with the libraries as chosen.
+    if (!failures) {
+        Focus = LibraryFocus::DeleteList;
+        return false;
+    }
+    Report(*failures);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name)
 // entry says that it was not made. A source that is not there (deleted by another program
 // since it was listed, or never made) is refused, naming it, and nothing is made.
 std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source);
+// As the dialog makes it: both folders held (tooling_hold.h), another program's step there waited
+// for, naming it; none when the user kept a note that stands (told already); nothing at all when
+// the user gave up waiting (the dialog stays as it was).
+std::optional<std::vector<Status>> CreateLibrary(const Suite& suite, Ui& ui, const std::string& name,
+                                                 const std::string& source);
 
 // "Delete "Shop" ?" for one library, "Delete 2 Libraries ?" for more.
 std::string DeleteLibrariesQuestion(const std::vector<std::string>& names);
@@ -70,6 +76,8 @@ std::string DeleteLibrariesQuestion(const std::vector<std::string>& names);
 // whole; the file comes back, naming it and the cause. A library none of whose files is there
 // any more (another program deleted it since it was listed) comes back, saying so.
 std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names);
+// As the dialog deletes them, both folders held as for CreateLibrary: one wait for them all.
+std::optional<std::vector<Status>> DeleteLibraries(const Suite& suite, Ui& ui, const std::vector<std::string>& names);
 
 // ---- The dialog ---------------------------------------------------------------------------
 

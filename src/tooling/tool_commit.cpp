@@ -26,6 +26,23 @@ Result<std::vector<std::string>> SpecialToolsToAdd(const std::string& toolBase) 
     return names;
 }
 
+std::vector<std::string> SpecialToolNamesTooLong(const std::string& toolBase) {
+    std::vector<std::string> names;
+    const auto entries = ReadSpecialToolIndex(toolBase + "lkp");
+    if (!entries) return names;
+    for (const SpecialToolEntry& entry : *entries)
+        if (entry.Name.size() > kShapeNameLength) names.push_back(entry.Name);
+    return names;
+}
+
+std::string SpecialToolNamesTooLongText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += "\"" + name + "\" Cannot Be Added: Its Name Has " + std::to_string(name.size()) + " Characters !\n";
+    return text + "A Special Tool's Name Has At Most " + std::to_string(kShapeNameLength) +
+           " Characters: Draw It Again Under A Shorter Name.";
+}
+
 std::string DeleteToolsQuestion(int count) { return "Delete" + std::to_string(count) + " Tool(s) ?"; }
 
 Status DeleteListedTools(const std::string& toolBase, char letter, const std::vector<ChosenTool>& chosen,

@@ -18,6 +18,11 @@ namespace tarnivex {
 // 18 characters: cut to fit they would never match their entry again. A shape file that cannot
 // be read fails, naming it.
 Result<std::vector<std::string>> SpecialToolsToAdd(const std::string& toolBase);
+// The names of index toolBase + "lkp", in its order, that are too long to be added (more than
+// a record's 18 characters); none where the index cannot be read.
+std::vector<std::string> SpecialToolNamesTooLong(const std::string& toolBase);
+// What the add list says of them: each name, how long it is, and the rule.
+std::string SpecialToolNamesTooLongText(const std::vector<std::string>& names);
 
 // "Delete3 Tool(s) ?": the count follows the word without a blank.
 std::string DeleteToolsQuestion(int count);

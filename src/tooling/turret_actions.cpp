@@ -3,6 +3,7 @@
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "platform/files.h"
+#include "tooling/tooling_hold.h"
 
 namespace tarnivex {
 
@@ -23,14 +24,25 @@ Status TurretStillListed(const std::string& indexPath, const std::vector<TurretI
 
 namespace {
 
-// The copy numbered and made in one turn on the index, so that another program's copy or new
+// The turrets folder and the index's turn, held for one step on a turret: another program's step
+// there is waited for, naming it (the user may give up: false, nothing more to tell).
+bool HoldTurrets(Ui& ui, ToolingHold& hold, const std::string& prefix, const std::string& what) {
+    if (!MakeMissingTurretIndex(ui, prefix)) return false;
+    return hold.Take(ui, what, {ParentPath(prefix)}, {prefix + "lkp"});
+}
+
+// The copy numbered and made under one hold of the index, so that another program's copy or new
 // turret can neither take the same number nor lose its entry. `again` when another program
-// added or deleted that name since the question: the user decides again.
-Status CopyUnderTurn(const std::string& prefix, const TurretIndexEntry& source, const std::string& name,
-                     std::int16_t existing, bool& again) {
-    RewriteLock turn;
-    if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) return turned;
-    if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
+// added or deleted that name since the question: the user decides again. `told`: the user gave up
+// waiting (`gaveUp`), or kept a note that stands.
+Status CopyUnderTurn(Ui& ui, const std::string& prefix, const TurretIndexEntry& source, const std::string& name,
+                     std::int16_t existing, bool& again, bool& told, bool& gaveUp) {
+    ToolingHold hold;
+    if (!HoldTurrets(ui, hold, prefix, "Duplicate Turret " + Quoted(TrimBlanks(source.Name)))) {
+        told = true;
+        gaveUp = hold.GaveUp();
+        return Status::Success();
+    }
     const auto now = ReadTurretEntries(prefix + "lkp");
     if (!now) return now.Failure();
     // The working turret (number 0) is no index entry.
@@ -62,9 +74,6 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
         return CopyNameOutcome::AskAgain;
     }
     const std::string prefix = suite.Material.TurretBase;
-    // What a program that died in a step on the turrets left is settled and told first, before
-    // any turn is held; a note the user keeps stops the copy.
-    if (!TellToolingSettlement(SettleToolingFolderOf(prefix), ui)) return CopyNameOutcome::Done;
     for (;;) {
         const auto entries = ReadTurretEntries(prefix + "lkp");
         if (!entries) {
@@ -76,8 +85,10 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
             return CopyNameOutcome::AskAgain;
         // Boxes only once the turn is given back: another program waiting for it is not held
         // up by a message left open.
-        bool again = false;
-        const Status copied = CopyUnderTurn(prefix, source, name, existing, again);
+        bool again = false, told = false, gaveUp = false;
+        const Status copied = CopyUnderTurn(ui, prefix, source, name, existing, again, told, gaveUp);
+        // A wait given up returns to the name entry with the name as typed.
+        if (told) return gaveUp ? CopyNameOutcome::AskAgain : CopyNameOutcome::Done;
         if (again) continue;
         if (!copied) {
             Tell(ui, copied.Text());
@@ -99,22 +110,14 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
                                                       : "Delete " + count + " Turrets ?";
     if (!AskYesNo(ui, question)) return;
     const std::string prefix = suite.Material.TurretBase;
-    if (!TellToolingSettlement(SettleToolingFolderOf(prefix), ui)) return;
     std::vector<Status> failures;
     int deleted = 0;
     std::string deletedName;
     for (const TurretIndexEntry& turret : selected) {
-        // A turn for each turret: a turn stays on the index it was taken on, and the step
-        // replaces that index.
-        RewriteLock turn;
-        if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) {
-            failures.push_back(turned);
-            break;
-        }
-        if (Status settled = SettleTurretSteps(prefix); !settled) {
-            failures.push_back(settled);
-            break;
-        }
+        // A hold for each turret: a turn stays on the index it was taken on, and the step
+        // replaces that index. Given up, nothing more is deleted or told.
+        ToolingHold hold;
+        if (!HoldTurrets(ui, hold, prefix, "Delete Turret " + Quoted(TrimBlanks(turret.Name)))) break;
         const auto now = ReadTurretEntries(prefix + "lkp");
         if (!now) {
             failures.push_back(now.Failure());

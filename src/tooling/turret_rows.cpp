@@ -9,6 +9,7 @@
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "tooling/tool_procedures.h"
+#include "tooling/tooling_hold.h"
 #include "tooling/turret_index.h"
 
 namespace tarnivex {
@@ -180,15 +181,13 @@ TurretToolTexts RemoveStationTool(TurretWindowState& turrets, int row) {
     return {std::string(12, ' '), std::string(12, ' '), " "};
 }
 
-Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vector<TurretRow>& rows) {
+namespace {
+
+// The turret written, the index's turn held and the folder settled by the caller.
+Status WriteSavedTurret(const Suite& suite, TurretWindowState& turrets, const std::vector<TurretRow>& rows) {
     const std::string& prefix = suite.Material.TurretBase;
     const WorkingTurret& t = turrets.Turret;
     const bool isNew = turrets.CurrentTurret.Number < 1;
-    // A new turret is numbered, and its file and entry written, in one turn on the index; a
-    // saved one is rewritten in it too, for the generator's save changes the same file.
-    RewriteLock turn;
-    if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) return turned;
-    if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
     std::int16_t number = turrets.CurrentTurret.Number;
     // A saved turret is written only while the index still lists it as it was opened: another
     // program may have deleted it since and given its number to another turret.
@@ -225,6 +224,27 @@ Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vec
     }
     turrets.CurrentTurret.Number = number;
     return Status::Success();
+}
+
+}  // namespace
+
+Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vector<TurretRow>& rows) {
+    const std::string& prefix = suite.Material.TurretBase;
+    // A new turret is numbered, and its file and entry written, in one turn on the index; a
+    // saved one is rewritten in it too, for the generator's save changes the same file.
+    RewriteLock turn;
+    if (Status turned = TakeTurretIndexTurn(turn, prefix); !turned) return turned;
+    if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
+    return WriteSavedTurret(suite, turrets, rows);
+}
+
+Status SaveTurret(const Suite& suite, Ui& ui, TurretWindowState& turrets, const std::vector<TurretRow>& rows) {
+    const std::string& prefix = suite.Material.TurretBase;
+    ToolingHold hold;
+    if (!MakeMissingTurretIndex(ui, prefix) ||
+        !hold.Take(ui, "Save Turret \"" + TrimBlanks(turrets.CurrentTurret.Name) + "\"", {ParentPath(prefix)}, {prefix + "lkp"}))
+        return Status::Failure(prefix + "lkp", "not saved").MarkShown();
+    return WriteSavedTurret(suite, turrets, rows);
 }
 
 }  // namespace tarnivex

@@ -16,6 +16,8 @@
 
 namespace tarnivex {
 
+class Ui;
+
 // Rows the scroll range leaves in sight.
 inline constexpr int kVisibleTurretRows = 19;
 
@@ -84,5 +86,8 @@ TurretToolTexts RemoveStationTool(TurretWindowState& turrets, int row);
 // gets the first free one and its index entry, placed by its name. On failure nothing of a new
 // turret is left behind and the turret in hand keeps number 0.
 Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vector<TurretRow>& rows);
+// As the turret window saves it: the turrets folder held (tooling_hold.h), another program's step
+// there waited for, naming it. Given up, or a note kept that stands: a failure already told.
+Status SaveTurret(const Suite& suite, Ui& ui, TurretWindowState& turrets, const std::vector<TurretRow>& rows);
 
 }  // namespace tarnivex

@@ -524,44 +524,41 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenStopsTheExportAndSaysWhich) {
     EXPECT_EQ(folder.File, other / "Data") << folder.Text();
 }
 
-// Observers that end the process once the post definition is copied, or as the turret is
-// about to be moved into place (after the post definition was).
-void DieOnceThePostIsCopied(CommitPoint point, const std::string& target) {
+// Observers that end the process before the first note of the export goes in place (nothing of
+// the floppy changed yet), or once the post definition is in place (and the turret not yet).
+void DieBeforeTheFirstNote(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && IsStepNote(BaseName(target))) _exit(9);
+}
+void DieOnceThePostIsInPlace(CommitPoint point, const std::string& target) {
     if (point == CommitPoint::AfterRename && target.find("PUNCH1.pst") != std::string::npos) _exit(9);
 }
-void DieBeforeTheTurretMoves(const std::string& target) {
-    if (target.find("Default.trt") != std::string::npos) _exit(9);
-}
 
-// Killed part-way, an export left a partial one in the floppy folder. Killed while it copies,
-// it now leaves the floppy as it was; killed while it moves the whole copy into place, the
-// next export completes it before it starts.
-TEST_F(ExportTest, AnExportKilledPartWayLeavesNoPartialExport) {
+// Killed part-way, an export left a partial one in a staging folder of the floppy, which only a
+// name told apart and the next export swept. It is now one step of the journal: killed before
+// its note stood, the floppy keeps the first export; killed among its renames, the floppy's
+// settlement (the next export's, or FinishExport) completes it; either way nothing is left.
+TEST_F(ExportTest, AnExportKilledPartWayIsSettledWholeAndLeavesNothing) {
     ASSERT_TRUE(MakeDirectories(Floppy()));
     ASSERT_TRUE(ExportSystemFiles(suite, ui, Floppy()).Ok);
     const Paths whole = Tree(Floppy());
     Put(tree.DataFile("PUNCH1.pst"), "post 2");
     Put(tree.DataDirectory() + "Turrets/PUNCH1/Default.trt", "turret 2");
-    const auto kill = [&](bool whileMoving) {
+    const auto kill = [&](CommitObserver observer) {
         test::ForkedChild child([&] {
-            if (whileMoving) SetExportMoveObserver(&DieBeforeTheTurretMoves);
-            else SetCommitObserver(&DieOnceThePostIsCopied);
+            SetCommitObserver(observer);
             (void)ExportSystemFiles(suite, ui, Floppy());
             return 0;
         });
         return child.Wait();
     };
 
-    ASSERT_EQ(kill(false).Status, 9);
-    // The floppy's export is the first one, whole; what the dead copy left is not part of it.
-    std::set<std::string> visible;
-    for (const std::string& path : Tree(Floppy()))
-        if (path.rfind(".export.new/", 0) != 0) visible.insert(path);
-    EXPECT_EQ(visible, whole);
+    ASSERT_EQ(kill(&DieBeforeTheFirstNote).Status, 9);
+    ASSERT_TRUE(FinishExport(Floppy()).Ok);
+    EXPECT_EQ(Tree(Floppy()), whole);
     EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post");
     EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret");
 
-    ASSERT_EQ(kill(true).Status, 9);
+    ASSERT_EQ(kill(&DieOnceThePostIsInPlace).Status, 9);
     EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post 2");
     EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret");
     ASSERT_TRUE(FinishExport(Floppy()).Ok);

@@ -15,6 +15,7 @@
 
 #include "common/files/file_dialog.h"
 #include "common/files/job_directories.h"
+#include "common/files/job_transfer.h"
 #include "common/files/program_files.h"
 #include "common/suite_config.h"
 #include "drawing/entity.h"
@@ -26,6 +27,7 @@
 #include "frontend/front_end_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 #include "reverse/import_files.h"
 
 namespace tarnivex {
@@ -160,6 +162,54 @@ TEST_F(PartStepsTest, AnImportCutOffIsSettledAtTheStartAndNeverLaterOverTheUsers
     ASSERT_EQ(In(jobA, "KEYPLATE"), PairOf("user"));
     EXPECT_EQ(reverse::ImportJobFile(ui, src, jobA, "OTHER.prg"), 1);
     EXPECT_EQ(In(jobA, "KEYPLATE"), PairOf("user"));
+}
+
+// An export onto the floppy killed between its renames left the floppy's KEYPLATE mixed, and no
+// start said so (only the next export to that folder completed it); a killed step's lock file
+// stayed on the floppy and in the Undo folder. The front end's start now settles the folders an
+// export or a restore changes outside the job tree, where a step left something: it completes the
+// export, says so, and the lock files go.
+TEST_F(PartStepsTest, AnExportCutOffOnTheFloppyIsCompletedAndToldAtTheStart) {
+    const std::string floppy = dir / "floppy/";
+    const std::string undo = tree.ProgramDirectory() + "Undo";
+    ASSERT_TRUE(MakeDirectories(floppy));
+    ASSERT_TRUE(MakeDirectories(undo));
+    Put(jobA, "KEYPLATE", PairOf("new"));
+    Put(floppy, "KEYPLATE", PairOf("old"));
+    {
+        test::ScriptedUi ui;
+        Start(ui);
+        ExportSettings settings;
+        settings.TargetFolder = floppy;
+        ASSERT_TRUE(WriteExportSettings(suite, settings).Ok);
+    }
+    KilledInBetween("KEYPLATE", [&] {
+        test::ScriptedUi ui;
+        ui.AllowUnexpected();
+        ui.Answer(MessageAnswer::Yes);  // KEYPLATE already exists
+        (void)ExportFile(ui, "PUNCH1", jobA, "KEYPLATE", floppy, "KEYPLATE", DrawingFiles, false, false, "prg");
+    });
+    ASSERT_NE(In(floppy, "KEYPLATE"), PairOf("old")) << "nothing was replaced";
+    ASSERT_NE(In(floppy, "KEYPLATE"), PairOf("new")) << "the export was not cut in two";
+    // A step on the Undo folder killed while it held it.
+    {
+        test::ForkedChild holder([&] {
+            FolderLock lock;
+            if (lock.TryTake({undo}, "Tarnivex32: Restore Drawing") != FolderLock::Outcome::Taken) return 1;
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        ASSERT_EQ(holder.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
+    ASSERT_TRUE(PathExists(JoinPath(undo, kFolderLockName)));
+
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::Ok);  // what was put in place
+    Start(ui);
+    EXPECT_EQ(In(floppy, "KEYPLATE"), PairOf("new"));
+    EXPECT_TRUE(Mentions(ui, floppy + "KEYPLATE.")) << "the start did not say what it put in place";
+    for (const std::string& folder : {floppy, undo})
+        for (const DirEntry& e : ListDirectory(folder)) EXPECT_FALSE(IsJournalFile(e.name)) << folder << e.name;
 }
 
 // A copy into another folder killed between its renames was settled neither by the start nor

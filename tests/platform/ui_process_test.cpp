@@ -171,6 +171,44 @@ TEST(Devices, ARelativeMappingIsNoDriveAndAnEmptyOneIsMissing) {
     EXPECT_EQ(DeviceMap::Read(dir.Path()).DriveFolder("A:"), "/media/floppy") << "an empty mapping keeps the default";
 }
 
+// "Disc Not Ready !" named neither the folder nor Devices.cfg: why a drive is not ready now says
+// which folder it is, whether Devices.cfg set it or it is the default, and why it cannot be used.
+TEST(Devices, WhyADriveIsNotReadyNamesItsFolderAndWhereItIsSet) {
+    TempDir dir;
+    dir.Write("floppy/.keep", "");
+    const std::string cfg = dir / "Devices.cfg";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* drive;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ready", {"A:, " + (dir / "floppy"), "******"}, "A:", ""},
+        {"set to a folder that is not there", {"A:, " + (dir / "gone"), "******"}, "a:",
+         "Drive A: Is The Folder \"" + (dir / "gone") + "\" (Set In \"" + cfg +
+             "\").\nIt cannot be listed (No such file or directory)."},
+        {"set relative", {"A:, floppy", "******"}, "A:",
+         "Drive A: Is The Folder \"floppy\" (Set In \"" + cfg + "\").\nA Drive's Folder Is Named From The Root (\"/\")."},
+        {"no drive at all", {"******"}, "D:", "Drive D: Is No Drive Of This Computer: \"" + cfg + "\" Names No Folder For It."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        for (const std::string& line : c.lines) file += line + "\r\n";
+        dir.Write("Devices.cfg", file);
+        EXPECT_EQ(DriveNotReadyText(DeviceMap::Read(dir.Path()), c.drive), c.text);
+    }
+    // A: not named in the file keeps the default folder, and says so (that folder set here to
+    // one that is not there, whatever the machine that runs the test has).
+    dir.WriteLines("Devices.cfg", {"COM2, /dev/pts/9", "******"});
+    DeviceMap map = DeviceMap::Read(dir.Path());
+    EXPECT_FALSE(map.NamesDrive("A:"));
+    map.SetDrive("A:", dir / "gone");
+    EXPECT_EQ(DriveNotReadyText(map, "A:"), "Drive A: Is The Folder \"" + (dir / "gone") + "\" (The Default: \"" + cfg +
+                                                 "\" Names No Drive A:).\nIt cannot be listed (No such file or directory).");
+}
+
 TEST(Devices, ADamagedMapIsNamedWithItsLineAndNoPortFallsBackFromIt) {
     struct Case {
         const char* what;

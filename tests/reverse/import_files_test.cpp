@@ -326,6 +326,61 @@ TEST_F(ImportTest, AFailedImportSaysWhatFailedAndWhatIsKept) {
     }
 }
 
+// Where the folders' locks could not be made (a full disk: no lock can name its holder), the
+// import ended by a signal, the failure naming none of its copies. It now says which folder and
+// why, and keeps every file.
+TEST_F(ImportTest, AnImportWhoseFoldersCannotBeLockedSaysWhyAndKeepsEveryFile) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool subRoutine;
+        bool over;  // the job already has that part
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a drawing over a part", "KEYPLATE.drw", false, true, "\"KEYPLATE\" Is Kept As It Was !"},
+        {"a new program", "KEYPLATE.prg", false, false, "\"KEYPLATE\" Has Not Been Imported !"},
+        {"a sub-routine", "O1000", true, false, "\"O1000\" Has Not Been Imported !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        ScriptedUi answers;
+        ASSERT_TRUE(MakeDirectories(fresh / "src"));
+        ASSERT_TRUE(MakeDirectories(fresh / "job"));
+        fresh.Write("src/KEYPLATE.drw", Drw("new"));
+        fresh.Write("src/KEYPLATE.prg", "new prg");
+        fresh.Write("src/O1000", "new sub");
+        if (c.over) {
+            fresh.Write("job/KEYPLATE.drw", Drw("old"));
+            fresh.Write("job/KEYPLATE.bmp", "old bmp");
+            answers.Answer(MessageAnswer::Yes);
+        }
+        answers.Answer(MessageAnswer::Ok);
+        Contents before;
+        for (const auto& e : ListDirectory(fresh / "job")) before[e.name] = fresh.Read("job/" + e.name);
+        std::int16_t imported = -1;
+        {
+            FileSizeLimit full(0);
+            imported = c.subRoutine ? ImportSubRoutine(answers, fresh / "src", fresh / "job", c.file)
+                                    : ImportJobFile(answers, fresh / "src", fresh / "job", c.file);
+        }
+        EXPECT_EQ(imported, 0);
+        ASSERT_FALSE(answers.Texts().empty());
+        const std::string told = answers.Texts().back();
+        EXPECT_EQ(told.rfind("Unable To Copy \"" + (fresh / "src/") + c.file + "\" To \"" + (fresh / "job/"), 0), 0u)
+            << told;
+        // The job's, the folder changed: the source, only read, is read without a lock.
+        EXPECT_NE(told.find("\n\n" + (fresh / "job") + ": cannot be written (File too large)\n\n"), std::string::npos)
+            << told;
+        EXPECT_FALSE(PathExists(fresh / "src/~Folder.lck"));
+        EXPECT_EQ(told.substr(told.size() - std::string(c.kept).size()), c.kept) << told;
+        Contents after;
+        for (const auto& e : ListDirectory(fresh / "job")) after[e.name] = fresh.Read("job/" + e.name);
+        EXPECT_EQ(after, before);
+    }
+}
+
 // The observer that ends the process once the first of the part's files is in place.
 void DieAfterTheFirstFile(CommitPoint point, const std::string& target) {
     if (point == CommitPoint::AfterRename && BaseName(target).rfind("PART.", 0) == 0) _exit(9);

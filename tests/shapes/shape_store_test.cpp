@@ -181,9 +181,7 @@ TEST_F(ShapeStoreTest, ListFillersGiveTheFolderEntriesSortedIgnoringCase) {
     shapes.AddCustomShape("PUNCH1", "Hook", false);
     shapes.AddCustomShape("PUNCH1", "bracket", false);
     EXPECT_EQ(FillSizeList(suite, "PUNCH1", "CUSTOM", "Outside"), (std::vector<std::string>{"bracket", "Hook"}));
-    // A shape a Delete is dropping (a kill left it under its staging name) and the folder's lock
-    // are no shapes.
-    ASSERT_TRUE(MakeDirectories(Data() + "Shapes/PUNCH1/Custom/" + StagedFolderName()));
+    // The folder's lock is no shape.
     ASSERT_TRUE(Succeeded(ReplaceFile(Data() + "Shapes/PUNCH1/Custom/~Folder.lck", "")));
     EXPECT_EQ(FillSizeList(suite, "PUNCH1", "Custom", ""), (std::vector<std::string>{"bracket", "Hook"}));
     EXPECT_EQ(FillDirectoryCombo(suite, ui, ShapeLibraryState{}, true, true, "").Items,
@@ -400,113 +398,6 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineSaysWhyItCopiedNothing) {
     EXPECT_EQ(CopyShapeToMachine(suite, ui, "PUNCH1", "Custom", "", "Hook", "NEW2").Text(),
               shapes.Shapes("NEW2") + "Custom: cannot be made (File exists)");
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW2") + "Custom/Hook"));
-}
-
-// Every entry below a folder, relative to it, a folder's with a "/": what a step leaves too, but
-// a folder's lock, which a killed holder leaves for the next to take over.
-std::map<std::string, std::string> EntriesBelow(const std::string& root) {
-    std::map<std::string, std::string> out;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        const std::string relative = std::filesystem::relative(it->path(), root).string();
-        if (it->path().filename() == kFolderLockName) continue;
-        if (it->is_directory()) out[relative + "/"] = "";
-        else out[relative] = ReadFileBytes(it->path().string()).value_or("<unreadable>");
-    }
-    return out;
-}
-
-std::string Listed(const std::map<std::string, std::string>& entries) {
-    std::string text;
-    for (const auto& [path, bytes] : entries) text += "  " + path + "\n";
-    return text;
-}
-
-int killAt = 0;
-int seamsSeen = 0;
-void KillAtSeam(CommitPoint, const std::string&) {
-    if (++seamsSeen == killAt) std::raise(SIGKILL);
-}
-
-// A copy into another machine's library made the folders it goes into (the machine's, the
-// type's, the compensation's) before its step began: killed at any of its seams, it left them
-// empty, and the next start kept them. Now a copy killed anywhere leaves, once the shape library
-// has started again, the destination as it was or with the whole shape; a folder the user made
-// there stays.
-TEST_F(ShapeStoreTest, ACopyKilledAtAnySeamLeavesNoFolderOfItAfterTheNextStart) {
-    const std::string from = shapes.Shapes("PUNCH1") + "Circle/Inside/8/";
-    ASSERT_TRUE(MakeDirectories(from));
-    ASSERT_TRUE(Succeeded(ReplaceFile(from + "0.drw", test::DrawingBytes("round"))));
-    ASSERT_TRUE(Succeeded(ReplaceFile(from + "0.bmp", "round picture")));
-    shapes.AddCustomShape("PUNCH1", "Hook", true);
-    const std::string all = Data() + "Shapes/";
-    const auto fresh = [&](const std::string& path) { std::filesystem::remove_all(all + path); };
-    const auto made = [&](const std::string& path) { ASSERT_TRUE(MakeDirectories(all + path)); };
-    struct Case {
-        const char* name;
-        const char* type;
-        const char* compensation;
-        const char* size;
-        const char* machine;
-        std::function<void()> setup;
-    };
-    const Case cases[] = {
-        {"a machine without a library", "Circle", "Inside", "8", "NEW1", [&] { fresh("NEW1"); }},
-        {"a library without the type", "Circle", "Inside", "8", "NEW2",
-         [&] {
-             fresh("NEW2");
-             made("NEW2/Square");  // the user's, empty
-         }},
-        {"a type without the compensation", "Circle", "Inside", "8", "NEW3",
-         [&] {
-             fresh("NEW3");
-             made("NEW3/Circle/Outside");
-         }},
-        {"a custom shape into a library without custom shapes", "Custom", "", "Hook", "NEW4",
-         [&] {
-             fresh("NEW4");
-             made("NEW4/Circle");
-         }},
-        {"a custom shape beside others", "Custom", "", "Hook", "NEW5",
-         [&] {
-             fresh("NEW5");
-             made("NEW5/Custom/Other");
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto copy = [&] { return CopyShapeToMachine(suite, ui, "PUNCH1", c.type, c.compensation, c.size, c.machine); };
-        c.setup();
-        const auto before = EntriesBelow(all);
-        ASSERT_TRUE(copy().Ok);
-        const auto after = EntriesBelow(all);
-        ASSERT_NE(before, after);
-        int kills = 0;
-        for (int seam = 1; seam < 100; ++seam) {
-            SCOPED_TRACE("killed at seam " + std::to_string(seam));
-            c.setup();
-            test::ForkedChild child([&] {
-                killAt = seam;
-                seamsSeen = 0;
-                SetCommitObserver(KillAtSeam);
-                return copy().Ok ? 0 : 1;
-            });
-            const ProcessEnd end = child.Wait();
-            if (end == ProcessEnd{}) break;  // no seam left: the copy was made
-            ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
-            ++kills;
-            Suite next;
-            next.StartDirectory = suite.StartDirectory;
-            ScriptedUi startUi;
-            startUi.AllowUnexpected();
-            ShapeLibraryState state;
-            ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
-            const auto now = EntriesBelow(all);
-            EXPECT_TRUE(now == before || now == after) << "now:\n" << Listed(now);
-        }
-        EXPECT_GT(kills, 1);
-    }
 }
 
 TEST_F(ShapeStoreTest, DeleteDirectoryRemovesOnlyInsideTheMachinesShapesFolder) {

@@ -412,55 +412,70 @@ Lines Tree(const std::string& root, const std::string& relative = "") {
     return out;
 }
 
+// Ends the process at the chosen seam, of any kind.
+int deathSeam = 0;
+int seamsSeen = 0;
+void DieAtChosenSeam(CommitPoint, const std::string&) {
+    if (++seamsSeen == deathSeam) _exit(9);
+}
+
 // A copy into a folder not there yet made the folder first: killed before its files stood, it
 // left an empty option folder, or one with temporaries, that the list showed and the next start
-// kept. The folder is now put in place whole or not at all, and the next start removes what a
-// killed copy left, into a new folder or an existing one.
+// kept. The folder is now put in place whole or not at all, and the next start leaves, killed at
+// any seam, the shape as it was or with the whole copy, into a new folder or an existing one.
 TEST_F(ToolingOptionsTest, ACopyKilledOnTheWayLeavesNoFolderOrTemporariesAfterTheNextStart) {
-    struct Case {
-        bool existing;  // the destination folder is there already
-        CommitPoint point;
-        int at;
-    };
-    std::vector<Case> cases;
-    // A new folder's five files (drawing, picture, the option's two, the index), then an
-    // existing folder's: killed before its journal stands.
-    for (int at = 1; at <= 5; ++at)
-        for (CommitPoint point : {CommitPoint::BeforeRename, CommitPoint::AfterRename}) cases.push_back({false, point, at});
-    cases.push_back({true, CommitPoint::BeforeRename, 1});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.existing ? "existing folder" : "new folder") +
-                     (c.point == CommitPoint::BeforeRename ? ", before rename " : ", after rename ") + std::to_string(c.at));
-        std::filesystem::remove_all(Shape() + "Special");
-        Index("Standard", {"Ring,2,0,90,a", "******"});
-        Put("Standard/2.drw", "ring");
-        Put("Standard/2.bmp", "ring picture");
-        if (c.existing) Index("Special", {"******"});
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing folder" : "new folder");
+        const auto setUp = [&] {
+            std::filesystem::remove_all(Shape() + "Special");
+            Index("Standard", {"Ring,2,0,90,a", "******"});
+            Put("Standard/2.drw", "ring");
+            Put("Standard/2.bmp", "ring picture");
+            if (existing) Index("Special", {"******"});
+        };
+        setUp();
         const Lines before = Tree(Shape());
-        {
-            test::ForkedChild child([&] {
-                deathPoint = c.point;
-                deathAt = c.at;
-                commitsSeen = 0;
-                SetCommitObserver(&DieAtChosenRename);
-                (void)Copy("Standard", 2, "Special");
-                return 0;
-            });
-            ASSERT_EQ(child.Wait().Status, 9);
+        ASSERT_TRUE(Copy("Standard", 2, "Special").Ok());
+        const Lines after = Tree(Shape());
+        int kills = 0;
+        for (int seam = 1; seam < 100; ++seam) {
+            SCOPED_TRACE("killed at seam " + std::to_string(seam));
+            setUp();
+            int status = 0;
+            {
+                test::ForkedChild child([&] {
+                    deathSeam = seam;
+                    seamsSeen = 0;
+                    SetCommitObserver(&DieAtChosenSeam);
+                    (void)Copy("Standard", 2, "Special");
+                    return 0;
+                });
+                status = child.Wait().Status;
+            }
+            if (status == 0) break;  // no seam left: the copy was made
+            ASSERT_EQ(status, 9);
+            ++kills;
+            // What the list shows meanwhile: a new folder whole or not at all.
+            const Lines listed = FillToolingFolderList(suite, "PUNCH1", "Circle", "Outside", "10", "");
+            if (!existing && listed != Lines{"Standard"}) {
+                EXPECT_EQ(listed, (Lines{"Special", "Standard"}));
+                EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
+            }
+            Suite next;
+            test::ScriptedUi startUi;
+            startUi.AllowUnexpected();
+            ShapeLibraryState state;
+            next.StartDirectory = suite.StartDirectory;
+            ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
+            const Lines now = Tree(Shape());
+            ASSERT_TRUE(now == before || now == after) << JoinTextLines(now);
+            if (now == after) continue;
+            // And the copy goes through when tried again.
+            const auto copied = Copy("Standard", 2, "Special");
+            ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
+            EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
         }
-        // What the list shows meanwhile: no half-made folder.
-        EXPECT_EQ(FillToolingFolderList(suite, "PUNCH1", "Circle", "Outside", "10", ""),
-                  c.existing ? (Lines{"Special", "Standard"}) : (Lines{"Standard"}));
-        Suite next;
-        test::ScriptedUi startUi;
-        ShapeLibraryState state;
-        next.StartDirectory = suite.StartDirectory;
-        ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
-        EXPECT_EQ(Tree(Shape()), before);
-        // And the copy goes through when tried again.
-        const auto copied = Copy("Standard", 2, "Special");
-        ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
-        EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
+        EXPECT_GT(kills, 1);
     }
 }
 

@@ -587,6 +587,14 @@ TEST(TurretSteps, TwoCopiesMadeAtOnceAreBothKept) {
     Machine m;
     const auto copy = [&](TurretIndexEntry source, std::string name) {
         return [&m, source, name] {
+            // The second waits for the turrets folder the first holds: it holds still there once.
+            bool held = false;
+            m.ui.beforeWait = [&held] {
+                if (held) return;
+                held = true;
+                SetCommitObserver(nullptr);
+                test::ForkedChild::Pause();
+            };
             return NameTurretCopy(m.suite, m.ui, source, name) == CopyNameOutcome::Done ? 0 : 1;
         };
     };

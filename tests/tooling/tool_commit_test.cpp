@@ -72,6 +72,11 @@ TEST_F(SpecialTools, TheAddListOffersDrawnToolsNotYetInTheLibrary) {
     const auto names = SpecialToolsToAdd(Base());
     ASSERT_TRUE(names);
     EXPECT_EQ(*names, (std::vector<std::string>{"FLANGE", "EIGHTEEN CHARS 18X", "HOOK", "flange"}));
+    // The name longer than a record holds is never offered, and is named with the rule.
+    EXPECT_EQ(SpecialToolNamesTooLong(Base()), (std::vector<std::string>{"TWENTY CHARACTERS 20"}));
+    EXPECT_EQ(SpecialToolNamesTooLongText(SpecialToolNamesTooLong(Base())),
+              "\"TWENTY CHARACTERS 20\" Cannot Be Added: Its Name Has 20 Characters !\n"
+              "A Special Tool's Name Has At Most 18 Characters: Draw It Again Under A Shorter Name.");
 
     // A record without a station still counts as present: the name was added once.
     ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("FLANGE", {0, 0}), Special("HOOK"), Special("flange"),

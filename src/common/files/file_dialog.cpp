@@ -88,10 +88,11 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
             const std::string question =
                 names.size() == 1 ? "Delete " + Quoted(names[0]) + " ?" : "Delete " + Count(names.size()) + " Files ?";
             if (!AskYesNo(ui, question)) return {std::nullopt, true};
-            int deleted = 0;
-            // Each part goes whole or stays whole; one that stays has been told.
-            for (const std::string& name : names)
-                if (DeleteProgramFiles(ui, suite.JobDirectory, name, choice.FileKinds)) ++deleted;
+            // Each part goes whole or stays whole; one that stays has been told. A wait given up
+            // before any went returns to the dialog as it was.
+            bool gaveUp = false;
+            const int deleted = DeletePartsOfFolder(ui, suite.JobDirectory, names, choice.FileKinds, gaveUp);
+            if (gaveUp && deleted == 0) return {FileField::FileList, false};
             Tell(ui, FileCountReport(deleted, "Deleted"));
             return {};
         }
@@ -103,10 +104,11 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
                 return {std::nullopt, true};
             // A name that differs from the old one only in letter case names the same files: the
             // procedures leave them untouched and give 0.
-            const int done = rename ? MoveProgramFiles(ui, suite.MachineStem, suite.JobDirectory, oldName,
-                                                       suite.JobDirectory, choice.NewName, choice.FileKinds)
-                                    : CopyProgramFiles(ui, suite.MachineStem, suite.JobDirectory, oldName,
-                                                       suite.JobDirectory, choice.NewName, choice.FileKinds);
+            bool gaveUp = false;
+            const int done = TransferProgramFiles(ui, suite.MachineStem, suite.JobDirectory, oldName, suite.JobDirectory,
+                                                  choice.NewName, choice.FileKinds, rename, gaveUp);
+            // A wait given up returns to the dialog with the name as typed.
+            if (gaveUp) return {FileField::NameBox, false};
             Tell(ui, FileCountReport(done, rename ? "Renamed" : "Copied"));
             return {};
         }
@@ -124,14 +126,16 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
                 if (!DriveReady(suite, choice.Target)) return {FileField::DirectoryList, false};
             }
             int sum = 0;
+            bool gaveUp = false;
             if (!folder.empty()) {
                 for (const std::string& name : names) {
-                    sum += move ? MoveProgramFiles(ui, suite.MachineStem, suite.JobDirectory, name, folder, name,
-                                                   choice.FileKinds)
-                                : CopyProgramFiles(ui, suite.MachineStem, suite.JobDirectory, name, folder, name,
-                                                   choice.FileKinds);
+                    sum += TransferProgramFiles(ui, suite.MachineStem, suite.JobDirectory, name, folder, name,
+                                                choice.FileKinds, move, gaveUp);
+                    // One wait given up stops them all.
+                    if (gaveUp) break;
                 }
             }
+            if (gaveUp && sum == 0) return {FileField::DirectoryList, false};
             Tell(ui, FileCountReport(sum, move ? "Moved" : "Copied"));
             return {};
         }

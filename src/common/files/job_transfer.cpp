@@ -12,12 +12,13 @@
 
 #include "common/limits.h"
 #include "common/numbers.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "common/files/browse_send.h"
 #include "common/files/text_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
-#include "platform/step_note.h"
+#include "platform/step_journal.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -125,7 +126,7 @@ enum class JobStep { Done, NotDone, AskAgain };
 // sources' too) and they are settled, the files read there: nothing is copied or deleted from a
 // listing made before. A failure is told once the locks are let go.
 JobStep ReplacePlanned(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
-                        const std::function<JobFilesPlan()>& plan) {
+                       const std::function<JobFilesPlan()>& plan) {
     JobFilesPlan planned;
     std::vector<std::string> drops;
     const PartStepEnd end = MakePartStep(ui, what, folders, [&]() -> Result<PartStep> {
@@ -174,8 +175,9 @@ JobStep ReplacePlanned(Ui& ui, const std::string& what, const std::vector<std::s
 
 // Asks before replacing, and again where what it asked about changed before the files were
 // held: 1 when replaced.
-int ReplaceAsked(Ui& ui, const std::string& what, const std::vector<std::string>& folders, bool exists,
-                 const std::string& asked, const std::function<JobFilesPlan(bool agreed)>& plan) {
+int ReplaceAsked(Ui& ui, const std::string& what, const std::vector<std::string>& folders,
+                 bool exists, const std::string& asked,
+                 const std::function<JobFilesPlan(bool agreed)>& plan) {
     if (exists && !AskOverwrite(ui, asked)) return 0;
     bool agreed = exists;
     for (;;) {
@@ -272,8 +274,8 @@ bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vec
     const std::string target = copies.empty() ? obsolete.front() : copies.front().target;
     std::vector<std::string> folders = {ParentPath(target)};
     for (const FileCopy& copy : copies) folders.push_back(ParentPath(copy.source));
-    return ReplacePlanned(ui, "Import " + target, folders, [&] { return JobFilesPlan{copies, obsolete, {}, false, {}}; }) ==
-           JobStep::Done;
+    return ReplacePlanned(ui, "Import " + target, folders,
+                          [&] { return JobFilesPlan{copies, obsolete, {}, false, {}}; }) == JobStep::Done;
 }
 
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {
@@ -358,7 +360,8 @@ int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDi
         }
         return p;
     };
-    return ReplaceAsked(ui, "Import " + asked + " From " + from, {from, job}, FileExists(tested), asked, plan);
+    return ReplaceAsked(ui, "Import " + asked + " From " + from, {from, job}, FileExists(tested),
+                        asked, plan);
 }
 
 int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDirectory, const std::string& jobName,
@@ -421,7 +424,8 @@ int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDir
         }
         return p;
     };
-    return ReplaceAsked(ui, "Export " + name + " To " + JoinPath(to, newName), {from, to}, exists(), newName, plan);
+    return ReplaceAsked(ui, "Export " + name + " To " + JoinPath(to, newName), {from, to}, exists(),
+                        newName, plan);
 }
 
 std::vector<LookupEntry> ReadLookupIndex(const std::vector<std::string>& lines) {
@@ -511,6 +515,22 @@ ExportSettings ReadExportSettings(const Suite& suite) {
         }
     }
     return settings;
+}
+
+void SettleTransferFolders(const Suite& suite, Ui& ui) {
+    std::vector<std::string> folders = {ReadExportSettings(suite).TargetFolder};
+    if (DriveReady(suite, "A:")) folders.push_back(suite.Devices.DriveFolder("A:"));
+    if (!suite.UndoStem.empty()) folders.push_back(ParentPath(suite.UndoStem));
+    // Only where a step left something: nothing else is written there (a floppy, a stick).
+    std::vector<std::string> left;
+    for (const std::string& folder : folders) {
+        const auto entries = ListDirectory(folder);
+        if (std::any_of(entries.begin(), entries.end(), [](const DirEntry& e) {
+                return !e.isDirectory && (IsStepNote(e.name) || e.name == kFolderLockName);
+            }))
+            left.push_back(folder);
+    }
+    if (!left.empty()) (void)SettleFoldersAndTell(ui, left);
 }
 
 Status WriteExportSettings(const Suite& suite, const ExportSettings& settings) {

@@ -116,6 +116,12 @@ ExportSettings ReadExportSettings(const Suite& suite);
 // Rewrites the file whole: the five values and "******".
 Status WriteExportSettings(const Suite& suite, const ExportSettings& settings);
 
+// The folders outside the job tree that the front end's steps change: the remembered export
+// target, drive A's folder (where it is ready) and the Undo folder. Each that holds a step's note
+// or a folder's lock that a killed holder left is settled, and told, as the job folder is at the
+// start: an export cut off is completed (or named with what to do), and the lock's file goes.
+void SettleTransferFolders(const Suite& suite, Ui& ui);
+
 // ---- The import/export dialog's modes, numbered as the menu's items -----------------------
 
 enum ExternalModeValue : std::int16_t {

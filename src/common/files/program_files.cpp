@@ -118,7 +118,7 @@ Status OfUsersFiles(Status failure) {
 
 int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
              const std::string& typedSourceName, const std::string& destinationDirectory,
-             const std::string& typedDestinationName, int kind, bool move) {
+             const std::string& typedDestinationName, int kind, bool move, bool* gaveUp) {
     const std::string sourceName = TrimBlanks(typedSourceName);
     const std::string destinationName = TrimBlanks(typedDestinationName);
     if (kind < DrawingFiles || kind > DrawingAndProgramFiles) return 0;
@@ -194,7 +194,10 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
             continue;
         }
         if (end) return 1;
-        if (end.Told) return 0;
+        if (end.Told) {
+            if (gaveUp) *gaveUp = end.GaveUp;
+            return 0;
+        }
         const Status& failure = end.Failure;
         const std::string kept = KeptText(end, destinationName, exists, move);
         if (std::find(drops.begin(), drops.end(), failure.File) != drops.end()) {
@@ -247,12 +250,21 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
     return PathExists(path);
 }
 
-bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind) {
+namespace {
+
+// How one part's delete ended: done, or what to tell (nothing where the user gave up waiting).
+struct PartDeleted {
+    bool Done = false;
+    bool GaveUp = false;
+    std::string Told;
+};
+
+PartDeleted DeletePart(Ui& ui, const std::string& dir, const std::string& name, int kind) {
+    PartDeleted out;
     if (!IsPlainName(name)) {
-        Tell(ui, RefusedNameText(name, name), true);
-        return false;
+        out.Told = RefusedNameText(name, name);
+        return out;
     }
-    const std::string dir = ResolvedOrGiven(directory);
     // Listed once the folder is held and settled: a step that another program left half made
     // there is completed first, and its files go too.
     std::vector<std::string> drops;
@@ -263,30 +275,75 @@ bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string&
         drops = step.Drops;
         return step;
     });
-    if (end) return true;
-    if (!end.Told) {
-        const std::string kept = end.LeftReplaced.empty() ? "\"" + name + "\" Is Kept As It Was !"
-                                                          : "\"" + name + "\" Is Deleted When Its Folder Is Next Opened !";
-        // A file of the part that could not go is named; else the part, and what failed (a
-        // folder that cannot be written).
-        const bool ownFile = std::find(drops.begin(), drops.end(), end.Failure.File) != drops.end();
-        Tell(ui, "Unable To Delete \"" + (ownFile ? end.Failure.File : name) + "\" !\n\n" +
-                     (ownFile ? end.Failure.FullCause() : OfUsersFiles(end.Failure).Text()) + "\n\n" + kept,
-             true);
+    out.Done = static_cast<bool>(end);
+    out.GaveUp = end.GaveUp;
+    if (end || end.Told) return out;
+    const std::string kept = end.LeftReplaced.empty() ? "\"" + name + "\" Is Kept As It Was !"
+                                                      : "\"" + name + "\" Is Deleted When Its Folder Is Next Opened !";
+    // A file of the part that could not go is named; else the part, and what failed (a folder
+    // that cannot be written).
+    const bool ownFile = std::find(drops.begin(), drops.end(), end.Failure.File) != drops.end();
+    out.Told = "Unable To Delete \"" + (ownFile ? end.Failure.File : name) + "\" !\n\n" +
+               (ownFile ? end.Failure.FullCause() : OfUsersFiles(end.Failure).Text()) + "\n\n" + kept;
+    return out;
+}
+
+}  // namespace
+
+bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind) {
+    const PartDeleted deleted = DeletePart(ui, ResolvedOrGiven(directory), name, kind);
+    if (!deleted.Told.empty()) Tell(ui, deleted.Told, true);
+    return deleted.Done;
+}
+
+int DeletePartsOfFolder(Ui& ui, const std::string& directory, const std::vector<std::string>& names, int kind,
+                        bool& gaveUp) {
+    gaveUp = false;
+    const std::string dir = ResolvedOrGiven(directory);
+    std::vector<std::string> told;
+    int deleted = 0;
+    {
+        // One wait for them all: the folder is held from the first part to the last.
+        HeldFolders held;
+        const PartStepEnd taken =
+            held.Take(ui, names.size() == 1 ? "Delete " + JoinPath(dir, names.front()) : "Delete Files In " + dir, {dir});
+        if (taken.Told) {
+            gaveUp = taken.GaveUp;
+            return 0;
+        }
+        // A folder whose lock cannot be made: each part tells why.
+        for (const std::string& name : names) {
+            const PartDeleted part = DeletePart(ui, dir, name, kind);
+            if (part.Done) ++deleted;
+            if (!part.Told.empty()) told.push_back(part.Told);
+            if (part.GaveUp) {
+                gaveUp = true;
+                break;
+            }
+        }
     }
-    return false;
+    // Told with the folder let go.
+    for (const std::string& text : told) Tell(ui, text, true);
+    return deleted;
 }
 
 int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
                      const std::string& sourceName, const std::string& destinationDirectory,
                      const std::string& destinationName, int kind) {
-    return Transfer(ui, machineStem, sourceDirectory, sourceName, destinationDirectory, destinationName, kind, false);
+    return Transfer(ui, machineStem, sourceDirectory, sourceName, destinationDirectory, destinationName, kind, false, nullptr);
 }
 
 int MoveProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
                      const std::string& sourceName, const std::string& destinationDirectory,
                      const std::string& destinationName, int kind) {
-    return Transfer(ui, machineStem, sourceDirectory, sourceName, destinationDirectory, destinationName, kind, true);
+    return Transfer(ui, machineStem, sourceDirectory, sourceName, destinationDirectory, destinationName, kind, true, nullptr);
+}
+
+int TransferProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
+                         const std::string& sourceName, const std::string& destinationDirectory,
+                         const std::string& destinationName, int kind, bool move, bool& gaveUp) {
+    gaveUp = false;
+    return Transfer(ui, machineStem, sourceDirectory, sourceName, destinationDirectory, destinationName, kind, move, &gaveUp);
 }
 
 void ChangeJobFolder(Suite& suite, Ui& ui, const std::string& name) {

@@ -33,6 +33,11 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
 // component (a file made outside the suite may have one) deletes nothing and is told with the
 // rule it breaks. A failure is told and gives false; nothing of the part then changed.
 bool DeleteProgramFiles(Ui& ui, const std::string& directory, const std::string& name, int kind);
+// Deletes the parts `names` of `directory`, each as DeleteProgramFiles does, with one wait for all
+// of them: the folder is held from the first to the last, and their failures told once it is let
+// go. The number of parts deleted; `gaveUp` when the user gave up waiting (the rest stay).
+int DeletePartsOfFolder(Ui& ui, const std::string& directory, const std::vector<std::string>& names, int kind,
+                        bool& gaveUp);
 
 // Copies (or moves) the files of a part that `kind` covers to another folder or name (both
 // names trimmed of blanks first), asking
@@ -51,6 +56,11 @@ int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& 
 int MoveProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
                      const std::string& sourceName, const std::string& destinationDirectory,
                      const std::string& destinationName, int kind);
+// Either of them (`move`), saying too whether the user gave up waiting for another program that
+// held either folder (then nothing was done and nothing more told).
+int TransferProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
+                         const std::string& sourceName, const std::string& destinationDirectory,
+                         const std::string& destinationName, int kind, bool move, bool& gaveUp);
 
 // The suite's job folder becomes `name` (SaveSystemConfig), and what a dead process left there
 // is settled and told.

@@ -107,13 +107,15 @@ void FrontEnd::ExportSystem_Click(int index) {
     // Both entries export the current machine.
     DisableFrontEndMenus(menus_);
     ApplyMenus();
-    if (AskExportSystem(ui_) && ExportDriveReady(suite_, ui_)) {
-        Status exported;
-        {
-            HourglassOn hourglass;
-            exported = ExportSystemFiles(suite_, ui_, suite_.Devices.DriveFolder("A:"));
+    if (AskExportSystem(ui_)) {
+        if (const std::string floppy = ExportFloppyFolder(suite_, ui_); !floppy.empty()) {
+            Status exported;
+            {
+                HourglassOn hourglass;
+                exported = ExportSystemFiles(suite_, ui_, floppy);
+            }
+            if (!exported && !exported.AlreadyShown) Tell(ui_, ExportFailureMessage(exported), true);
         }
-        if (!exported && !exported.AlreadyShown) Tell(ui_, ExportFailureMessage(exported), true);
     }
     EnableFrontEndMenus(menus_, suite_);
     ApplyMenus();

@@ -471,16 +471,12 @@ void StandardTurretPanel::HideTurretPanel() {
 }
 
 void StandardTurretPanel::TurretOk_Click() {
-    // What a program that died in a step on the turrets left is settled and told first, before
-    // the index's turn is held; a note the user keeps leaves the turret open, unsaved.
-    if (!TellToolingSettlement(SettleToolingFolderOf(suite_.Material.TurretBase), ui_)) {
-        FocusList();
-        return;
-    }
-    const Status saved = SaveTurret(suite_, state_.Turrets, rows_.Rows());
+    // Another program's step on the turrets is waited for, and what a dead one left settled and
+    // told, before the index's turn is held; given up, or a note kept, the turret stays open.
+    const Status saved = SaveTurret(suite_, ui_, state_.Turrets, rows_.Rows());
     if (!saved) {
         // Not saved: the turret stays open to be saved again or left.
-        Tell(ui_, saved.Text());
+        if (!saved.AlreadyShown) Tell(ui_, saved.Text());
         FocusList();
         return;
     }

@@ -307,8 +307,11 @@ bool ToolLibrary::OpenSpecialAddList() {
         Tell(ui_, names.Failure().Text());
         return false;
     }
+    // A drawn tool whose name no record can hold is never offered: the user is told which, and why.
+    const std::vector<std::string> tooLong = SpecialToolNamesTooLong(suite_.Material.ToolBase);
+    if (!tooLong.empty()) Tell(ui_, SpecialToolNamesTooLongText(tooLong), true);
     if (names->empty()) {
-        Tell(ui_, "Tool Must Be Drawn First !", true);
+        if (tooLong.empty()) Tell(ui_, "Tool Must Be Drawn First !", true);
         return false;
     }
     std::vector<ToolListRow> rows;

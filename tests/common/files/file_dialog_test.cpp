@@ -10,10 +10,12 @@
 #include "common/suite.h"
 #include "common/suite_config.h"
 #include "fixtures/choice_check.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -171,6 +173,52 @@ TEST_F(FileDialogTest, TheListedDirectoryBecomesCurrentUnlessItsDriveIsNotReady)
     EXPECT_FALSE(TakeSourceDirectory(suite, ui, source));
     EXPECT_EQ(ui.beeps, 1);
     EXPECT_EQ(suite.JobDirectoryName, "Other");
+}
+
+// While another program held the job folder, Cancel in the wait of Copy File As closed the
+// dialog and lost the typed name ("No Files Copied !"), and a Delete of three parts asked three
+// times. A wait given up now returns to the dialog as it was, after one question, for every part.
+TEST_F(FileDialogTest, AWaitGivenUpReturnsToTheDialogAsItWasAfterOneQuestion) {
+    dir.Write("jobs/PUNCH1/Tarnivex/Plate.drw", "plate");
+    dir.Write("jobs/PUNCH1/Tarnivex/Hook.drw", "hook");
+    const std::string job = tree.JobRoot() + "PUNCH1/Tarnivex";
+    test::ForkedChild holder([&] {
+        FolderLock lock;
+        if (lock.TryTake({job}, "Tarnivex32: Move PLATE") != FolderLock::Outcome::Taken) return 1;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitPaused());
+    struct Case {
+        const char* name;
+        FileChoice choice;
+        FileField stay;
+    };
+    const Case cases[] = {
+        {"copy as", {FileAction::CopyAs, {"Part"}, "Part 2", "", false, 0, 3}, FileField::NameBox},
+        {"rename", {FileAction::Rename, {"Part"}, "Part 2", "", false, 0, 3}, FileField::NameBox},
+        {"delete three", {FileAction::Delete, {"Part", "Plate", "Hook"}, "", "", false, 0, 3}, FileField::FileList},
+        {"copy two to another folder", {FileAction::CopyTo, {"Part", "Plate"}, "", "Other", false, 0, 3},
+         FileField::DirectoryList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);     // the dialog's question
+        ui.Answer(MessageAnswer::Cancel);  // no window to wait in: whether to wait on
+        const FileWorkEnd end = RunFileChoice(suite, ui, c.choice);
+        EXPECT_EQ(end.Stay, std::optional<FileField>(c.stay));
+        EXPECT_FALSE(end.Declined);
+        ASSERT_EQ(ui.messages.size(), 2u) << (ui.messages.empty() ? "" : ui.messages.back().text);
+        EXPECT_EQ(ui.messages[1].buttons, MessageButtons::RetryCancel);
+        EXPECT_NE(ui.messages[1].text.find("Move PLATE"), std::string::npos) << ui.messages[1].text;
+    }
+    holder.Resume();
+    EXPECT_EQ(holder.Wait(), ProcessEnd{});
+    for (const char* file : {"PUNCH1/Tarnivex/Part.drw", "PUNCH1/Tarnivex/Plate.drw", "PUNCH1/Tarnivex/Hook.drw"})
+        EXPECT_TRUE(Has(file)) << file;
+    EXPECT_FALSE(Has("PUNCH1/Tarnivex/Part 2.drw"));
+    EXPECT_FALSE(Has("PUNCH1/Other/Part.drw"));
 }
 
 TEST(FileCountReportTest, NoneOneAndMany) {

@@ -18,6 +18,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/step_journal.h"
 
 namespace tarnivex {
 namespace {
@@ -163,6 +164,30 @@ TEST_F(JobTransferTest, ImportOfACompanionThatCannotBeWrittenLeavesTheJobUntouch
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.Texts()[1].rfind("Unable To Copy \"" + source + "job.dxf\"", 0), 0u) << ui.Texts()[1];
     EXPECT_EQ(Files(jobA), (Names{"job.bmp", "job.drw"}));
+    EXPECT_EQ(dir.Read("jobs/PUNCH1/Job A/job.drw"), "old");
+}
+
+// The front end could not import from a full stick: its lock file could not be written there,
+// and the import stopped naming the stick. A stick too full for a lock file is now read without
+// one. Here every disk is full; the job's lock was taken before (taken again by its thread, it
+// writes nothing), so that the import goes as far as the job's own files, which are what the
+// failure names now.
+TEST_F(JobTransferTest, AnImportFromAStickTooFullForALockFileReadsItWithoutOne) {
+    dir.Write("source/job.drw", "new");
+    dir.Write("jobs/PUNCH1/Job A/job.drw", "old");
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    FolderLock jobLock;
+    ASSERT_EQ(jobLock.TryTake({jobA}, "the job's own step"), FolderLock::Outcome::Taken);
+    {
+        test::FileSizeLimit full(0);
+        EXPECT_EQ(ImportFile(ui, source, jobA, "job.drw"), 0);
+    }
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const std::string told = ui.Texts()[1];
+    EXPECT_EQ(told.rfind("Unable To Copy \"" + source + "job.drw\" To \"" + jobA + "job.drw\" !", 0), 0u) << told;
+    EXPECT_EQ(told.find(source.substr(0, source.size() - 1) + ":"), std::string::npos) << told;
+    EXPECT_EQ(Files(source), (Names{"job.drw"}));
     EXPECT_EQ(dir.Read("jobs/PUNCH1/Job A/job.drw"), "old");
 }
 

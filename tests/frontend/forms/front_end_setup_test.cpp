@@ -306,8 +306,13 @@ TEST_F(FrontEndSetupTest, ExportAsksWaitsForTheFloppyAndBothEntriesWriteTheSame)
     ui.messages.clear();
     for (auto a : {MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Ok}) ui.Answer(a);
     Click("ExportSystem(1)");
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Export System Setup Files to Floppy Disk ?",
-                                                    "Place Floppy Disk in Drive A", "Disc Not Ready !"}));
+    // "Disc Not Ready !" said neither which folder drive A is nor where that is set.
+    const std::vector<std::string> told = ui.Texts();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + 2),
+              (std::vector<std::string>{"Export System Setup Files to Floppy Disk ?", "Place Floppy Disk in Drive A"}));
+    EXPECT_EQ(told[2], "Disc Not Ready !\n\nDrive A: Is The Folder \"" + Floppy() + "\" (Set In \"" +
+                                 tree.ProgramDirectory() + "Devices.cfg\").\nIt cannot be listed (No such file or directory).");
     EXPECT_TRUE(ui.messages[1].beep && ui.messages[2].beep);
     EXPECT_FALSE(DirectoryExists(Floppy()));
     EXPECT_TRUE(MenusEnabled());
@@ -342,6 +347,22 @@ TEST_F(FrontEndSetupTest, ExportAsksWaitsForTheFloppyAndBothEntriesWriteTheSame)
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_NE(ui.messages[1].text.find(Floppy() + "Machine.lst"), std::string::npos) << ui.messages[1].text;
     EXPECT_FALSE(DirectoryExists(Floppy() + "Data"));
+    EXPECT_TRUE(MenusEnabled());
+}
+
+// A new user mapped A: to a folder in Devices.cfg with the front end running: Export System Setup
+// still looked at the old folder until the front end had launched some program. It now reads
+// the map at each export.
+TEST_F(FrontEndSetupTest, AChangeToDevicesCfgIsSeenByTheNextExport) {
+    Load();
+    const std::string other = dir / "stick/";
+    ASSERT_TRUE(MakeDirectories(other));
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg", {"A:, " + other, "******"});
+    ui.Answer(MessageAnswer::Yes);
+    Click("ExportSystem(1)");
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Export System Setup Files to Floppy Disk ?"});
+    EXPECT_EQ(Contents(other).count("Data/PUNCH1.msr"), 1u);
+    EXPECT_FALSE(DirectoryExists(Floppy()));
     EXPECT_TRUE(MenusEnabled());
 }
 

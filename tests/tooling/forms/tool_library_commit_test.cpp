@@ -329,7 +329,13 @@ TEST_F(ToolLibraryCommit, TheSpecialAddListOffersUndrawnNamesAndOkOpensTheSpecia
     ToolLibrary& w = Load();
     w.ToolShape_Click(14);
     state.StnLidx[0] = true;
+    // The tool drawn under a name no record can hold was left out of the list without a word.
+    ui.Answer(MessageAnswer::Ok);
     w.AddTool_Click();
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0].rfind("\"NAME LONGER THAN 18\" Cannot Be Added: Its Name Has 19 Characters !", 0), 0u)
+        << ui.Texts()[0];
+    ui.messages.clear();
     ToolListPanel& p = Panel();
     EXPECT_EQ(state.ToolListMode, kAddList);
     EXPECT_TRUE(p.ToolFrame->isVisible());
@@ -369,6 +375,7 @@ TEST_F(ToolLibraryCommit, TheSpecialAddListOffersUndrawnNamesAndOkOpensTheSpecia
                                                 Tool('S', 12, "T13"), Tool('S', 12, "T14"), Tool('S', 12, "T15"),
                                                 Tool('S', 12, "T16"), Tool('S', 12, "T17"), Tool('S', 12, "T18"),
                                                 Tool('S', 12, "T19")}));
+    ui.Answer(MessageAnswer::Ok);
     w.AddTool_Click();
     EXPECT_EQ(p.ToolListSngl->model()->rowCount(), 11);
     EXPECT_EQ(p.ListBar->maximum(), 0);
@@ -377,10 +384,21 @@ TEST_F(ToolLibraryCommit, TheSpecialAddListOffersUndrawnNamesAndOkOpensTheSpecia
 
     // Nothing left to add.
     ASSERT_TRUE(WriteSpecialToolIndex(Library() + "lkp", {{"T10", 10}, {"", 3}}));
+    ui.messages.clear();
+    const int beeps = ui.beeps;
     ui.Answer(MessageAnswer::Ok);
     w.AddTool_Click();
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Tool Must Be Drawn First !"});
-    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_EQ(ui.beeps, beeps + 1);
+    ExpectIdle();
+
+    // Drawn, but only under a name too long: that is what is said, not that nothing was drawn.
+    ASSERT_TRUE(WriteSpecialToolIndex(Library() + "lkp", {{"T10", 10}, {"NAME LONGER THAN 18", 3}}));
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Ok);
+    w.AddTool_Click();
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find("\"NAME LONGER THAN 18\" Cannot Be Added"), std::string::npos) << ui.Texts()[0];
     ExpectIdle();
 }
 
