@@ -184,6 +184,9 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         }
     }
     if (Status copied = CopyFileBytes(drawingPath, work.MainDrawing()); !copied) return copied;
+    // The drawing as read: what the road writes beside it later goes there only while the job
+    // folder still holds this drawing (a Move, Rename or Delete meanwhile is never written over).
+    if (Status kept = CopyFileBytes(work.MainDrawing(), work.JobDrawingRead(), Durability::WorkFile); !kept) return kept;
 
     // Side files travel with lower-case extensions of at most three characters. They are the
     // drawing's name and "." taken literally: a "?" or "*" in it matches no other drawing's.

@@ -186,8 +186,35 @@ namespace {
 constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
 }  // namespace
 
+namespace {
+constexpr const char* kDrawingLostMark = " While Its Program Was Being Made :\n";
+}  // namespace
+
+Status JobDrawingStands(const std::string& jobStem, const std::string& read) {
+    const std::string drawing = jobStem + ".drw";
+    const std::string found = ResolveExisting(drawing);
+    const std::string named = "Drawing \"" + BaseName(jobStem) + "\"";
+    if (found.empty() || !FileExists(found))
+        return Status::Failure(drawing, named + " Was Moved, Renamed Or Deleted" + kDrawingLostMark + drawing +
+                                            " Is No Longer There.\nNothing Was Written In Its Old Place: Make The "
+                                            "Program Again From The Drawing Where It Is Now.");
+    if (read.empty() || !PathExists(read)) return Status::Success();
+    const auto before = ReadFileBytes(read);
+    if (!before) return before.Failure();
+    const auto now = ReadFileBytes(found);
+    if (!now) return now.Failure();
+    if (*now == *before) return Status::Success();
+    return Status::Failure(found, named + " Was Changed" + kDrawingLostMark + found +
+                                      " Is No Longer The Drawing The Program Was Made From.\nNothing Was Written "
+                                      "Beside It: Make The Program Again From The Drawing As It Is Now.");
+}
+
+bool JobDrawingLost(const Status& failure) {
+    return !failure && failure.Cause.find(kDrawingLostMark) != std::string::npos;
+}
+
 Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
-                       Ui& ui) {
+                       Ui& ui, const std::string& read) {
     const std::string folder = ParentPath(jobStem);
     FolderLock lock;
     switch (lock.Take({folder}, holder, ui)) {
@@ -196,6 +223,9 @@ Status ChangePartFiles(const std::string& jobStem, const std::string& holder, co
         default: return lock.Failure();
     }
     if (Status settled = SettleJobCopy(jobStem); !settled) return settled;
+    if (!read.empty()) {
+        if (Status stands = JobDrawingStands(jobStem, read); !stands) return stands;
+    }
     return change();
 }
 

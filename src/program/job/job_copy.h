@@ -51,14 +51,24 @@ std::string CutOffRoadText(const JobSettlement& settled);
 std::string JobFolderAfterPost(const JobSettlement& settled);
 
 
+// Whether the job folder still holds the drawing that the job's road read: `read` is a copy of
+// it as read ("Program.drw"; where there is none, the drawing need only be there). To be asked
+// under the job folder's lock. The failure (its file the drawing) names the drawing as gone
+// (moved, renamed or deleted since the road read it) or as changed since: nothing of the road
+// may then be written beside it, at its old name (JobDrawingLost).
+Status JobDrawingStands(const std::string& jobStem, const std::string& read);
+// Whether a failure is JobDrawingStands's.
+bool JobDrawingLost(const Status& failure);
+
 // Makes `change` to files of the job's part (its header values, its program sequence) under the
 // lock of the job folder, once what steps cut off left there is settled, so that it never comes
 // between the files of a copy, move or import of the part that another program makes. Where
 // another program holds the folder, it waits, the holder named, and the user may cancel: then
 // nothing is changed and the failure says so (WaitGivenUp), already told. `holder` is what
-// others are told.
+// others are told. With `read` (the road's copy of the drawing as read), nothing is changed
+// unless the job folder still holds that drawing (JobDrawingStands).
 Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
-                       Ui& ui);
+                       Ui& ui, const std::string& read = {});
 
 // The failure of a change whose wait for the job folder the user cancelled: nothing was changed,
 // and what the user typed is still the dialog's.

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <limits>
 #include <map>
+#include <memory>
+#include <functional>
 
 #include "common/part_steps.h"
 #include "common/warning_list.h"
@@ -45,6 +47,7 @@ struct JobFolder {
             suite.Stations.TurretLayout.push_back(s);
         }
         dir.WriteLines("jobs/JOB1/keep", {});
+        dir.Write("jobs/JOB1/BRACKET.drw", "the job's drawing");  // the program goes beside it
         dir.WriteLines("prog/Program.pth", {dir / "jobs/JOB1/BRACKET", "BRACKET ", " JOB1"});
         dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,ROUND 10,10,0,0,0,0,1,3",
                                             "D,OBROUND 20X5,20,5,0,0,90,2,7", "******"});
@@ -440,7 +443,7 @@ TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
         job.ui.Answer(MessageAnswer::Ok);
         EXPECT_EQ(job.Run(), 1);
         EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
-        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "keep"}));
+        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.drw", "BRACKET.prg", "BRACKET.rpt", "keep"}));
         ASSERT_EQ(job.ui.messages.size(), 1u);
         EXPECT_EQ(job.ui.messages[0].text,
                   "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") + "\n" +
@@ -505,6 +508,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
     };
     const auto otherJob = [](JobFolder& job) {
         job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/QUAD", "QUAD ", " JOB1"});
+        job.dir.Write("jobs/JOB1/QUAD.drw", "another job's drawing");
     };
     const auto thisJob = [](JobFolder& job) {
         job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/BRACKET", "BRACKET ", " JOB1"});
@@ -562,8 +566,8 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), program);
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), report);
                 EXPECT_FALSE(PathExists(journal));
-                EXPECT_EQ(names(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "QUAD.prg",
-                                                                "QUAD.rpt", "keep"}))
+                EXPECT_EQ(names(job), (std::vector<std::string>{"BRACKET.drw", "BRACKET.prg", "BRACKET.rpt",
+                                                                "QUAD.drw", "QUAD.prg", "QUAD.rpt", "keep"}))
                     << "nothing the killed run set aside is left";
                 continue;
             }
@@ -671,6 +675,98 @@ TEST(PostRunJob, AJobFolderAnotherProgramHoldsKeepsThePairUntilItIsLetGo) {
     EXPECT_EQ(job.Run(), 0);
     EXPECT_TRUE(job.ui.Texts().empty()) << job.ui.Texts().front();
     EXPECT_NE(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+}
+
+// The front end moves, renames or deletes the part, or copies another drawing over its own,
+// while the post works: it holds the job folder as the post comes to its copy, makes its step and
+// lets go. The post used to put the new program and report at the old name, beside no drawing (or
+// another one), and end 0; a machine operator then took the old program from where the drawing
+// went. Now it finds the drawing it was made from gone or changed, writes nothing and says so.
+TEST(PostRunJob, APartMovedRenamedDeletedOrReplacedBeforeTheCopyGetsNothingAtItsOldName) {
+    const std::string gone = "Was Moved, Renamed Or Deleted While Its Program Was Being Made :\n";
+    const struct {
+        const char* what;
+        std::function<void(FileStep&, const std::string& job, const std::string& other)> step;
+        std::map<std::string, std::string> after;  // what the two folders hold then
+        std::string told;
+    } cases[] = {
+        {"moved to another job folder",
+         [](FileStep& step, const std::string& job, const std::string& other) {
+             for (const char* ext : {".drw", ".prg", ".rpt"}) step.ReplaceFrom(other + "/BRACKET" + ext, job + "/BRACKET" + ext);
+             for (const char* ext : {".drw", ".prg", ".rpt"}) step.Delete(job + "/BRACKET" + ext);
+         },
+         {{"JOB1/keep", ""}, {"JOB2/BRACKET.drw", "the job's drawing"}, {"JOB2/BRACKET.prg", "old program"},
+          {"JOB2/BRACKET.rpt", "old report"}},
+         gone},
+        {"renamed",
+         [](FileStep& step, const std::string& job, const std::string&) {
+             for (const char* ext : {".drw", ".prg", ".rpt"}) step.ReplaceFrom(job + "/PLATE" + ext, job + "/BRACKET" + ext);
+             for (const char* ext : {".drw", ".prg", ".rpt"}) step.Delete(job + "/BRACKET" + ext);
+         },
+         {{"JOB1/PLATE.drw", "the job's drawing"}, {"JOB1/PLATE.prg", "old program"}, {"JOB1/PLATE.rpt", "old report"},
+          {"JOB1/keep", ""}},
+         gone},
+        {"deleted",
+         [](FileStep& step, const std::string& job, const std::string&) {
+             for (const char* ext : {".drw", ".prg", ".rpt"}) step.Delete(job + "/BRACKET" + ext);
+         },
+         {{"JOB1/keep", ""}}, gone},
+        {"another drawing copied over it",
+         [](FileStep& step, const std::string& job, const std::string&) { step.Replace(job + "/BRACKET.drw", "QUAD's drawing"); },
+         {{"JOB1/BRACKET.drw", "QUAD's drawing"}, {"JOB1/BRACKET.prg", "old program"}, {"JOB1/BRACKET.rpt", "old report"},
+          {"JOB1/keep", ""}},
+         "Was Changed While Its Program Was Being Made :\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobFolder job;
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+        job.dir.Write("prog/Program.drw", "the job's drawing");  // as the road read it
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+        ASSERT_TRUE(MakeDirectory(job.dir / "jobs/JOB2"));
+        const std::string folder = job.dir / "jobs/JOB1", other = job.dir / "jobs/JOB2";
+        std::unique_ptr<test::ForkedChild> frontEnd;
+        // Once the post works on the drawing, the front end takes the job folder.
+        job.ui.onEvents = [&] {
+            job.ui.onEvents = nullptr;
+            frontEnd = std::make_unique<test::ForkedChild>([&] {
+                FolderLock lock;
+                if (lock.TryTake({folder, other}, "Tarnivex32: Move BRACKET") != FolderLock::Outcome::Taken) return 2;
+                test::ForkedChild::Pause();
+                FileStep step("Move BRACKET");
+                c.step(step, folder, other);
+                return step.Commit() ? 0 : 3;
+            });
+            ASSERT_TRUE(frontEnd->WaitPaused());
+        };
+        // The post waits for it at its copy: the front end makes its step and lets go.
+        job.ui.onMessage = [&](const Message&) {
+            job.ui.onMessage = nullptr;
+            ASSERT_TRUE(frontEnd);
+            frontEnd->Resume();
+            EXPECT_EQ(frontEnd->Wait(), ProcessEnd{});
+        };
+        job.ui.longestPause = 0;  // the front end decides, not the clock
+        job.ui.Answer(MessageAnswer::Retry);
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        ASSERT_EQ(job.ui.Texts().size(), 2u);
+        EXPECT_EQ(job.ui.Texts()[0].rfind("Waiting For Tarnivex32: Move BRACKET (process ", 0), 0u) << job.ui.Texts()[0];
+        const std::string stem = folder + "/BRACKET";
+        const std::string told = job.ui.Texts()[1];
+        EXPECT_EQ(told.rfind("Unable to copy the NC program to " + stem + "\nDrawing \"BRACKET\" " + c.told + stem + ".drw ", 0),
+                  0u)
+            << told;
+        EXPECT_EQ(told.substr(told.size() - 17), "\n\nProgram Aborted") << told;
+        std::map<std::string, std::string> held;
+        for (const std::string& sub : {"JOB1", "JOB2"})
+            for (const DirEntry& e : ListDirectory(job.dir / ("jobs/" + sub)))
+                held[sub + "/" + e.name] = job.dir.Read("jobs/" + sub + "/" + e.name);
+        EXPECT_EQ(held, c.after);
+    }
 }
 
 // Two installations post the same job into one job folder. While the first replaces the job's
@@ -781,6 +877,7 @@ TEST(PostRunJob, ADamagedNoteStopsOnlyItsJob) {
             EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "a report");
         }
         job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/QUAD", "QUAD ", " JOB1"});
+        job.dir.Write("jobs/JOB1/QUAD.drw", "another job's drawing");
         EXPECT_EQ(job.Run(), 0);
         EXPECT_TRUE(PathExists(job.dir / "jobs/JOB1/QUAD.prg"));
         EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET~Jobcopy.jnl"), damaged);

@@ -149,7 +149,7 @@ void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
 // whole before either replaces its copy there, and one that cannot be replaced leaves the other
 // as it was, so that the job never holds a program beside the report of another. The folder is
 // synced once for the two.
-void CopyToJob(Ui& ui, const PostRun& run) {
+void CopyToJob(Ui& ui, const PostRun& run, const WorkFiles& work) {
     const PostFileNames& f = run.Files;
     // Under the job folder's lock: never between the files of a copy or move of the part that
     // another program makes. The lock goes with the post, before any message.
@@ -159,6 +159,12 @@ void CopyToJob(Ui& ui, const PostRun& run) {
         case FolderLock::Outcome::Failed:
             AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + lock.Failure().Text() + kJobPairLeft);
         default: AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
+    }
+    // The pair goes only beside the drawing it was made from: a part moved, renamed or deleted
+    // (or its drawing replaced) since its road read it gets nothing at its old name.
+    if (Status stands = JobDrawingStands(run.JobStem, work.JobDrawingRead()); !stands) {
+        if (!JobDrawingLost(stands)) AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + stands.Text() + kJobPairLeft);
+        AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + stands.Cause);
     }
     AtomicFile program, report;
     const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
@@ -422,7 +428,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        CopyToJob(ui, run);                                 // 26
+        CopyToJob(ui, run, work);                           // 26
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;
