@@ -307,7 +307,7 @@ TEST_F(JobRoad, APresetTurretThatCannotBeReadIsToldBeforeTheStationsAreConfirmed
         ui.Answer(MessageAnswer::Ok);    // the preset turret could not be read
         Answers answers{"PLATE", {"ORD-1042", "Ann"}, false, false};
         answers.cancelTurret = true;
-        const Driver driver = Run(answers);
+        const Driver driver = Run(answers, {}, 3);
         EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
         ASSERT_EQ(ui.messages.size(), 2u);
         EXPECT_EQ(driver.messagesBeforeConfirming, 2u) << "told before the stations were confirmed";
@@ -482,7 +482,8 @@ TEST_P(JobDialogRefuses, TheNameAndStaysOpenAndNoJobStarts) {
     const RefusedName& c = GetParam();
     ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", job + c.file + ".drw"));
     ui.Answer(MessageAnswer::Ok);
-    const Driver driver = Run({c.listed, {}, false, false});
+    // The dialog left open, then closed: the user left the job, which made nothing (3).
+    const Driver driver = Run({c.listed, {}, false, false}, {}, 3);
     EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
     EXPECT_EQ(driver.jobDialogOpen, std::vector<bool>{true});
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -653,7 +654,7 @@ TEST_F(JobRoad, AJobDirectoryWithBracketsIsNamedWhenItsDrawingIsRefused) {
     (*config)[4] = "Jobs (old)";
     ASSERT_TRUE(WriteTextLines(program + "Tarnivex.cfg", *config));
     ui.Answer(MessageAnswer::Ok);
-    const Driver driver = Run({"PLATE", {}, false, false});
+    const Driver driver = Run({"PLATE", {}, false, false}, {}, 3);  // then left by the user
     EXPECT_EQ(driver.jobDialogOpen, std::vector<bool>{true});
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\nJob Directory \"Jobs (old)\": " + kJobNameRule});
     EXPECT_EQ(Boxes(), std::vector<std::string>{});

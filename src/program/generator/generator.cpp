@@ -251,14 +251,19 @@ JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& j
     {
         // Settled under the job folder's lock, waited for while another program makes a step
         // there; let go before anything is told.
+        // A wait the user cancelled, or a folder whose lock cannot be made (read-only, full), stops
+        // the job: whatever the user does next, this road made nothing.
         FolderLock lock;
         switch (lock.Take({ParentPath(jobStem)}, "Tarniprg: Job " + BaseName(jobStem), ui)) {
             case FolderLock::Outcome::Taken: break;
-            case FolderLock::Outcome::GaveUp: return JobNoteSettled::Stopped;
+            case FolderLock::Outcome::GaveUp:
+                generator.Aborted = true;
+                return JobNoteSettled::Stopped;
             default: {
                 const Status failure = lock.Failure();
                 lock.Release();
                 Tell(ui, failure.Text(), true);
+                generator.Aborted = true;
                 return JobNoteSettled::Stopped;
             }
         }
@@ -328,15 +333,16 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
 int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
     Status status = InitProgramGenerator(suite, generator, ui);
     if (status) status = RunJobLoop(suite, generator, ui, dialogs, run);
-    // The job folder changed by this road without a program of its own is not as it was.
-    constexpr int kCutOffInPlace = 2;
+    // 0 only where the new program and report stand whole beside the drawing. The job folder
+    // changed by this road without a program of its own is not as it was.
+    constexpr int kStopped = 1, kCutOffInPlace = 2, kLeftByTheUser = 3;
     if (!status) {
-        const int failed = status.AlreadyShown ? 1 : ReportStartupFailure(ui, status);
+        const int failed = status.AlreadyShown ? kStopped : ReportStartupFailure(ui, status);
         return generator.PutCutOffInPlace ? kCutOffInPlace : failed;
     }
     if (generator.Made) return 0;
     if (generator.PutCutOffInPlace) return kCutOffInPlace;
-    return generator.Aborted ? 1 : 0;
+    return generator.Aborted ? kStopped : kLeftByTheUser;
 }
 
 Status GeneratorDialogs::ShowTurretDialog(Suite&, Generator&, Ui&) {

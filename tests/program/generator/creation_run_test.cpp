@@ -222,8 +222,9 @@ TEST_F(CreationRunTest, FailedPassEndsTheJobWithoutDialogOrChild) {
 }
 
 // The generator's exit status says whether the job made its program: a stop that the road told
-// (a pass that failed, a stage that is missing) fails, a Cancel of the user's does not.
-TEST_F(CreationRunTest, OnlyAJobThatWasNotAbortedEndsTheGeneratorWithStatusZero) {
+// (a pass that failed, a stage that is missing) ends 1, a Cancel of the user's 3 (it ended 0, as
+// if a program had been made); only a program made ends 0.
+TEST_F(CreationRunTest, OnlyAJobThatMadeItsProgramEndsTheGeneratorWithStatusZero) {
     const auto exitStatus = [this] {
         generator = Generator{};
         dialogs.shown = 0;
@@ -236,6 +237,9 @@ TEST_F(CreationRunTest, OnlyAJobThatWasNotAbortedEndsTheGeneratorWithStatusZero)
     EXPECT_EQ(exitStatus(), 1);
     passOutcome = Status::Success();
     dialogs.header = {RunDialogs::Cancel};
+    EXPECT_EQ(exitStatus(), 3);
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
     EXPECT_EQ(exitStatus(), 0);
     ASSERT_TRUE(RemoveFile(Program("Brevlon.exe")));
     dialogs.header = {RunDialogs::Ok};
@@ -667,7 +671,7 @@ TEST_F(CutOffRoadTest, APostKilledBeforeItTookItsStepLeavesOnlyWhatItsNoteNames)
 
     dialogs.header = {RunDialogs::Cancel};
     ui.Answer(MessageAnswer::Yes);  // overwrite the program
-    EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 0);
+    EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 3);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{kOverwrite});
     std::vector<std::string> expected = {"Part.drw", "Part.prg", "Part.rpt", live};
     expected.insert(expected.end(), users.begin(), users.end());
