@@ -1,7 +1,11 @@
 #include "program/job/job_copy.h"
 
+#include <algorithm>
+
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/visible_text.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -45,41 +49,28 @@ bool OnJobsFiles(const NoteSettlement& n, const std::string& jobStem) {
 std::string HeldText(const StepFile& file) {
     if (file.Now == StepFile::State::Done) return "the new one, which the post made";
     std::string text = file.HoldsBefore ? "the one from before the post" : "changed since the post";
-    if (!file.Staged.empty()) return text + "; the new one is in " + file.Staged;
+    if (!file.Staged.empty()) return text + "; the new one waits hidden beside it";
     // Changed where it stands (edited, received): what is there now is someone's, and stays.
     if (!file.HoldsBefore) return text + ", by another program or by hand; left as it is";
     return text + "; the new one is gone";
 }
 
-std::string ProcessText(const std::string& leftover) {
+// A file the post left hidden beside the pair, as the user knows it: the file it belongs to and
+// what it holds. Its own name carries a mark no one can see or type, so it is never shown.
+std::string HiddenText(const std::string& leftover) {
+    const std::string name = BaseName(leftover);
+    const std::size_t mark = name.find(kLeftoverMark);
     int process = 0;
-    if (!IsStepLeftover(BaseName(leftover), &process)) return {};
-    return " (process " + std::to_string(process) + ")";
-}
-
-// "a", "a and b", "a, b and c".
-std::string ListOf(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
-// What the remedy removes, as the message names it: every copy of the note that is there, then
-// what the step left beside the files.
-std::vector<std::string> RemedyFiles(const NoteSettlement& n) {
-    std::vector<std::string> files;
-    for (const std::string& copy : n.Notes)
-        if (PathExists(copy)) files.push_back(copy);
-    if (files.empty()) files.push_back(n.Note);
-    files.insert(files.end(), n.Leftovers.begin(), n.Leftovers.end());
-    return files;
+    if (mark == std::string::npos || !IsStepLeftover(name, &process)) return VisibleText(leftover);
+    const std::string kind = name.substr(mark + 1, 3);
+    return JoinPath(ParentPath(leftover), name.substr(0, mark)) + " : " +
+           (kind == "old" ? "what it held before the post" : "a new one, made by the post") + " (process " +
+           std::to_string(process) + ")";
 }
 
 // The message of the job's own note that cannot be settled: the job, the note, what each of the
-// two files holds, what the post left beside them, and what to do.
+// two files holds, what the post kept hidden beside them, and what to do. Nothing in it asks the
+// user to touch the hidden files: the job's next road removes them, as the user chooses.
 std::string PairStandsText(const std::string& jobStem, const NoteSettlement& n) {
     std::string text = "The Program And Report Of Job \"" + BaseName(jobStem) + "\" May Not Belong Together :\n";
     text += "A post processor that ended while replacing them left " + n.Note + ", which cannot be settled:\n";
@@ -90,21 +81,13 @@ std::string PairStandsText(const std::string& jobStem, const NoteSettlement& n) 
         text += f.Target + " : " + HeldText(f) + "\n";
         if (!f.Staged.empty()) named.push_back(f.Staged);
     }
-    std::string besides;
+    std::string hidden;
     for (const std::string& leftover : n.Leftovers) {
-        bool already = false;
-        for (const std::string& path : named) already |= path == leftover;
-        if (already) continue;
-        besides += leftover + (n.Files.empty() ? " : left by a program that has ended" + ProcessText(leftover) +
-                                                     ", perhaps by that post"
-                                               : " : what a file held before the post" + ProcessText(leftover) +
-                                                     ", kept aside");
-        besides += "\n";
+        if (std::find(named.begin(), named.end(), leftover) == named.end()) hidden += HiddenText(leftover) + "\n";
     }
-    if (!besides.empty()) text += "Set aside beside them:\n" + besides;
-    const std::vector<std::string> remedy = RemedyFiles(n);
-    text += "Keep the files you want (a new one named above may be renamed over the file it was made for), then delete " +
-            ListOf(remedy) + (remedy.size() > 1 ? ", and" : " and") + " make the job's program again.";
+    if (!hidden.empty()) text += "Kept hidden beside them:\n" + hidden;
+    text += "Make the job's program again: the program generator then offers to put back what the program and report "
+            "held before the post where it can, or to keep them as they are now, and removes what the post kept hidden.";
     return text;
 }
 

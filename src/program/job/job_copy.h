@@ -76,6 +76,7 @@ bool WaitGivenUp(const Status& failure);
 
 // The question that offers the remedy that keeps every file, after the message of a note that
 // cannot be settled, where the old program and report cannot both be put back.
-inline constexpr const char* kJobCopyRemedyQuestion = "Delete Those Files Now And Make The Job's Program Again ?";
+inline constexpr const char* kJobCopyRemedyQuestion =
+    "Keep The Program And Report As They Are Now, Remove What The Post Kept Hidden, And Make The Job's Program Again ?";
 
 }  // namespace tarnivex

@@ -684,34 +684,35 @@ TEST_F(CutOffRoadTest, APostKilledBeforeItTookItsStepLeavesOnlyWhatItsNoteNames)
 }
 
 // A note that cannot be settled (damaged, or its files changed since) was met with a message
-// whose remedy left the files set aside that it named, and, the note damaged, never named the new
-// report that belongs to the program in place. Now every file is named with what it holds, the
-// remedy deletes them all, and the road offers to do it: No keeps everything and the dialog
-// stays open, Yes deletes exactly those files and the program is made again.
-TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesItWhenAsked) {
+// that named the files the post had set aside by names holding an invisible byte, and told the
+// user to delete them. Now every file is named with what it holds in visible text, what the post
+// kept hidden is told as what it is beside which file, nothing asks the user to touch it, and the
+// road offers the remedy: No keeps everything and the dialog stays open, Yes removes exactly what
+// the step left and the program is made again.
+TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadRemovesItWhenAsked) {
     const std::string note = Job("Part~Jobcopy.jnl");
-    // What the killed post left beside the pair: its new report, and the old program and report it
-    // kept aside until both were replaced.
-    struct Left {
-        std::string prgOld, rptNew, rptOld, pid;
-    };
+    const std::string remedy =
+        "Make the job's program again: the program generator then offers to put back what the program and report held "
+        "before the post where it can, or to keep them as they are now, and removes what the post kept hidden.\n\n"
+        "Keep The Program And Report As They Are Now, Remove What The Post Kept Hidden, And Make The Job's Program "
+        "Again ?";
     const struct {
         const char* what;
         std::function<void()> after;  // what happened to the job's files after the cut
-        std::function<std::string(const Left&)> told;
+        std::function<std::string(const std::string& pid)> told;
     } cases[] = {
         {"the program changed since", [&] { ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "edited")); },
-         [&](const Left& l) {
-             const std::string kept = " : what a file held before the post (process " + l.pid + "), kept aside\n";
+         [&](const std::string& pid) {
+             const std::string kept = " : what it held before the post (process " + pid + ")\n";
              return note + ": notes a step whose files have changed since\n" + Job("Part.prg") +
                     " : changed since the post, by another program or by hand; left as it is\n" + Job("Part.rpt") +
-                    " : the one from before the post; the new one is in " + l.rptNew + "\nSet aside beside them:\n" +
-                    l.prgOld + kept + l.rptOld + kept;
+                    " : the one from before the post; the new one waits hidden beside it\nKept hidden beside them:\n" +
+                    Job("Part.prg") + kept + Job("Part.rpt") + kept;
          }},
         // A note that does not read tells nothing of its files, nor of what its post made: those
         // stay, named by no note, and are never taken for the user's files nor removed.
         {"the note damaged", [&] { ASSERT_TRUE(ReplaceFile(note, "TARNIVEX COMMIT 2\n")); },
-         [&](const Left&) {
+         [&](const std::string&) {
              return note + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n";
          }},
     };
@@ -722,16 +723,14 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         const std::string pid = std::to_string(CutOffRoad(CommitPoint::BeforeRename, "Part.rpt"));
         c.after();
         const std::string mark(1, kLeftoverMark);
-        const Left l{Job(SetAside("Part.prg" + mark + "old" + pid)), Job(SetAside("Part.rpt" + mark + "tmp" + pid)),
-                     Job(SetAside("Part.rpt" + mark + "old" + pid)), pid};
+        const std::vector<std::string> hidden = {SetAside("Part.prg" + mark + "old" + pid),
+                                                 SetAside("Part.rpt" + mark + "tmp" + pid),
+                                                 SetAside("Part.rpt" + mark + "old" + pid)};
         const bool damaged = std::string(c.what) == "the note damaged";
         const std::string told =
             "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
-            "replacing them left " + note + ", which cannot be settled:\n" + c.told(l) +
-            "Keep the files you want (a new one named above may be renamed over the file it was made for), then "
-            "delete " + (damaged ? note + " and" : note + ", " + l.prgOld + ", " + l.rptNew + " and " + l.rptOld + ", and") +
-            " make the job's program again.\n\n" +
-            "Delete Those Files Now And Make The Job's Program Again ?";
+            "replacing them left " + note + ", which cannot be settled:\n" + c.told(pid) + remedy;
+        EXPECT_EQ(told.find(kLeftoverMark), std::string::npos);
         const std::vector<std::string> left = JobFiles();
         const std::string pair = Pair();
 
@@ -758,8 +757,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         EXPECT_EQ(ui.Texts(), std::vector<std::string>{told}) << "no question of overwriting once the user chose";
         EXPECT_EQ(log.back(), "Brevlon.exe");
         std::vector<std::string> files = {"Part.drw", "Part.prg", "Part.rpt"};
-        if (damaged)
-            for (const std::string& leftover : {l.prgOld, l.rptNew, l.rptOld}) files.push_back(BaseName(leftover));
+        if (damaged) files.insert(files.end(), hidden.begin(), hidden.end());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(JobFiles(), files);
     }
@@ -785,9 +783,11 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
     EXPECT_EQ(ui.messages[0].text,
               "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
               "replacing them left " + journal + ", which cannot be settled:\n" + journal + ": is damaged\n" +
-                  Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\nKeep the files you want (a new "
-                  "one named above may be renamed over the file it was made for), then delete " + journal +
-                  " and make the job's program again.\n\nDelete Those Files Now And Make The Job's Program Again ?");
+                  Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\nMake the job's program "
+                  "again: the program generator then offers to put back what the program and report held before the "
+                  "post where it can, or to keep them as they are now, and removes what the post kept hidden.\n\nKeep "
+                  "The Program And Report As They Are Now, Remove What The Post Kept Hidden, And Make The Job's "
+                  "Program Again ?");
     EXPECT_EQ(Bytes(Job("Part.prg")), "a program");
     EXPECT_EQ(Bytes(Job("Part.rpt")), "a report");
 

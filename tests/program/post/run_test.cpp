@@ -596,7 +596,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
             // as such, and left.
             const auto newOne = [&](const std::string& target) {
                 for (const std::string& path : setAside)
-                    if (path.rfind(target + newTag, 0) == 0) return "; the new one is in " + path;
+                    if (path.rfind(target + newTag, 0) == 0) return std::string("; the new one waits hidden beside it");
                 return std::string(", by another program or by hand; left as it is");
             };
             for (int run = 0; run < 3; ++run) {
@@ -613,22 +613,24 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                                      0),
                           0u)
                     << told;
-                // Doing what it says leaves nothing of the step: every file set aside is named, the
-                // old contents with what they are, and deleted with the note.
+                // Every old content kept hidden is told as what it is, beside which file, in visible
+                // text: the invisible names are never shown, and nothing asks the user to delete them.
+                EXPECT_EQ(told.find(kLeftoverMark), std::string::npos) << told;
                 for (const std::string& path : setAside) {
-                    if (path.find(oldTag) == std::string::npos) continue;
-                    EXPECT_NE(told.find("\n" + path + " : what a file held before the post (process " + pid +
-                                        "), kept aside\n"),
+                    const std::size_t tag = path.find(oldTag);
+                    if (tag == std::string::npos) continue;
+                    EXPECT_NE(told.find("\n" + path.substr(0, tag) + " : what it held before the post (process " + pid +
+                                        ")\n"),
                               std::string::npos)
                         << told;
                 }
-                const std::string tail = ", and make the job's program again.\n\nProgram Aborted";
+                const std::string tail = "Make the job's program again: the program generator then offers to put back "
+                                         "what the program and report held before the post where it can, or to keep "
+                                         "them as they are now, and removes what the post kept hidden.\n\nProgram "
+                                         "Aborted";
                 ASSERT_GE(told.size(), tail.size());
                 EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << told;
-                const std::size_t remedyAt = told.rfind("then delete " + journal + ", ");
-                ASSERT_NE(remedyAt, std::string::npos) << told;
-                const std::string remedy = told.substr(remedyAt);
-                for (const std::string& path : setAside) EXPECT_NE(remedy.find(path), std::string::npos) << path;
+                EXPECT_EQ(told.find("delete"), std::string::npos) << told;
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed);
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), afterReport ? report : "old report");
                 EXPECT_EQ(names(job), left) << "every file stays";
@@ -870,9 +872,10 @@ TEST(PostRunJob, ADamagedNoteStopsOnlyItsJob) {
             EXPECT_EQ(job.ui.Texts().back(),
                       "The Program And Report Of Job \"BRACKET\" May Not Belong Together :\nA post processor that ended "
                       "while replacing them left " + journal + ", which cannot be settled:\n" + journal +
-                          ": is damaged\n" + prg + " and " + rpt + " are left as they are.\nKeep the files you want (a "
-                          "new one named above may be renamed over the file it was made for), then delete " + journal +
-                          " and make the job's program again.\n\nProgram Aborted");
+                          ": is damaged\n" + prg + " and " + rpt + " are left as they are.\nMake the job's program "
+                          "again: the program generator then offers to put back what the program and report held "
+                          "before the post where it can, or to keep them as they are now, and removes what the post "
+                          "kept hidden.\n\nProgram Aborted");
             EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "a program");
             EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "a report");
         }
