@@ -842,59 +842,77 @@ TEST_F(JobRoad, TheLockOfAKilledGeneratorIsTakenOverByTheNextStart) {
     ExpectNoWorkFiles();
 }
 
-// The process of the program folder that `parent` started; 0 when there is none.
-int ChildOf(int parent) {
-    for (const auto& e : ListDirectory("/proc")) {
-        const int process = std::atoi(e.name.c_str());
-        if (process > 0 && ParentProcess(process) == parent) return process;
+// Every process that `root` started, directly or through others.
+std::vector<int> DescendantsOf(int root) {
+    std::vector<int> found = {root};
+    for (std::size_t at = 0; at < found.size(); ++at) {
+        for (const auto& e : ListDirectory("/proc")) {
+            const int process = std::atoi(e.name.c_str());
+            if (process > 0 && ParentProcess(process) == found[at]) found.push_back(process);
+        }
     }
-    return 0;
+    found.erase(found.begin());
+    return found;
 }
 
 // A generator killed while its child runs: the child used to run on without the road's lock,
 // take it for itself, and make the next road say that a job is running when none ran, leaving
-// its exports behind. Here the material program waits where it reads the job file (a pipe that
-// the test holds) when its road is killed: it ends with its road, and the next road runs alone.
+// its exports behind; a material program that the machine names through a script that starts it
+// (not replaced by it) ran on even once the script ended with its road. Here the material program
+// waits where it reads the job file (a pipe that the test holds) when its road is killed: it
+// ends with its road, whatever started it, and the next road runs alone.
 TEST_F(JobRoad, AChildOfAKilledGeneratorEndsWithItAndTheNextRoadRunsAlone) {
+    const std::string bin = std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis";
     const std::string paths = program + "Program.pth";
-    ASSERT_EQ(::mkfifo(paths.c_str(), 0666), 0);
-    test::ForkedChild road([&] {
-        SilentUi silent;
-        JobLock lock;
-        const auto entry = lock.Enter(program, "Punch One", silent);
-        if (!entry || *entry != JobEntry::Own) return 2;
-        if (!WriteTextLines(program + "Settings.cfg", {"10", "Default", "******"})) return 3;
-        // Started as the road starts its children.
-        return DefaultCreationSeams().Shell(silent, program + "Kalvonis", program) ? 0 : 4;
-    });
-    // Open once the material program opens the job file to read it; it then waits for its lines.
-    // (The alarm ends the tests should it never come to that.)
-    ::alarm(120);
-    const int writer = ::open(paths.c_str(), O_WRONLY | O_CLOEXEC);
-    ::alarm(0);
-    ASSERT_GE(writer, 0);
-    const int material = ChildOf(road.Pid());
-    ASSERT_GT(material, 0);
-    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, material, 0));
-    ASSERT_GE(ended, 0);
-    ASSERT_EQ(::kill(road.Pid(), SIGKILL), 0);
-    EXPECT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
-    pollfd watch{ended, POLLIN, 0};
-    // A watchdog for the fault only: the material program ends with its road at once.
-    const int polled = ::poll(&watch, 1, 20000);
-    EXPECT_EQ(polled, 1) << "the material program runs on after its road was killed";
-    if (polled != 1) (void)::syscall(SYS_pidfd_send_signal, ended, SIGKILL, nullptr, 0);
-    ::close(writer);
-    ::close(ended);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "started by a script" : "the material program itself");
+        if (script) MaterialProgramDoes(program, "'" + bin + "'\nexit $?");
+        ASSERT_EQ(::mkfifo(paths.c_str(), 0666), 0);
+        test::ForkedChild road([&] {
+            SilentUi silent;
+            JobLock lock;
+            const auto entry = lock.Enter(program, "Punch One", silent);
+            if (!entry || *entry != JobEntry::Own) return 2;
+            if (!WriteTextLines(program + "Settings.cfg", {"10", "Default", "******"})) return 3;
+            // Started as the road starts its children.
+            return DefaultCreationSeams().Shell(silent, program + "Kalvonis", program) ? 0 : 4;
+        });
+        // Open once the material program opens the job file to read it; it then waits for its
+        // lines. (The alarm ends the tests should it never come to that.)
+        ::alarm(120);
+        const int writer = ::open(paths.c_str(), O_WRONLY | O_CLOEXEC);
+        ::alarm(0);
+        ASSERT_GE(writer, 0);
+        std::vector<int> watched;
+        for (const int process : DescendantsOf(road.Pid())) {
+            watched.push_back(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)));
+            ASSERT_GE(watched.back(), 0);
+        }
+        ASSERT_GE(watched.size(), script ? 2u : 1u);
+        ASSERT_EQ(::kill(road.Pid(), SIGKILL), 0);
+        EXPECT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
+        for (const int ended : watched) {
+            pollfd watch{ended, POLLIN, 0};
+            // A watchdog for the fault only: every process of the road ends with it at once.
+            const int polled = ::poll(&watch, 1, 20000);
+            EXPECT_EQ(polled, 1) << "a process the road started runs on after the road was killed";
+            if (polled != 1) (void)::syscall(SYS_pidfd_send_signal, ended, SIGKILL, nullptr, 0);
+            ::close(ended);
+        }
+        ::close(writer);
+        ASSERT_TRUE(RemoveFile(paths));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
 
-    // The next road: no job is said to run, and the killed road's files go with its clean-up.
-    const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
-    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
-    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
-    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
-    ExpectNoWorkFiles();
+        // The next road: no job is said to run, and the killed road's files go with its clean-up.
+        ui.messages.clear();
+        if (script) ui.Answer(MessageAnswer::Yes);  // overwrite the program of the case before
+        const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+        EXPECT_EQ(ui.Texts(), script ? std::vector<std::string>{kOverwrite} : std::vector<std::string>{});
+        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+        ExpectNoWorkFiles();
+    }
 }
 
 // The programs that rewrite the job's work files, started by hand while a job runs: each says so
