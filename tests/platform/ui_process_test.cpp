@@ -373,8 +373,11 @@ TEST(Process, AChildThatEndsWithItsStarterEndsWhenTheStarterIsKilledAndTakesItsO
     for (std::size_t i = 0; i < watched.size(); ++i) {
         pollfd watch{watched[i], POLLIN, 0};
         // A watchdog for the fault only: those that end with the starter end at once.
-        if (i < 2) EXPECT_EQ(::poll(&watch, 1, 20000), 1) << what[i] << " runs on after its starter was killed";
-        else EXPECT_EQ(::poll(&watch, 1, 0), 0) << what[i] << " ended with the starter";
+        if (i < 2) {
+            EXPECT_EQ(::poll(&watch, 1, 20000), 1) << what[i] << " runs on after its starter was killed";
+        } else {
+            EXPECT_EQ(::poll(&watch, 1, 0), 0) << what[i] << " ended with the starter";
+        }
     }
     for (const int fd : watched) {
         (void)::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);

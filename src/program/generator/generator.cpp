@@ -246,28 +246,17 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
 bool SaveWaitCancelled(const Status& failure) { return WaitGivenUp(failure); }
 
 JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem) {
+    // Settled under the job folder's lock, waited for while another program makes a step there
+    // or on the job's files (naming it); let go before anything is told. A wait the user
+    // cancelled, or a folder whose lock cannot be made (read-only, full), stops the job: whatever
+    // the user does next, this road made nothing.
     JobSettlement found;
-    Status settled;
-    {
-        // Settled under the job folder's lock, waited for while another program makes a step
-        // there; let go before anything is told.
-        // A wait the user cancelled, or a folder whose lock cannot be made (read-only, full), stops
-        // the job: whatever the user does next, this road made nothing.
-        FolderLock lock;
-        switch (lock.Take({ParentPath(jobStem)}, "Tarniprg: Job " + BaseName(jobStem), ui)) {
-            case FolderLock::Outcome::Taken: break;
-            case FolderLock::Outcome::GaveUp:
-                generator.Aborted = true;
-                return JobNoteSettled::Stopped;
-            default: {
-                const Status failure = lock.Failure();
-                lock.Release();
-                Tell(ui, failure.Text(), true);
-                generator.Aborted = true;
-                return JobNoteSettled::Stopped;
-            }
-        }
-        settled = SettleJobCopy(jobStem, &found);
+    const Status settled = SettleJobCopyWaiting(jobStem, "Tarniprg: Job " + BaseName(jobStem), ui, &found);
+    // Nothing settled (found untouched): the wait was given up or the lock could not be made.
+    if (!settled && (WaitGivenUp(settled) || found.JobStem.empty())) {
+        if (!settled.AlreadyShown) Tell(ui, settled.Text(), true);
+        generator.Aborted = true;
+        return JobNoteSettled::Stopped;
     }
     if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Tell(ui, text);

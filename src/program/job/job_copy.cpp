@@ -5,7 +5,9 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/ui.h"
 #include "platform/visible_text.h"
+#include "platform/wait_window.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -13,6 +15,8 @@ namespace tarnivex {
 namespace {
 
 using Outcome = NoteSettlement::Outcome;
+
+constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
 
 bool StartsWithIgnoreCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
@@ -165,9 +169,6 @@ std::string JobFolderAfterPost(const JobSettlement& settled) {
     return text;
 }
 
-namespace {
-constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
-}  // namespace
 
 namespace {
 constexpr const char* kDrawingLostMark = " While Its Program Was Being Made :\n";
@@ -196,9 +197,89 @@ bool JobDrawingLost(const Status& failure) {
     return !failure && failure.Cause.find(kDrawingLostMark) != std::string::npos;
 }
 
+namespace {
+
+// How long the road waits between two looks at a step under way on the job's files.
+constexpr int kUnderWayLookPause = 200;
+
+// What the waiting window says while a step on the job's files is under way: its maker by the
+// step it names (which says what program made it), its process and its computer.
+std::string UnderWayWaitText(const NoteSettlement& stands, const std::string& folder) {
+    const std::string step = stands.Step.empty() ? BaseName(stands.Note) : stands.Step;
+    return "Waiting For " + HolderText(step, stands.Process, stands.Computer) + " To Finish In " + folder;
+}
+
+// One look: the folder's lock taken (waited for, naming its holder), the job settled, the lock
+// let go. False where the wait for the lock was given up or the lock could not be made (unless
+// the folder is to be settled unlocked then).
+bool LookAtJob(const std::string& jobStem, const std::string& holder, Ui& ui, bool unlockedIfNoLock, Status& settled,
+               JobSettlement& found) {
+    FolderLock lock;
+    switch (lock.Take({ParentPath(jobStem)}, holder, ui)) {
+        case FolderLock::Outcome::Taken: break;
+        case FolderLock::Outcome::GaveUp:
+            settled = Status::Failure(ParentPath(jobStem), kWaitGivenUp).MarkShown();
+            return false;
+        default:
+            if (!unlockedIfNoLock) {
+                settled = lock.Failure();
+                return false;
+            }
+    }
+    settled = SettleJobCopy(jobStem, &found);
+    return true;
+}
+
+}  // namespace
+
+Status SettleJobCopyWaiting(const std::string& jobStem, const std::string& holder, Ui& ui, JobSettlement* found,
+                            bool unlockedIfNoLock) {
+    JobSettlement seen;
+    Status settled;
+    const auto underWay = [&] { return seen.Stands.What == Outcome::UnderWay; };
+    const auto done = [&] {
+        if (found) *found = std::move(seen);
+        return settled;
+    };
+    if (!LookAtJob(jobStem, holder, ui, unlockedIfNoLock, settled, seen) || !underWay()) return done();
+    const std::string folder = ParentPath(jobStem);
+    WaitWindow* const window = WaitWindowOf(ui);
+    std::string caption = UnderWayWaitText(seen.Stands, folder);
+    if (window) window->ShowWaiting(caption);
+    for (;;) {
+        if (window) {
+            ui.WaitForEvents(kUnderWayLookPause);
+            if (window->WaitCancelled()) {
+                window->HideWaiting();
+                return Status::Failure(folder, kWaitGivenUp).MarkShown();
+            }
+        } else {
+            // Nobody may be there to watch a window: the question's default gives up.
+            Message question;
+            question.text = caption + " ?\n\nRetry When It Has Finished ?";
+            question.buttons = MessageButtons::RetryCancel;
+            question.defaultButton = MessageAnswer::Cancel;
+            if (ui.ShowMessage(question) != MessageAnswer::Retry) return Status::Failure(folder, kWaitGivenUp).MarkShown();
+        }
+        seen = JobSettlement{};
+        const bool looked = LookAtJob(jobStem, holder, ui, unlockedIfNoLock, settled, seen);
+        if (!looked || !underWay()) {
+            if (window) window->HideWaiting();
+            return done();
+        }
+        if (const std::string now = UnderWayWaitText(seen.Stands, folder); window && now != caption) {
+            caption = now;
+            window->ShowWaiting(caption);
+        }
+    }
+}
+
 Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
                        Ui& ui, const std::string& read) {
     const std::string folder = ParentPath(jobStem);
+    // A step under way on the part's files is waited for first; then the change is made under the
+    // folder's lock, settled again there.
+    if (Status settled = SettleJobCopyWaiting(jobStem, holder, ui); !settled) return settled;
     FolderLock lock;
     switch (lock.Take({folder}, holder, ui)) {
         case FolderLock::Outcome::Taken: break;

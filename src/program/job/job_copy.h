@@ -36,6 +36,16 @@ struct JobSettlement {
 // that cannot be settled stop only their own jobs' roads.
 Status SettleJobCopy(const std::string& jobStem, JobSettlement* found = nullptr);
 
+// SettleJobCopy under the job folder's lock (`holder` is what others are told), waiting while a
+// step on the job's files is under way (its maker holds its note: another road's post replacing
+// the pair, a step on the part made on another computer): the wait names the maker and its
+// computer, every look settles again (a maker that is gone is settled then, as the journal knows
+// it), and the user may cancel it: then the failure says so (WaitGivenUp), already told, and
+// nothing was touched. A folder whose lock cannot be made is settled as it is, unlocked, where
+// `unlockedIfNoLock`; else the lock's failure comes back.
+Status SettleJobCopyWaiting(const std::string& jobStem, const std::string& holder, Ui& ui, JobSettlement* found = nullptr,
+                            bool unlockedIfNoLock = false);
+
 // At a road's start, before a job is chosen: every note of the job folder settled and the
 // leftovers of ended processes removed, as SettleJobCopy does; notes that stand are left to the
 // roads of their jobs.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "fixtures/forked_child.h"
+#include "platform/step_journal.h"
+#include "program/job/job_copy.h"
 
 namespace tarnivex {
 namespace {
@@ -760,6 +763,68 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadRemovesIt
         if (damaged) files.insert(files.end(), hidden.begin(), hidden.end());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(JobFiles(), files);
+    }
+}
+
+// A post on another computer ("seat A") replacing the job's pair right now, its note held while it
+// runs: the road used to stop at once, "Are Being Replaced By ..., Which Still Runs. Try Again When
+// It Has Finished !", ending 1 however soon the other finished. Now it waits, naming the step, its
+// process and its computer; once the other is done, Retry goes on and the job is made. Cancel
+// stops the job (1), nothing touched.
+TEST_F(CutOffRoadTest, APairBeingReplacedOnAnotherComputerIsWaitedForNamingIt) {
+    static const std::string step = "Brevlon: New Program And Report Of Job \"Part\"";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "the wait cancelled" : "waited for");
+        ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+        ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+        const std::string stem = Job("Part");
+        auto seatA = std::make_unique<test::ForkedChild>([stem] {
+            const int self = CurrentProcess();
+            SetOwnIdentity(ProcessIdentity{"seatA", self, ProcessStartTime(self)});
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::BeforeRename && BaseName(target) == "Part.prg") test::ForkedChild::Pause();
+            });
+            FileStep pair(step, JobCopyJournal(stem));
+            pair.Replace(stem + ".prg", "seat A's program");
+            pair.Replace(stem + ".rpt", "seat A's report");
+            return pair.Commit() ? 0 : 1;
+        });
+        ASSERT_TRUE(seatA->WaitPaused());
+        const int holder = seatA->Pid();
+        const auto finish = [&] {
+            seatA->Resume();
+            EXPECT_EQ(seatA->Wait(), ProcessEnd{});
+            seatA.reset();
+        };
+        ui.messages.clear();
+        ui.longestPause = 0;  // the other program decides, not the clock
+        ui.onMessage = [&](const Message& m) {
+            if (!cancel && seatA && m.text.rfind("Waiting For", 0) == 0) finish();
+        };
+        ui.Answer(cancel ? MessageAnswer::Cancel : MessageAnswer::Retry);
+        if (!cancel) ui.Answer(MessageAnswer::Yes);  // the program now there is overwritten
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        const StandInDialogs::Step accept = StandInDialogs::Accept("Part");
+        const StandInDialogs::Step stays = [](Suite& s, Generator& g, Ui& u) {
+            EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+            g.ProgramName.clear();
+            g.Cancel = true;
+        };
+        EXPECT_EQ(Main({cancel ? stays : accept}), cancel ? 1 : 0);
+        ui.onMessage = nullptr;
+        const std::string wait = "Waiting For " + step + " (process " + std::to_string(holder) + " on seatA) To Finish In " +
+                                 ParentPath(stem) + " ?\n\nRetry When It Has Finished ?";
+        const std::vector<std::string> told = cancel ? std::vector<std::string>{wait} : std::vector<std::string>{wait, kOverwrite};
+        EXPECT_EQ(ui.Texts(), told);
+        if (cancel) {
+            EXPECT_EQ(log, std::vector<std::string>{}) << "no pass, no child";
+            EXPECT_EQ(Pair(), "old program | old report");
+            finish();
+            EXPECT_EQ(Pair(), "seat A's program | seat A's report");
+        } else {
+            EXPECT_EQ(log.back(), "Brevlon.exe");
+        }
     }
 }
 

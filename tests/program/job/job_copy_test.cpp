@@ -199,8 +199,12 @@ TEST_F(ChangePartFilesTest, NothingIsSavedBesideADrawingGoneOrChangedSinceTheRoa
         (void)RemoveFile(stem + ".seq");
         (void)RemoveFile(read);
         (void)RemoveFile(stem + ".drw");
-        if (!c.drawing.empty()) ASSERT_TRUE(Write(stem + ".drw", c.drawing));
-        if (!c.asRead.empty()) ASSERT_TRUE(Write(read, c.asRead));
+        if (!c.drawing.empty()) {
+            ASSERT_TRUE(Write(stem + ".drw", c.drawing));
+        }
+        if (!c.asRead.empty()) {
+            ASSERT_TRUE(Write(read, c.asRead));
+        }
         changes = 0;
         const Status changed = ChangePartFiles(
             stem, "Tarniprg: Program Sequence Of PLATE",

@@ -123,18 +123,13 @@ constexpr const char* kJobPairLeft = "\nThe program and the report in the job fo
 // only) before the job folder is read, and told; one on this job's files that cannot be stops
 // this job, saying what the folder holds and what to do.
 void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
+    // Under the job folder's lock: a post of another installation that is replacing this job's
+    // pair there right now is waited for, its holder named, never met half-way; so is a step on
+    // the job's files under way elsewhere. A folder whose lock cannot be made (read-only, full)
+    // is settled as it is: the copy into it says why it fails. The lock goes before any message.
     JobSettlement found;
-    Status settled;
-    {
-        // Under the job folder's lock: a post of another installation that is replacing this
-        // job's pair there right now is waited for, its holder named, never met half-way. A
-        // folder whose lock cannot be made (read-only, full) is settled as it is: the copy into
-        // it says why it fails. The lock goes before any message.
-        FolderLock lock;
-        if (lock.Take({ParentPath(run.JobStem)}, "Brevlon: Program " + run.ProgramName, ui) == FolderLock::Outcome::GaveUp)
-            AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
-        settled = SettleJobCopy(run.JobStem, &found);
-    }
+    const Status settled = SettleJobCopyWaiting(run.JobStem, "Brevlon: Program " + run.ProgramName, ui, &found, true);
+    if (WaitGivenUp(settled)) AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
     if (!settled) AbortPost(settled.Cause);
     if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Message m;
