@@ -1,0 +1,173 @@
+// The user's remedies for a note that cannot be settled: every old content back, or every file
+// kept as it is now. Neither ever puts anything over a file changed since the step, and each acts
+// only on the note the settlement read: one changed meanwhile is settled again first.
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/disk_sync.h"
+#include "platform/files.h"
+#include "platform/journal_internal.h"
+#include "platform/note_settlement.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+using namespace journal;
+
+namespace {
+
+using Outcome = NoteSettlement::Outcome;
+using State = StepFile::State;
+
+}  // namespace
+
+Status ClearNote(const NoteSettlement& s) {
+    if (s.What != Outcome::Unsettled) return Status::Success();
+    NoteTurn turn;
+    if (!turn.Take(s.Notes, s.Note)) {
+        if (!Exists(s.Note)) return Status::Success();
+        return Status::Failure(s.Note, "cannot be locked");
+    }
+    auto bytes = ReadFileBytes(s.Note);
+    if (!bytes) return bytes.Failure();
+    if (*bytes != s.NoteBytes) return Status::Failure(s.Note, "has changed since it was read: settle it again");
+    // A whole note of another step under the same name in another folder stays with what it names.
+    const Decoded decoded = DecodeNote(*bytes);
+    const std::vector<std::string> copies =
+        decoded.Why == Reason::None ? ThisStepsCopies(s.Notes, s.Note, decoded.Value) : std::vector<std::string>{s.Note};
+    std::vector<std::string> folders;
+    for (const std::string& leftover : s.Leftovers) {
+        if (!Exists(leftover)) continue;
+        if (!RemoveLeftover(leftover)) return Status::SystemFailure(leftover, "cannot be deleted", errno);
+        folders.push_back(FolderOf(leftover));
+    }
+    for (const std::string& copy : copies) {
+        if (!Exists(copy)) continue;
+        disk::Observe(CommitPoint::BeforeNoteRemoved, copy);
+        if (::unlink(copy.c_str()) != 0 && errno != ENOENT) return Status::SystemFailure(copy, "cannot be deleted", errno);
+        folders.push_back(FolderOf(copy));
+    }
+    SyncFolders(folders);
+    return Status::Success();
+}
+
+bool CanPutOldBack(const NoteSettlement& s) {
+    if (s.What != Outcome::Unsettled || s.Files.empty()) return false;
+    if (s.Why != Reason::ChangedSince && s.Why != Reason::Failed) return false;
+    return std::all_of(s.Files.begin(), s.Files.end(), OldContentToBeHad);
+}
+
+Status PutOldBack(const NoteSettlement& s) {
+    if (s.What != Outcome::Unsettled) return Status::Failure(s.Note, "notes no step to put back: settle it again");
+    NoteTurn turn;
+    if (!turn.Take(s.Notes, s.Note)) {
+        if (!Exists(s.Note)) return Status::Failure(s.Note, "is gone: settle it again");
+        return Status::Failure(s.Note, "cannot be locked");
+    }
+    auto bytes = ReadFileBytes(s.Note);
+    if (!bytes) return bytes.Failure();
+    if (*bytes != s.NoteBytes) return Status::Failure(s.Note, "has changed since it was read: settle it again");
+    if (LookAtMaker(s.Note).Held) return Status::Failure(s.Note, "notes a step that another program is still making");
+    const Decoded decoded = DecodeNote(*bytes);
+    if (decoded.Why != Reason::None || !decoded.Value.Taken)
+        return Status::Failure(s.Note, "does not say what its files held before");
+    const Note& note = decoded.Value;
+    // Every file as it stands now, under the note's turn: nothing is done unless all can be.
+    std::vector<StepFile> now;
+    for (const NoteFile& f : note.Files) {
+        auto file = Classify(f, note.OlderForm);
+        if (!file) return file.Failure();
+        if (!OldContentToBeHad(*file)) {
+            if (file->Now == State::Done) return Status::Failure(f.Target, "cannot be put back: what it held before is gone");
+            return Status::Failure(f.Target, "has changed since the step: it is not put back over that");
+        }
+        now.push_back(std::move(*file));
+    }
+    std::vector<std::string> folders;
+    // The new contents still waiting go first: from then on a file holds its old content with
+    // none waiting, and a kill leaves a note that the next settlement names, never completes.
+    for (const NoteFile& f : note.Files) {
+        if (f.Staged.empty() || !Exists(f.Staged)) continue;
+        // One that the step put in place is its file now.
+        if (f.What == Change::NewFolder && SameFile(f.Staged, f.Target)) continue;
+        if (!RemoveLeftover(f.Staged)) return Status::SystemFailure(f.Staged, "cannot be deleted", errno);
+        folders.push_back(FolderOf(f.Staged));
+    }
+    SyncFolders(folders);
+    for (std::size_t i = 0; i < note.Files.size(); ++i) {
+        const NoteFile& f = note.Files[i];
+        const StepFile& file = now[i];
+        if (file.HoldsBefore) continue;
+        disk::Observe(CommitPoint::BeforeRename, f.Target);
+        switch (f.What) {
+            case Change::Replace:
+                if (!f.Before) {
+                    if (::unlink(f.Target.c_str()) != 0 && errno != ENOENT)
+                        return Status::SystemFailure(f.Target, "cannot be put back as it was (deleted)", errno);
+                } else if (::rename(f.Kept.c_str(), f.Target.c_str()) != 0) {
+                    return Status::SystemFailure(f.Target, "cannot be put back as it was", errno);
+                }
+                break;
+            case Change::Delete: {
+                // Back as a second name of what was kept aside (a copy where the disk gives
+                // none), so that the kept one stands until the note goes: a kill before that
+                // leaves a file the note cannot delete again.
+                if (Status back = KeepAside(f.Kept, f.Target); !back)
+                    return Status::SystemFailure(f.Target, "cannot be put back as it was", back.SystemError);
+                break;
+            }
+            case Change::NewFolder: {
+                // Out of the way whole first, then removed.
+                if (::rename(f.Target.c_str(), f.Staged.c_str()) != 0)
+                    return Status::SystemFailure(f.Target, "cannot be put back as it was (removed)", errno);
+                if (!RemoveLeftover(f.Staged)) return Status::SystemFailure(f.Staged, "cannot be deleted", errno);
+                break;
+            }
+        }
+        disk::Observe(CommitPoint::AfterRename, f.Target);
+        folders.push_back(FolderOf(f.Target));
+    }
+    SyncFolders(folders);
+    // Every file holds its old content: the note goes, then what it kept aside.
+    RemoveNoteCopies(ThisStepsCopies(s.Notes, s.Note, note));
+    for (const std::string& leftover : LeftoversNamed(note)) {
+        RemoveLeftover(leftover);
+        folders.push_back(FolderOf(leftover));
+    }
+    SyncFolders(folders);
+    return Status::Success();
+}
+
+std::string RemedyQuestion(const NoteSettlement& s, const std::string& keepQuestion) {
+    if (!CanPutOldBack(s)) return keepQuestion.empty() ? "Remove The Note Now, Keeping Every File As It Is ?" : keepQuestion;
+    return "Put Back What Every File Of The Step Held Before It ?\n\n"
+           "Yes: every file named above gets what it held before the step; what the step made is removed.\n"
+           "No: every file stays as it is now, and what the files held before the step, kept aside, is removed.\n"
+           "Cancel: nothing is changed; the note stays, and the step stays stopped until it is settled.";
+}
+
+RemedyOutcome OfferRemedy(Ui& ui, const std::string& text, const NoteSettlement& s, const std::string& keepQuestion) {
+    RemedyOutcome out;
+    Message m;
+    m.title = "Tarnivex";
+    m.text = text + "\n\n" + RemedyQuestion(s, keepQuestion);
+    if (CanPutOldBack(s)) {
+        m.buttons = MessageButtons::YesNoCancel;
+        m.defaultButton = MessageAnswer::Cancel;
+        switch (ui.ShowMessage(m)) {
+            case MessageAnswer::Yes: out.Chosen = RemedyChoice::PutOldBack; break;
+            case MessageAnswer::No: out.Chosen = RemedyChoice::KeepAsNow; break;
+            default: return out;
+        }
+    } else {
+        m.buttons = MessageButtons::YesNo;
+        m.defaultButton = MessageAnswer::No;
+        if (ui.ShowMessage(m) != MessageAnswer::Yes) return out;
+        out.Chosen = RemedyChoice::KeepAsNow;
+    }
+    out.Done = out.Chosen == RemedyChoice::PutOldBack ? PutOldBack(s) : ClearNote(s);
+    return out;
+}
+
+}  // namespace tarnivex
