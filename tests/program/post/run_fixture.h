@@ -107,4 +107,16 @@ struct JobFolder {
     Lines loaded;
 };
 
+// Runs a job that must stop: the one message it shows, and no pair beside the drawing.
+inline std::string AbortOf(JobFolder& job) {
+    job.ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(job.ui.messages.size(), 1u);
+    if (job.ui.messages.empty()) return "";
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_FALSE(FileExists(job.dir / "jobs/JOB1/BRACKET.prg"));
+    EXPECT_FALSE(FileExists(job.dir / "jobs/JOB1/BRACKET.rpt"));
+    return job.ui.messages[0].text;
+}
+
 }  // namespace tarnivex

@@ -194,17 +194,6 @@ TEST(PostRunJob, SubroutinePlacementFollowsP80) {
     EXPECT_FALSE(FileExists(inline_.dir / "prog/progsubs.sub"));
 }
 
-std::string AbortOf(JobFolder& job) {
-    job.ui.Answer(MessageAnswer::Ok);
-    EXPECT_EQ(job.Run(), 1);
-    EXPECT_EQ(job.ui.messages.size(), 1u);
-    if (job.ui.messages.empty()) return "";
-    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
-    EXPECT_FALSE(FileExists(job.dir / "jobs/JOB1/BRACKET.prg"));
-    EXPECT_FALSE(FileExists(job.dir / "jobs/JOB1/BRACKET.rpt"));
-    return job.ui.messages[0].text;
-}
-
 TEST(PostRunJob, FormatWidthBeyondAnyControlStopsTheRun) {
     JobFolder job;
     const std::string line = "BLOCK_NUMBER1 [P1][CONV=N][FORMAT=P2147483647]";
