@@ -88,6 +88,8 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
             if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
             if (remedy.Chosen == RemedyChoice::PutOldBack)
                 Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
+            else if (remedy.SettledHere)
+                Tell(ui, "Unable To Settle " + note.Note + " Here !\n\n" + remedy.Done.Text(), true);
             else
                 Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + remedy.Done.Text(), true);
         }
@@ -142,6 +144,37 @@ bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders) {
     return TellSettlements(ui, found, older, false);
 }
 
+StepUnderWayWait::~StepUnderWayWait() { Stop(); }
+
+void StepUnderWayWait::Stop() {
+    if (waiting_) waiting_->HideWaiting();
+    waiting_ = nullptr;
+}
+
+bool StepUnderWayWait::Turn(Ui& ui, const NoteSettlement& underWay) {
+    const std::string text = FolderWaitText(LockOwner{underWay.Process, underWay.Started, underWay.Step, underWay.Computer},
+                                            ParentPath(underWay.Note));
+    if (quietLooks_ < kQuietLooks) {
+        ++quietLooks_;
+        ui.WaitForEvents(kLookPause);
+        return true;
+    }
+    if (WaitWindow* const window = WaitWindowOf(ui)) {
+        if (!waiting_) window->ShowWaiting(text);
+        waiting_ = window;
+        ui.WaitForEvents(kLookPause);
+        if (!window->WaitCancelled()) return true;
+        Stop();
+        return false;
+    }
+    // Nobody may be there to watch a window: the question's default gives up.
+    Message question;
+    question.text = text + " ?\n\nRetry When It Has Finished ?";
+    question.buttons = MessageButtons::RetryCancel;
+    question.defaultButton = MessageAnswer::Cancel;
+    return ui.ShowMessage(question) == MessageAnswer::Retry;
+}
+
 void HeldFolders::Release() {
     turns_.clear();
     lock_.Release();
@@ -161,12 +194,8 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
         if (::access(folder.c_str(), W_OK) != 0) continue;
         held.push_back(folder);
     }
-    WaitWindow* waiting = nullptr;  // showing the wait for a step under way
-    const auto stopWaiting = [&] {
-        if (waiting) waiting->HideWaiting();
-        waiting = nullptr;
-    };
-    int quietLooks = 0;
+    StepUnderWayWait wait;
+    const auto stopWaiting = [&] { wait.Stop(); };
     for (int round = 0;;) {
         const FolderLock::Outcome taken = lock_.Take(held, Holder(what), ui);
         if (taken != FolderLock::Outcome::Taken) stopWaiting();
@@ -224,31 +253,7 @@ PartStepEnd HeldFolders::Take(Ui& ui, const std::string& what, const std::vector
             for (FolderSettlement& folder : completed)
                 std::erase_if(folder.Notes, [](const NoteSettlement& n) { return n.What != NoteSettlement::Outcome::Completed; });
             (void)TellSettlements(ui, completed, {}, true);
-            const std::string text =
-                FolderWaitText(LockOwner{underWay->Process, underWay->Started, underWay->Step, underWay->Computer},
-                               ParentPath(underWay->Note));
-            if (quietLooks < kQuietLooks) {
-                ++quietLooks;
-                ui.WaitForEvents(kLookPause);
-                continue;
-            }
-            if (WaitWindow* const window = WaitWindowOf(ui)) {
-                if (!waiting) window->ShowWaiting(text);
-                waiting = window;
-                ui.WaitForEvents(kLookPause);
-                if (window->WaitCancelled()) {
-                    stopWaiting();
-                    end.Told = true;
-                    return end;
-                }
-                continue;
-            }
-            // Nobody may be there to watch a window: the question's default gives up.
-            Message question;
-            question.text = text + " ?\n\nRetry When It Has Finished ?";
-            question.buttons = MessageButtons::RetryCancel;
-            question.defaultButton = MessageAnswer::Cancel;
-            if (ui.ShowMessage(question) != MessageAnswer::Retry) {
+            if (!wait.Turn(ui, *underWay)) {
                 end.Told = true;
                 return end;
             }

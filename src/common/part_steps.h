@@ -15,6 +15,7 @@
 namespace tarnivex {
 
 class Ui;
+class WaitWindow;
 
 // What a dead process left in the folders, settled: every note there, of every kind, completed
 // forward where it can be, and the user told what was put in place. A note that cannot be
@@ -23,6 +24,26 @@ class Ui;
 // step there. Shows boxes: called while no folder's lock is held. A step that another program
 // is still making there is its maker's: a step here waits for the folder's lock.
 bool SettleFoldersAndTell(Ui& ui, const std::vector<std::string>& folders);
+
+// The wait for a step that another program is making in a folder without the folder's lock (its
+// note held), a turn at a time, the folders let go meanwhile: a few quiet looks, then the user is
+// told which program makes it and may give up (Cancel in the waiting window; without one, a
+// question whose default gives up).
+class StepUnderWayWait {
+public:
+    StepUnderWayWait() = default;
+    StepUnderWayWait(const StepUnderWayWait&) = delete;
+    StepUnderWayWait& operator=(const StepUnderWayWait&) = delete;
+    ~StepUnderWayWait();
+    // One turn of the wait for the step `underWay` names; false where the user gave up.
+    bool Turn(Ui& ui, const NoteSettlement& underWay);
+    // The waiting window, where shown, goes.
+    void Stop();
+
+private:
+    int quietLooks_ = 0;
+    WaitWindow* waiting_ = nullptr;
+};
 
 // What one step does to parts: files that get new content and files that go, in any folders.
 struct PartStep {

@@ -424,6 +424,7 @@ Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
     for (const std::string& folder : folders)
         if (!folder.empty() && DirectoryExists(folder) && ::access(folder.c_str(), W_OK) == 0) lockable.push_back(folder);
     const std::string holder = ProcessName(CurrentProcess()) + ": Reading The Suite's Files";
+    StepUnderWayWait wait;
     for (int round = 0;; ++round) {
         // A step another program is making there (a restore of the defaults) is waited for,
         // its maker named, before anything is settled or read.
@@ -445,11 +446,27 @@ Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
             (void)SettleFoldersAndTell(ui, folders);
             continue;
         }
-        // A step that died since is completed under the lock, and told with it let go.
+        // A step that died since is completed under the lock, and told with it let go; one that
+        // another program still makes there without these locks is waited for, its maker named:
+        // nothing is read beside it.
+        std::vector<FolderSettlement> found;
+        for (const std::string& folder : lockable) found.push_back(SettleFolder(folder));
         std::string done;
-        for (const std::string& folder : lockable)
-            for (const NoteSettlement& note : SettleFolder(folder).Notes)
+        const NoteSettlement* underWay = nullptr;
+        for (const FolderSettlement& folder : found) {
+            for (const NoteSettlement& note : folder.Notes) {
                 if (note.What == NoteSettlement::Outcome::Completed) done += (done.empty() ? "" : "\n\n") + SettlementText(note);
+                if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = &note;
+            }
+        }
+        if (underWay) {
+            held.Release();
+            if (!done.empty()) Tell(ui, done);
+            if (!wait.Turn(ui, *underWay))
+                return Status::Failure(ParentPath(underWay->Note), "Another Program Is Changing The Suite's Files");
+            continue;
+        }
+        wait.Stop();
         if (done.empty()) return Status::Success();
         held.Release();
         Tell(ui, done);

@@ -63,9 +63,11 @@ std::string NumberText(long value);
 // What a dead process left among the suite's own files (a restore of a machine's defaults cut
 // off between its renames) settled before any of them is read: "Data", "Data/Default" and the
 // program folder, every note there completed forward where it can be, the user told what was
-// put in place, and a note that cannot be settled named with the offer of its remedy. A step
-// that another program is making there is waited for first (the folders' lock, its maker named
-// after a few quiet looks, Cancel possible): given up, the start fails, having read nothing.
+// put in place, and a note that cannot be settled named with the offer of its remedy; one of
+// another computer that may still be making it named with the offer to settle it here. A step
+// that another program is making there is waited for first (the folders' lock, or the step's
+// note where it holds no lock there; its maker named after a few quiet looks, Cancel possible):
+// given up, the start fails, having read nothing.
 // Tells the start-up's notes first (StartNotes). Shows boxes: called while no folder's lock is
 // held. On success `held` holds those folders (where a lock can be made there), so that no step
 // begins among the machine's files while the start reads them: the caller lets it go once read,

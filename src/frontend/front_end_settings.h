@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/suite.h"
 
@@ -15,6 +16,12 @@ inline constexpr const char* kFrontEndTitle = "Tarnivex 32  (8.0)";
 // Start-up: the suite configuration, the configured machine with its data files, the material
 // "Default" with its library, an empty last-file list, then the background receive.
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
+// The same, for the front end: what the start settled of a receive (or any step) that a death
+// cut off in the program folder and the job folder is told through `tellInNotice` once the
+// background receive listens (never a box that waits for an answer before it listens), the
+// receive's by the names of its programs.
+Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive,
+                    const std::function<void(const std::vector<std::string>&)>& tellInNotice);
 
 // The current machine's material "Default" with its tool library and turret, as start-up loads
 // it; also the front end's step of a machine change.

@@ -6,9 +6,13 @@
 #include "frontend/background_receive.h"
 #include "frontend/receive_text.h"
 #include "frontend/receive_westinghouse.h"
+#include "common/part_steps.h"
+#include "frontend/front_end_receive.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/step_journal.h"
 #include "platform/ui.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 
@@ -30,30 +34,123 @@ bool ValidReceiveName(const std::string& name) {
     return true;
 }
 
-ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
-                                     const std::string& name, const std::string& text) {
+namespace {
+
+// The log line an earlier step noted and could not write yet, written (the program folder's lock
+// held): a note that does not read is left for the next start.
+Status WriteNotedLine(const std::string& programDirectory) {
+    const std::string note = programDirectory + kReceiveLogNoteFile;
+    if (!FileExists(note)) return Status::Success();
+    const auto bytes = ReadFileBytes(note);
+    if (!bytes) return bytes.Failure();
+    const auto line = DecodeReceiveLogLine(*bytes);
+    if (!line) return Status::Success();
+    if (Status added = AddReceiveLogLine(programDirectory, *line); !added) return added;
+    RemoveFile(note);
+    return Status::Success();
+}
+
+// The description of the machine of `group`, as the background receive's log names it.
+std::string MachineDescriptionOf(const Suite& suite, const std::string& group) {
+    for (std::int16_t i = 1; i <= suite.MachineCount && i < static_cast<std::int16_t>(suite.MachineTable.size()); ++i) {
+        const MachineEntry& entry = suite.MachineTable[static_cast<std::size_t>(i)];
+        if (ToUpper(entry.FileStem) == ToUpper(group)) return entry.Description;
+    }
+    return suite.MachineDescription;
+}
+
+// The front end's panel shows the line, as it shows the background's.
+void ShowLogged(PortOwner* port) {
+    if (!port) return;
+    if (auto* background = dynamic_cast<BackgroundReceive*>(port->Holder())) background->FillReceiveList();
+}
+
+// Where no waiting window can be shown, the store waits for a front end's background receive
+// without asking whether to go on waiting: that receive's steps end by themselves. Other boxes
+// are the user's.
+class PatientWithTheFiler : public Ui {
+public:
+    explicit PatientWithTheFiler(Ui& inner) : inner_(inner) {}
+    MessageAnswer ShowMessage(const Message& message) override {
+        if (message.buttons == MessageButtons::RetryCancel && message.text.rfind("Waiting For ", 0) == 0 &&
+            message.text.find(" Background Receive: ") != std::string::npos && looks_ < kMostLooks) {
+            ++looks_;
+            inner_.WaitForEvents(kLookMs);
+            return MessageAnswer::Retry;
+        }
+        return inner_.ShowMessage(message);
+    }
+    void ShowProgress(const std::string& caption) override { inner_.ShowProgress(caption); }
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
+    void HideProgress() override { inner_.HideProgress(); }
+    void ProcessEvents() override { inner_.ProcessEvents(); }
+    void WaitForEvents(int milliseconds) override { inner_.WaitForEvents(milliseconds); }
+    void Beep() override { inner_.Beep(); }
+    void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
+
+private:
+    static constexpr int kLookMs = 100;
+    static constexpr int kMostLooks = 600;  // a minute, then the user is asked
+    Ui& inner_;
+    int looks_ = 0;
+};
+
+}  // namespace
+
+ReceiveStoreResult StoreReceivedFile(const Suite& suite, Ui& ui, const std::string& workFile,
+                                     const std::string& directoryPath, const std::string& name, const std::string& text,
+                                     const std::string& logLine, PortOwner* port) {
     ReceiveStoreResult result;
     const std::string target = directoryPath + name + ".prg";
+    const std::string& programDirectory = suite.ProgramDirectory;
     Status copied = Status::Failure(target, "No Job Directory");
+    bool told = false;
     if (!directoryPath.empty()) {
-        // The program in place, its work file and the note of where it goes dropped together: a
-        // death between is completed at the next start, never stored twice nor kept as cut.
-        FileStep step("Store Received Program " + name);
-        step.ReplaceAsSpelled(target, text);
-        step.Delete(workFile);
-        step.Delete(DialogTargetPath(workFile));
-        const StepOutcome made = step.Commit();
-        copied = made ? Status::Success() : made.Failure;
+        // Under the locks of the job folder and the program folder, as every step on parts and
+        // the background receive's stores: a post holding the folder is waited for, what a dead
+        // one left is settled first. The program in place, its work file and the note of where
+        // it goes dropped, and its log line noted, together: a death between is completed at the
+        // next start, never stored twice nor kept as cut.
+        const std::string folder = directoryPath.substr(0, directoryPath.size() - 1);
+        PatientWithTheFiler patient(ui);
+        Ui& waits = WaitWindowOf(ui) ? ui : patient;
+        const PartStepEnd end = MakePartStep(waits, "Store Received Program " + name, {folder, programDirectory}, [&]() -> Result<PartStep> {
+            // A line noted before goes first: the note is this step's.
+            if (Status earlier = WriteNotedLine(programDirectory); !earlier) return earlier;
+            PartStep step;
+            step.Files.push_back({target, text});
+            if (!logLine.empty())
+                step.Files.push_back({programDirectory + kReceiveLogNoteFile,
+                                      EncodeReceiveLogLine(PlanReceiveLogLine(programDirectory, logLine))});
+            step.Drops = {workFile, DialogTargetPath(workFile)};
+            return step;
+        });
+        copied = end.Failure;
+        told = end.Told;
+        if (end) {
+            FolderLock lock;
+            if (lock.Take({programDirectory}, ProcessName(CurrentProcess()) + ": Add To The Receive Log", ui) ==
+                FolderLock::Outcome::Taken)
+                (void)WriteNotedLine(programDirectory);
+            // Else left noted: the background receive's next step, or the next start, writes it.
+            lock.Release();
+            ShowLogged(port);
+        }
     }
-    if (copied) {
+    if (copied && !told) {
         result.Stored = true;
         result.Message = "\"" + name + "\" Received !";
         return result;
     }
-    // A whole program that found no place under its name keeps one of its own.
+    // A whole program that found no place under its name keeps one of its own: beside the
+    // program folder's files where the job folder was not to be touched (a step that stands
+    // there, or the user gave up waiting for it).
     const bool rewritten = ReplaceFile(workFile, text).Ok;
-    const std::string kept = rewritten ? KeepReceivedData(suite, workFile, directoryPath, "Commstmp") : std::string();
-    result.Message = "\"" + name + "\" Not Stored !\n\n" + copied.Text() + "\n\n" +
+    if (rewritten) RemoveFile(DialogTargetPath(workFile));
+    const std::string kept = !rewritten ? std::string()
+                             : told     ? KeepReceivedDataIn(programDirectory, workFile, {}, "Commstmp")
+                                        : KeepReceivedData(suite, workFile, directoryPath, "Commstmp");
+    result.Message = "\"" + name + "\" Not Stored !\n\n" + (told ? std::string() : copied.Text() + "\n\n") +
                      (kept.empty() ? std::string("The Received Data Could Not Be Kept.") : "Received Data Kept As " + kept);
     return result;
 }
@@ -128,7 +225,8 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     if (session.Settings) on.Dropped = session.Settings->DropOnReceive;
     on.ModeThreeHeader = session.ModeThreeHeader;
     ReceiveStoreResult result =
-        EndReceive(suite, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name, on);
+        EndReceive(suite, ui, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name, on,
+                   &session.Port);
     result.Noise = session.NoiseText;
     // Noise that came before the program was kept aside: told first.
     if (!session.NoiseText.empty()) Tell(ui, session.NoiseText, true);
@@ -153,9 +251,9 @@ ReceiveStoreResult ConfirmReceiveAndStore(ReceiveSession& session, Ui& ui, const
     return ReceiveAndStore(session, ui, suite, comms, name);
 }
 
-ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
+ReceiveStoreResult EndReceive(const Suite& suite, Ui& ui, const CommsDialogState& comms, bool executive, bool aborted,
                               const std::string& workFile, const ReceiveTarget& target, const std::string& name,
-                              const ReceivedOn& on) {
+                              const ReceivedOn& on, PortOwner* port) {
     if (!FileExists(workFile) || aborted) {
         if (FileExists(workFile)) RemoveFile(workFile);
         return {false, "Nothing Received !", {}};
@@ -167,7 +265,10 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
     }
     std::string text = *bytes;
     if (!executive) text = MakeReceivedProgram(text, on.EndedAtMark, on.Dropped, on.ModeThreeHeader).Text;
-    ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name, text);
+    // Logged as the background receive logs what it stores.
+    std::string logLine = name + " in " + comms.DialogDirectory;
+    if (suite.MachineCount >= 2) logLine += " for " + MachineDescriptionOf(suite, comms.DialogGroup);
+    ReceiveStoreResult stored = StoreReceivedFile(suite, ui, workFile, target.DirectoryPath, name, text, logLine, port);
     if (stored.Stored && comms.DialogGroup == suite.MachineStem && !executive)
         SaveLastFile(suite, comms.DialogDirectory, name);
     return stored;

@@ -53,11 +53,19 @@ struct ReceiveStoreResult {
     bool Declined = false;  // No to the overwrite question: nothing received, the dialog stays
 };
 
-// The dialog's end: the program's text replaces "<directory path><name>.prg" whole. A failed
-// write leaves the old program as it was and keeps the received program beside it under a
-// name of its own ("New Program n").
-ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
-                                     const std::string& name, const std::string& text);
+class PortOwner;
+class Ui;
+
+// The dialog's end: the program's text replaces "<directory path><name>.prg" whole, as one step
+// under the locks of the job folder and the program folder (a step another program makes there
+// waited for, what a dead one left settled first), which also adds `logLine` to the receive log
+// ("" none); the panel of the background receive that holds `port` shows it. A failed write
+// leaves the old program as it was and keeps the received program beside it under a name of
+// its own ("New Program n"); where the folder could not be taken (a note stands, the user gave
+// up waiting), it is kept in the program folder ("Commstmp n.tmp").
+ReceiveStoreResult StoreReceivedFile(const Suite& suite, Ui& ui, const std::string& workFile,
+                                     const std::string& directoryPath, const std::string& name, const std::string& text,
+                                     const std::string& logLine = {}, PortOwner* port = nullptr);
 
 // How the program in the work file came: whether its end mark closed it (its last line ends
 // there) and the characters dropped on receive, which the store leaves out.
@@ -68,8 +76,6 @@ struct ReceivedOn {
 };
 
 // ---- The dialog's Ok ----------------------------------------------------------------------
-
-class Ui;
 
 enum class ReceiveField { NameBox };
 
@@ -90,9 +96,9 @@ std::optional<ReceiveTarget> ConfirmReceiveTarget(const Suite& suite, Ui& ui, co
 // the program (line ends CR LF, the suite's header and the dropped characters left out) is
 // stored over the target; a program of the current machine's own job directories becomes the
 // last file. An executive is stored as it came. The messages the dialog shows.
-ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
+ReceiveStoreResult EndReceive(const Suite& suite, Ui& ui, const CommsDialogState& comms, bool executive, bool aborted,
                               const std::string& workFile, const ReceiveTarget& target, const std::string& name,
-                              const ReceivedOn& on = {});
+                              const ReceivedOn& on = {}, PortOwner* port = nullptr);
 
 // The dialog's Ok once the name and the overwrite question have passed: the protocol of the
 // open mode (text, Westinghouse program, executive) receives into the work file, which then

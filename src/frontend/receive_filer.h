@@ -9,6 +9,10 @@
 // there is no thread and the caller files what was handed over (a test on a simulated line and
 // a clock it drives). Nothing here shows a box: what the window shows of it (messages, the
 // panel, a lost port) waits as News until the window takes it.
+//
+// Its rooms: the queue, its thread and the news (receive_filer.cpp); the steps that store and
+// keep, the whole programs handed over together stored as one (receive_store.cpp); what a start
+// finds a death left (receive_recovery.cpp); the names it gives and reads (receive_names.h).
 #pragma once
 
 #include <sys/types.h>
@@ -30,97 +34,26 @@
 
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
+#include "frontend/receive_names.h"
 #include "frontend/serial/port_engine.h"
+#include "frontend/serial/received_data.h"
 #include "platform/step_journal.h"
 
 namespace tarnivex {
-
-// The first name "New Program n" (n = 1, 2, ...) with no "<name>.prg" in the folder.
-std::string NewProgramName(const std::string& directoryPath);
-
-// The same names for a receive that files many programs: each folder is listed once, then the
-// numbers after the last one given are tried, one look at the disk each, so that filing a
-// program costs the same whatever the folder holds. A number freed later is given again only
-// once the folder is listed anew (the background receive lists afresh each time it opens).
-class NewProgramNames {
-public:
-    struct Folder {
-        std::function<std::vector<std::string>(const std::string& folder)> List;  // the names in it
-        std::function<bool(const std::string& path)> Exists;                    // that very name is there
-    };
-    NewProgramNames();  // the disk
-    explicit NewProgramNames(Folder folder) : folder_(std::move(folder)) {}
-    // The next name for `directoryPath` (a folder path ending in "/"); it counts as taken.
-    std::string Next(const std::string& directoryPath);
-
-private:
-    struct Known {
-        std::set<int> taken;
-        int from = 1;
-    };
-    Folder folder_;
-    std::map<std::string, Known> known_;
-};
-
-// The names of the folders a receive files into, found whatever their letter case without
-// listing the folder for each program: a folder is listed the first time, then only when its
-// time of change says that someone else changed it since. What the filer writes itself is noted
-// as written. A name another program adds within the same tick of the system's file clock as
-// the filer's own last write there goes unseen until the folder changes again.
-class FolderCase {
-public:
-    // The plain file `name` in `folder` (a path ending in "/") as the folder spells it; "" when
-    // there is none.
-    std::string Find(const std::string& folder, const std::string& name);
-    // The names of the plain files it holds, as last seen.
-    std::vector<std::string> Names(const std::string& folder);
-    // The filer wrote `name` in `folder`, so spelled.
-    void Wrote(const std::string& folder, const std::string& name);
-    // The filer changed `folder` without adding a name (its lock): its names as known stand.
-    void Touched(const std::string& folder);
-
-private:
-    struct Known {
-        std::map<std::string, std::set<std::string>> byUpper;
-        dev_t device = 0;
-        ino_t inode = 0;
-        timespec changed{};
-    };
-    Known* Look(const std::string& folder);
-    std::map<std::string, Known> folders_;
-};
-
-// KeptStem and RestName (received_data.h) name what is kept aside.
-
-// A name from the line or from the user that may become a folder or file name: one plain name
-// component of 1 to 32 characters.
-bool AcceptableReceivedName(const std::string& name);
-
-// Received data that could not be stored where it belonged is kept, never thrown away: moved
-// to "New Program n.prg" in `directoryPath` when that folder exists and takes it, else to
-// "<stem> n.tmp" in the program folder. The path it went to, or "" when even that failed.
-std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
-                             const std::string& stem);
-std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
-                               const std::string& directoryPath, const std::string& stem);
-
-// What the message says of a unit that is no whole program, by how it ended: the headline and
-// the reason ("No Program Was Stored" and why). `port` names it ("COM3"); `dialog`: it came on
-// a dialog's transfer, whose end closed the port, not on the background receive.
-struct KeptAsideWhy {
-    std::string Headline;
-    std::string Why;
-};
-KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size, bool dialog = false);
 
 // A port that does not open, or is lost, is tried again this often, quietly, until it opens.
 inline constexpr int kPortRetryMs = 3000;
 // What the messages of a port that failed say of it.
 std::string PortWaitingText();
 
-// A receive's file that a running front end writes now (it holds its lock): not a killed
-// receive's, and not this one's to touch.
-bool InUseByAReceive(const std::string& path);
+// A start, before anything else settles `folders`: every note there is settled (of any kind),
+// and what was completed told in the user's words, for the front end's notice: a receive's step
+// by the programs it stored and what it kept aside (the name and the folder), never by the
+// receive's own files; a step of another kind as the journal tells it. A receive's step that
+// changed nothing yet, or only the receive's own files, is the receive's to file and tell. Notes
+// that stand are left to the caller's settlement, which names them.
+std::vector<std::string> SettleWhatAStartFinds(const std::vector<std::string>& folders,
+                                               const std::string& programDirectory);
 
 class ReceiveFiler {
 public:
@@ -225,8 +158,11 @@ private:
     // How a step of the filer's came out.
     enum class StepEnd { Done, Failed, Waits };
 
-    bool KeepWhatAKilledReceiveLeftNow(const FramerSettings& framing);
+    // A start's walk over what receives that died left (receive_recovery.cpp).
+    struct Recovery;
     struct LeftUnit;
+    // The most programs one step stores: a burst larger than this is a few steps.
+    static constexpr std::size_t kMostInOneStep = 500;
     // A dialog's program whole in its work file, its store cut off by a death: stored where the
     // dialog's note says, under the name typed (its name added to `stored`), and taken out of
     // `units`; without a note it stays there, to be kept aside as cut.
@@ -241,8 +177,27 @@ private:
     // False: it waits for a folder (nothing of it was done).
     bool File(const Handed& handed, bool lostWithTheLine);
     bool HandleUnit(const PortUnit& unit);
+    // The transfer a start noted as cut is continued by this unit, or is over.
+    void PassNoted(const PortUnit& unit);
+    // Where a program's header sends it: the machine (the selected one where the header names
+    // none, or one not in the list) and its description, the job directory, the name, and the
+    // folder's path ("" where the machine has no job directory of that name); values that are no
+    // plain names refused.
+    struct Destination {
+        std::string machine, description, directory, name, path;
+        std::vector<std::string> refused;
+    };
+    Destination DestinationOf(const ReceivedProgram& received) const;
+    // The folder a program of this header is kept aside in (made where it is not there), else the
+    // selected job folder.
+    std::string HeaderFolder(const ReceivedProgram& received) const;
     // The name it was stored under; "" when it was not (told), or when it waits (waits_ set).
     std::string StoreReceivedProgram(const PortUnit& unit);
+    // The whole programs at the front of `units` stored as one step: their files, the units
+    // dropped and their log lines together, so that a burst costs about one store. The number
+    // stored (their names added to `storedAs`); 0 where fewer than two can go together, the
+    // step failed or a folder is held (waits_ says by whom): then each is filed alone.
+    std::size_t StoreTogether(const std::vector<PortUnit>& units, std::vector<std::string>* storedAs = nullptr);
     // A whole program left in the program folder for the next start to store: the file it is in
     // now ("" when it could not be kept).
     std::string KeepWholeForTheNextStart(const std::string& file);
@@ -271,9 +226,14 @@ private:
     // the filer's last step there.
     bool LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
                      const std::string& settle = {});
+    bool LockFolders(FolderLock& lock, const std::vector<std::string>& folders, const std::string& what,
+                     const std::vector<std::string>& settle);
     // The step in `folder` is over: the locks let go, the folder as the filer left it (`wrote`:
     // the name it added there, "" none).
     void AfterStep(FolderLock& lock, const std::string& folder, const std::string& wrote);
+    // The same for a step in several folders: `wrote` the names it added, by folder.
+    void AfterStep(FolderLock& lock, const std::vector<std::string>& folders,
+                   const std::vector<std::pair<std::string, std::string>>& wrote);
     // The log line a step noted is written, once (the program folder's lock held).
     void AddNotedLogLine();
     // As AddNotedLogLine, taking the program folder's lock; where another program holds it,
@@ -284,6 +244,8 @@ private:
     std::string KeptLogLine(const std::string& kept) const;
     std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
+    // The window is woken for the news (under the mutex).
+    void WakeForNews();
     std::string WaitingText() const;
     // Runs work of the window's between units, with the place it gave.
     void AsFiler(const std::function<void()>& work);

@@ -56,7 +56,8 @@ CommitSettlement FinishCommitTogether(const std::string& journal) {
         case NoteSettlement::Outcome::UnderWay: c.What = CommitSettlement::Outcome::UnderWay; break;
         case NoteSettlement::Outcome::Completed: c.What = CommitSettlement::Outcome::Completed; break;
         case NoteSettlement::Outcome::NotTaken: c.What = CommitSettlement::Outcome::LeftAsBefore; break;
-        case NoteSettlement::Outcome::Unsettled: c.What = CommitSettlement::Outcome::Unsettled; break;
+        case NoteSettlement::Outcome::Unsettled:
+        case NoteSettlement::Outcome::Elsewhere: c.What = CommitSettlement::Outcome::Unsettled; break;
     }
     c.Journal = s.Note;
     c.Process = s.Process;

@@ -332,7 +332,7 @@ public:
     void StartNote(const std::string& what) {
         note_.Step = what;
         const ProcessIdentity self = OwnIdentity();
-        note_.Computer = self.Computer;
+        note_.Computer = ComputerMark(self);
         note_.Process = self.Process;
         note_.Started = self.Started;
         note_.Taken = false;

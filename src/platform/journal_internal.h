@@ -257,6 +257,9 @@ std::string UnderWayText(const NoteSettlement& s);
 Result<StepFile> Classify(const NoteFile& f, bool olderForm);
 // What a note names that the step made beside its files, and is there now.
 std::vector<std::string> LeftoversNamed(const Note& note);
+// Where file `i`'s old content is copied before it is renamed back in place, on a disk that
+// gives a file no second name: a leftover of the step, which its note names.
+std::string PutBackTemporary(const Note& note, std::size_t i);
 // Whether a file's old content is to be had, as the file stands now: in place, or kept aside
 // while the file holds the step's new content (none where the step made the file).
 bool OldContentToBeHad(const StepFile& f);

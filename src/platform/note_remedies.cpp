@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/journal_internal.h"
 #include "platform/note_settlement.h"
+#include "platform/process.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -19,6 +20,59 @@ namespace {
 
 using Outcome = NoteSettlement::Outcome;
 using State = StepFile::State;
+
+// A deleted file back as a second name of what was kept aside, so that the kept one stands until
+// the note goes: a kill before that leaves a file the note cannot delete again. Where the disk
+// gives no second name, a copy made whole under a name the note gives (its leftover) and then
+// renamed: a kill leaves the file deleted or back whole, never cut.
+Status PutDeletedBack(const Note& note, std::size_t i) {
+    const NoteFile& f = note.Files[i];
+    const int linked = LinkFile(f.Kept, f.Target);
+    if (linked == 0) return Status::Success();
+    if (linked == EEXIST) return Status::SystemFailure(f.Target, "cannot be put back as it was", EEXIST);
+    const std::string temporary = PutBackTemporary(note, i);
+    if (Exists(temporary) && !RemoveLeftover(temporary))
+        return Status::SystemFailure(temporary, "cannot be deleted", errno);
+    const auto copied = CopyInto(f.Kept, temporary, ModeFor(f.Kept), true, f.Target);
+    if (!copied) return copied.Failure();
+    if (const int cause = RenameWithoutReplacing(temporary, f.Target); cause != 0) {
+        ::unlink(temporary.c_str());
+        return Status::SystemFailure(f.Target, "cannot be put back as it was", cause);
+    }
+    return Status::Success();
+}
+
+// The user says the computer that made the step no longer makes it: settled here as a note of
+// this computer's dead process is, and told; where it cannot be completed, its remedy offered.
+RemedyOutcome SettleHere(Ui& ui, const NoteSettlement& s, const std::string& keepQuestion) {
+    RemedyOutcome out;
+    out.Chosen = RemedyChoice::KeepAsNow;
+    out.SettledHere = true;
+    const auto bytes = ReadFileBytes(s.Note);
+    if (!bytes) {
+        if (!Exists(s.Note)) return out;  // settled meanwhile
+        out.Done = bytes.Failure();
+        return out;
+    }
+    if (*bytes != s.NoteBytes) {
+        out.Done = Status::Failure(s.Note, "has changed since it was read: settle it again");
+        return out;
+    }
+    const NoteSettlement here = SettleNote(s.Note, MakerEnd::SaidByUser);
+    switch (here.What) {
+        case Outcome::Completed:
+        case Outcome::NotTaken: Tell(ui, SettlementText(here)); return out;
+        case Outcome::Unsettled: {
+            RemedyOutcome next = OfferRemedy(ui, SettlementText(here), here, keepQuestion);
+            next.SettledHere = true;
+            return next;
+        }
+        case Outcome::UnderWay:
+        case Outcome::Elsewhere: out.Done = Status::Failure(s.Note, UnderWayText(here)); return out;
+        case Outcome::NoNote: break;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -109,14 +163,9 @@ Status PutOldBack(const NoteSettlement& s) {
                     return Status::SystemFailure(f.Target, "cannot be put back as it was", errno);
                 }
                 break;
-            case Change::Delete: {
-                // Back as a second name of what was kept aside (a copy where the disk gives
-                // none), so that the kept one stands until the note goes: a kill before that
-                // leaves a file the note cannot delete again.
-                if (Status back = KeepAside(f.Kept, f.Target); !back)
-                    return Status::SystemFailure(f.Target, "cannot be put back as it was", back.SystemError);
+            case Change::Delete:
+                if (Status back = PutDeletedBack(note, i); !back) return back;
                 break;
-            }
             case Change::NewFolder: {
                 // Out of the way whole first, then removed.
                 if (::rename(f.Target.c_str(), f.Staged.c_str()) != 0)
@@ -140,6 +189,13 @@ Status PutOldBack(const NoteSettlement& s) {
 }
 
 std::string RemedyQuestion(const NoteSettlement& s, const std::string& keepQuestion) {
+    if (s.What == Outcome::Elsewhere) {
+        const std::string computer = ComputerName(s.Computer);
+        return "Settle The Step Here, Now ?\n\n"
+               "Yes: " + computer + " no longer makes it (it was cut off there, or the suite no longer runs there): the "
+               "step is completed here where its files allow it; where not, what can be done is offered.\n"
+               "No: nothing is changed; the note stays, and the step stays stopped until it is settled.";
+    }
     if (!CanPutOldBack(s)) return keepQuestion.empty() ? "Remove The Note Now, Keeping Every File As It Is ?" : keepQuestion;
     return "Put Back What Every File Of The Step Held Before It ?\n\n"
            "Yes: every file named above gets what it held before the step; what the step made is removed.\n"
@@ -152,6 +208,12 @@ RemedyOutcome OfferRemedy(Ui& ui, const std::string& text, const NoteSettlement&
     Message m;
     m.title = "Tarnivex";
     m.text = text + "\n\n" + RemedyQuestion(s, keepQuestion);
+    if (s.What == Outcome::Elsewhere) {
+        m.buttons = MessageButtons::YesNo;
+        m.defaultButton = MessageAnswer::No;
+        if (ui.ShowMessage(m) != MessageAnswer::Yes) return out;
+        return SettleHere(ui, s, keepQuestion);
+    }
     if (CanPutOldBack(s)) {
         m.buttons = MessageButtons::YesNoCancel;
         m.defaultButton = MessageAnswer::Cancel;

@@ -1,7 +1,8 @@
 // The settlement: a note left by a dead process is completed forward only where every file it
 // names is as the step left it or as it was before, and its step's own files then go; otherwise
 // nothing is touched and nothing is removed, and the note is named for the user. A note whose
-// maker still holds it, or whose maker runs on another computer, is its maker's.
+// maker still holds it is its maker's; one of another computer on a disk whose locks may not
+// reach this one is named, and settled here only once the user says its maker is gone.
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "platform/journal_internal.h"
 #include "platform/note_settlement.h"
 #include "platform/process.h"
+#include "platform/shared_locks.h"
 #include "platform/step_note.h"
 
 namespace tarnivex {
@@ -41,7 +43,7 @@ bool SameStep(const Note& a, const Note& b) {
 // The process that makes a step, as the user is told of it: on another computer, that computer.
 std::string MakerText(const NoteSettlement& s) {
     std::string text = "process " + std::to_string(s.Process);
-    if (!IsThisComputer(s.Computer)) text += " on " + s.Computer;
+    if (!IsThisComputer(s.Computer)) text += " on " + ComputerName(s.Computer);
     return text;
 }
 
@@ -89,12 +91,19 @@ Result<StepFile> Classify(const NoteFile& f, bool olderForm) {
     return file;
 }
 
+std::string PutBackTemporary(const Note& note, std::size_t i) { return MadeName(note.Files[i].Target, "tmp", note, i); }
+
 // What a note names that the step made beside its files, and is there now.
 std::vector<std::string> LeftoversNamed(const Note& note) {
     std::vector<std::string> named;
-    for (const NoteFile& f : note.Files)
+    for (std::size_t i = 0; i < note.Files.size(); ++i) {
+        const NoteFile& f = note.Files[i];
         for (const std::string* leftover : {&f.Staged, &f.Kept})
             if (!leftover->empty() && Exists(*leftover)) named.push_back(*leftover);
+        // A put-back's copy that a kill cut short.
+        if (f.What == Change::Delete && note.Taken)
+            if (const std::string temporary = PutBackTemporary(note, i); Exists(temporary)) named.push_back(temporary);
+    }
     for (std::size_t k = 0; !note.OlderForm && k < note.Copies.size(); ++k)
         if (const std::string temporary = CopyTemporary(note, k); Exists(temporary)) named.push_back(temporary);
     return named;
@@ -210,6 +219,31 @@ NoteSettlement UnderWay(NoteSettlement s, const Note& note) {
     return s;
 }
 
+// A step of another computer that this one cannot know to have ended: each file as it stands,
+// for the user, and nothing touched.
+NoteSettlement Elsewhere(NoteSettlement s, const Note& note) {
+    NameStep(s, note);
+    s.What = Outcome::Elsewhere;
+    s.Failure = Status::Failure(s.Note, "notes a step of " + MakerText(s) + ", which this computer cannot know to have ended");
+    s.Files.clear();
+    for (const NoteFile& f : note.Files) {
+        StepFile file;
+        if (note.Taken) {
+            auto classified = Classify(f, note.OlderForm);
+            if (classified) file = std::move(*classified);
+        }
+        if (!note.Taken || file.Target.empty()) {
+            // Nothing of the user's changes before a step is taken.
+            file.What = ChangeOf(f.What);
+            file.Target = f.Target;
+            file.HoldsBefore = true;
+            file.Now = State::ToDo;
+        }
+        s.Files.push_back(std::move(file));
+    }
+    return s;
+}
+
 // Whether every other copy of the note says the step was taken, and the first other copy that
 // does ("" where none).
 struct OtherCopies {
@@ -305,7 +339,7 @@ NoteSettlement SettleTaken(NoteSettlement s, const std::string& found, const Not
 
 }  // namespace
 
-NoteSettlement SettleNote(const std::string& notePath) {
+NoteSettlement SettleNote(const std::string& notePath, MakerEnd ended) {
     NoteSettlement s;
     const std::string found = ResolveExisting(notePath);
     if (found.empty()) return s;
@@ -329,7 +363,7 @@ NoteSettlement SettleNote(const std::string& notePath) {
         if (decoded.Why != Reason::None) {
             // A step over two folders is settled from the copy of its note that reads whole.
             if (decoded.Why == Reason::Damaged)
-                if (const auto whole = WholeCopyOf(found, *bytes)) return SettleNote(*whole);
+                if (const auto whole = WholeCopyOf(found, *bytes)) return SettleNote(*whole, ended);
             // What it noted cannot be told, nor what it made: nothing is named for removal
             // with it (a copy of it elsewhere that reads may name those).
             s.Notes = {found};
@@ -341,10 +375,15 @@ NoteSettlement SettleNote(const std::string& notePath) {
         s.Notes = EachFileOnce(note.Copies);
         if (std::none_of(s.Notes.begin(), s.Notes.end(), [&](const std::string& c) { return SameFile(c, found); }))
             s.Notes.insert(s.Notes.begin(), found);
-        // A maker on another computer is never taken for dead: its own computer settles its
-        // note. On this one, a note of the form before (whose maker holds no lock) is its
-        // maker's while that process runs.
-        if (!IsThisComputer(note.Computer) || StepRuns(note.Process, note.Started)) return UnderWay(std::move(s), note);
+        // A maker on another computer holds its note as one here does, where the disk's locks
+        // reach every computer; elsewhere only the user can say it has ended. On this computer,
+        // a note of the form before (whose maker holds no lock) is its maker's while that
+        // process runs.
+        if (!IsThisComputer(note.Computer)) {
+            if (ended != MakerEnd::SaidByUser && !LocksReachEveryComputer(FolderOf(found))) return Elsewhere(std::move(s), note);
+        } else if (StepRuns(note.Process, note.Started)) {
+            return UnderWay(std::move(s), note);
+        }
         NoteTurn turn;
         if (!turn.Take(s.Notes, found)) {
             if (!Exists(found)) return NoteSettlement{};  // settled by another meanwhile
@@ -360,7 +399,7 @@ NoteSettlement SettleNote(const std::string& notePath) {
         // Where another copy says it was taken, that one settles it.
         if (!others.TakenElsewhere.empty()) {
             turn.Release();
-            return SettleNote(others.TakenElsewhere);
+            return SettleNote(others.TakenElsewhere, ended);
         }
         return DropStaging(std::move(s), found, note);
     }
@@ -401,66 +440,6 @@ FolderSettlement SettleFolder(const std::string& folder) {
         if (settled.What != Outcome::NoNote) fs.Notes.push_back(std::move(settled));
     }
     return fs;
-}
-
-std::string SettlementText(const NoteSettlement& s) {
-    std::string text;
-    switch (s.What) {
-        case Outcome::NoNote: return text;
-        case Outcome::UnderWay:
-            if (s.Step.empty()) return s.Note + " notes a step that another program is still making.";
-            if (!IsThisComputer(s.Computer))
-                return s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) +
-                       " is making, or was making when it was cut off: the programs on " + s.Computer +
-                       " settle it when they next start there.";
-            return s.Note + " notes a step (" + s.Step + ") that " + MakerText(s) + " is still making.";
-        case Outcome::Completed: {
-            // What this settlement put in place; all the step's files where another settlement,
-            // itself cut off, had done that.
-            text = "A step that was cut off (" + s.Step + ") was completed:";
-            if (!s.PutInPlace.empty()) {
-                for (const std::string& path : s.PutInPlace) text += "\n" + path;
-            } else {
-                for (const StepFile& f : s.Files) text += "\n" + f.Target;
-            }
-            return text;
-        }
-        case Outcome::NotTaken: return "A step that was cut off before it began (" + s.Step + ") changed nothing.";
-        case Outcome::Unsettled: break;
-    }
-    text = "A step that was cut off";
-    if (!s.Step.empty()) text += " (" + s.Step + ")";
-    // The failure names the note as a rule: it is not named twice.
-    const std::string failure = s.Failure.Text();
-    if (failure.rfind(s.Note + ":", 0) == 0) text += " left a note that cannot be settled:\n" + failure + "\n";
-    else text += " left " + s.Note + ", which cannot be settled:\n" + failure + "\n";
-    for (const StepFile& f : s.Files) {
-        text += f.Target + " : ";
-        switch (f.Now) {
-            case State::Done:
-                text += f.What == StepFile::Change::Delete ? "deleted, as the step leaves it" : "holds the step's new content";
-                break;
-            case State::ToDo:
-                text += "holds what it held before; the step's new content is in " + f.Staged;
-                break;
-            case State::ChangedSince:
-                text += f.HoldsBefore ? "holds what it held before" : "changed since the step";
-                text += f.Staged.empty() ? "; the step's new content is gone" : "; the step's new content is in " + f.Staged;
-                break;
-        }
-        text += "\n";
-    }
-    if (s.Files.empty() && !s.Leftovers.empty()) {
-        text += "Left by programs that have ended, perhaps by this step:\n";
-        for (const std::string& leftover : s.Leftovers) text += leftover + "\n";
-    }
-    const bool waiting = std::any_of(s.Files.begin(), s.Files.end(), [](const StepFile& f) { return !f.Staged.empty(); });
-    text += "Keep the files you want";
-    if (waiting) text += " (a new content named above may be renamed over its file)";
-    text += ", then let the note be removed";
-    if (!s.Leftovers.empty()) text += " with what the step left";
-    text += ": every file stays as it is then.";
-    return text;
 }
 
 }  // namespace tarnivex

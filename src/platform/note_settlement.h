@@ -32,7 +32,11 @@ struct StepFile {
 struct NoteSettlement {
     enum class Outcome {
         NoNote,     // nothing to settle (settled meanwhile by another)
-        UnderWay,   // the process that makes the step still runs (or runs on another computer): it is left to it
+        UnderWay,   // the process that makes the step still runs: it is left to it
+        // Made on another computer, on a disk that cannot tell whether its maker still holds the
+        // note (its locks do not reach every computer): nothing is touched; Files says how each
+        // file stands, and only the user can say that computer no longer makes the step.
+        Elsewhere,
         Completed,  // every file holds what the step leaves: PutInPlace says what this settlement did
         NotTaken,   // a copy of the note was never written, and nothing was changed: the step is dropped
         Unsettled,  // acted on nothing, deleted nothing: Why, Files and Leftovers say what stands
@@ -51,22 +55,30 @@ struct NoteSettlement {
     std::string Step;  // which step left it ("" when the note does not read)
     int Process = 0;
     unsigned long long Started = 0;
-    std::string Computer;  // the computer the process runs on ("": this one, or not named)
+    std::string Computer;  // the computer the process runs on, its mark ("": this one, or not named)
     std::vector<std::string> Notes;       // every copy of the note, in every folder of the step
     std::vector<StepFile> Files;          // in the step's order; none when the note does not read
     std::vector<std::string> PutInPlace;  // what this settlement completed
     // What ClearNote removes besides the note: the step's waiting new contents and kept-aside old
-    // ones, as the note names them (none for a note that does not read).
+    // ones, as the note names them; for a damaged note, those beside its folders that carry its
+    // step's mark as far as the note still reads (none where that cannot be read).
     std::vector<std::string> Leftovers;
     std::string NoteBytes;  // the note as read, so that ClearNote acts on that note only
     Status Failure;         // names the note (or the file that could not be read or changed)
     // Nothing of the step stands in the way any more.
-    explicit operator bool() const { return What != Outcome::Unsettled && What != Outcome::UnderWay; }
+    explicit operator bool() const {
+        return What != Outcome::Unsettled && What != Outcome::UnderWay && What != Outcome::Elsewhere;
+    }
 };
+
+// Who is known to have ended a note's step: what the locks say (a maker that holds no lock has
+// ended, on this computer or wherever the disk's locks reach it), or also the user, who says that
+// the other computer named no longer makes it.
+enum class MakerEnd { AsLocksSay, SaidByUser };
 
 // Settles one note, forward only, whatever step left it. Two programs settling it at once take
 // turns; it takes no folder's lock. A note of this process counts as left by a dead one.
-NoteSettlement SettleNote(const std::string& note);
+NoteSettlement SettleNote(const std::string& note, MakerEnd ended = MakerEnd::AsLocksSay);
 
 struct FolderSettlement {
     std::string Folder;
@@ -81,8 +93,12 @@ struct FolderSettlement {
 // turns of their own. Every program calls it at its start and before each step on the folder.
 FolderSettlement SettleFolder(const std::string& folder);
 
-// What a settlement found, for the user: the note, the step, each file's state and what to do.
+// What a settlement found, for the user: the note, the step, each file's state, what the step
+// left beside them and what to do; never a name with the leftovers' mark, which no list shows.
 std::string SettlementText(const NoteSettlement& settled);
+// A step's leftover as the user is told of it: what it holds and beside which file ("the new
+// content that waits beside /jobs/KEYPLATE.prg").
+std::string LeftoverText(const std::string& leftover);
 
 // The user's remedy for a note that cannot be settled: keeps every file as it is now and removes
 // the note (every copy) and exactly the leftovers the settlement named. Never puts anything
@@ -92,7 +108,8 @@ Status ClearNote(const NoteSettlement& settled);
 // Whether the remedy that puts every old content back can be offered: the note reads, and every
 // file holds either what it held before or the step's new content with what it held before
 // kept aside. A file changed since (neither old nor new) is someone's edit: never put over,
-// so then only ClearNote is offered.
+// so then only ClearNote is offered. For a damaged note: an old content of its step is found
+// kept aside beside its file.
 bool CanPutOldBack(const NoteSettlement& settled);
 
 // The user's first remedy: every file of the step gets what it held before (from its kept copy;
@@ -101,7 +118,10 @@ bool CanPutOldBack(const NoteSettlement& settled);
 // Fails, doing nothing, where the note is no longer the one the settlement read or a file has
 // changed since. Killed on the way, it leaves the note standing with at least one file that
 // holds its old content without the new one waiting: the next settlement names it again, never
-// completes it forward.
+// completes it forward. A content goes back by a rename, on every disk: one that must be copied
+// is copied under a name of the step's first, so that a kill leaves the file whole, old or new.
+// For a damaged note, each file whose old content was found kept aside gets it back, and what
+// the step left goes with the note.
 Status PutOldBack(const NoteSettlement& settled);
 
 // The user's answer to a note that cannot be settled.
@@ -113,11 +133,17 @@ enum class RemedyChoice {
 struct RemedyOutcome {
     RemedyChoice Chosen = RemedyChoice::Leave;
     Status Done;  // the remedy's failure, where it failed (nothing done then)
+    // A step of another computer that the user said no longer runs there, settled here: completed
+    // (Chosen KeepAsNow: nothing was left to choose), or the remedy chosen next (Chosen).
+    bool SettledHere = false;
 };
 // The box for a note that cannot be settled: `text` (which names each file and what it holds),
 // then the question; the remedy chosen is carried out. Where every old content can be put back:
 // Yes puts it back, No keeps every file as it is now, Cancel leaves everything. Where not: Yes
 // keeps every file as it is now (`keepQuestion`, or the plain question), No leaves everything.
+// A step of another computer whose end cannot be known here: Yes (the user says that computer
+// no longer makes it) settles it here, telling what was completed, or offers its remedy where
+// it cannot be completed; No leaves everything.
 RemedyOutcome OfferRemedy(Ui& ui, const std::string& text, const NoteSettlement& settled,
                           const std::string& keepQuestion = {});
 // The question OfferRemedy asks after the text.

@@ -72,11 +72,11 @@ OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string
         }
         fd_ = fd;
         file_ = file;
-        // The process, its start and the note as before, then its computer: an older version
-        // reads the first three lines.
+        // The process, its start and the note as before, then its computer (its mark): an older
+        // version reads the first three lines.
         const ProcessIdentity self = OwnIdentity();
         const std::string text = std::to_string(self.Process) + "\n" + std::to_string(self.Started) + "\n" + note +
-                                 "\n" + self.Computer + "\n";
+                                 "\n" + ComputerMark(self) + "\n";
         // A lock whose note says no holder would look to the holder's own children like another's:
         // they would wait for their own starter. Not written whole (a full disk), it is not taken.
         if (const int cause = WriteNote(fd_, text); cause != 0) {

@@ -43,7 +43,7 @@ struct LockOwner {
     int Process = 0;
     unsigned long long Started = 0;  // its start, as ProcessStartTime gives it
     std::string Note;
-    std::string Computer;  // "" in a lock that an older version wrote: this computer
+    std::string Computer;  // its mark (ComputerMark); "" in a lock that an older version wrote: this computer
     bool OnThisComputer() const { return IsThisComputer(Computer); }
 };
 

@@ -404,7 +404,7 @@ std::string HolderText(const std::string& name, int process) {
 std::string HolderText(const std::string& name, int process, const std::string& computer) {
     if (IsThisComputer(computer)) return HolderText(name, process);
     return (name.empty() ? std::string("Another Program") : name) + " (process " + std::to_string(process) + " on " +
-           computer + ")";
+           ComputerName(computer) + ")";
 }
 
 namespace {
@@ -421,6 +421,40 @@ std::string HostName() {
     return name;
 }
 
+constexpr std::size_t kMachineIdLength = 32;
+
+bool IsMachineId(const std::string& text) {
+    return text.size() == kMachineIdLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Written once when the system is installed and kept through a new host name; the second place
+// is where older systems keep it.
+std::string ReadMachineId() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        auto text = ReadFileBytes(path);
+        if (!text) continue;
+        while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+        if (IsMachineId(*text)) return *text;
+    }
+    return {};
+}
+
+const std::string& MachineId() {
+    static const std::string id = ReadMachineId();
+    return id;
+}
+
+struct ComputerParts {
+    std::string MachineId;
+    std::string Host;
+};
+
+ComputerParts PartsOf(const std::string& mark) {
+    if (mark.size() > kMachineIdLength && mark[kMachineIdLength] == ' ' && IsMachineId(mark.substr(0, kMachineIdLength)))
+        return {mark.substr(0, kMachineIdLength), mark.substr(kMachineIdLength + 1)};
+    return {{}, mark};
+}
+
 }  // namespace
 
 ProcessIdentity OwnIdentity() {
@@ -429,10 +463,24 @@ ProcessIdentity OwnIdentity() {
         if (GivenIdentity()) return *GivenIdentity();
     }
     const int self = CurrentProcess();
-    return {HostName(), self, ProcessStartTime(self)};
+    return {HostName(), self, ProcessStartTime(self), MachineId()};
 }
 
-bool IsThisComputer(const std::string& computer) { return computer.empty() || computer == OwnIdentity().Computer; }
+std::string ComputerMark(const ProcessIdentity& identity) {
+    if (!IsMachineId(identity.MachineId)) return identity.Computer;
+    return identity.MachineId + " " + identity.Computer;
+}
+
+std::string ComputerName(const std::string& mark) { return PartsOf(mark).Host; }
+
+bool IsThisComputer(const std::string& mark) {
+    if (mark.empty()) return true;
+    const ProcessIdentity self = OwnIdentity();
+    const ComputerParts named = PartsOf(mark);
+    // A computer renamed since keeps its machine id; two of one host name are told apart by theirs.
+    if (!named.MachineId.empty() && IsMachineId(self.MachineId)) return named.MachineId == self.MachineId;
+    return named.Host == self.Computer;
+}
 
 void SetOwnIdentity(std::optional<ProcessIdentity> identity) {
     const std::lock_guard<std::mutex> lock(identityGuard);

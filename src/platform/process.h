@@ -125,21 +125,30 @@ int ParentProcess(int process);
 // when it does not say.
 std::string ProcessName(int process);
 // How a waiting program names the one it waits for: "<name> (process <n>)", or "Another
-// Program" where the name is not known; one on another computer "<name> (process <n> on <computer>)".
+// Program" where the name is not known; one on another computer (`computer`, its mark)
+// "<name> (process <n> on <host name>)".
 std::string HolderText(const std::string& name, int process);
 std::string HolderText(const std::string& name, int process, const std::string& computer);
 
-// Who this process is, as the locks and notes it writes name it: its computer (the host name),
-// its number and its start. A process number means something only on its own computer.
+// Who this process is, as the locks and notes it writes name it: its computer, its number and
+// its start. A process number means something only on its own computer. The computer is known by
+// its machine id, which a new host name keeps; the host name is what the user is told.
 struct ProcessIdentity {
-    std::string Computer;
+    std::string Computer;  // the host name
     int Process = 0;
     unsigned long long Started = 0;
+    std::string MachineId;  // "" where the system keeps none: the host name alone names it then
 };
 ProcessIdentity OwnIdentity();
-// Whether a computer that a lock or a note names is this one; "" (written before locks and
-// notes named their computer) counts as this one.
-bool IsThisComputer(const std::string& computer);
+// The computer as a lock or a note names it: the machine id and the host name ("<id> <host>"),
+// or the host name alone where there is no machine id.
+std::string ComputerMark(const ProcessIdentity& identity);
+// The host name a computer's mark names, for the user's texts.
+std::string ComputerName(const std::string& mark);
+// Whether a computer that a lock or a note names (its mark) is this one: by the machine id where
+// both have one, else by the host name; "" (written before locks and notes named their
+// computer) counts as this one.
+bool IsThisComputer(const std::string& mark);
 // Test seam, set by no program: this process names itself as `identity` (a process of another
 // computer, say), or again as it is (nullopt).
 void SetOwnIdentity(std::optional<ProcessIdentity> identity);

@@ -288,8 +288,9 @@ TEST(StepNote, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
 
 // ---- Settling a folder ----
 
-// What a settlement that cannot act says: the note, the step, each file's state, where the new
-// content waits, and what the user can do; its remedy keeps every file and removes only the
+// What a settlement that cannot act says: the note, the step, each file's state, what the step
+// left beside them (by what it holds, never by its marked name, which no list shows) and what
+// the user can do; its remedy keeps every file and removes only the
 // note and what the step left, and never a note that changed since it was read.
 TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
     const Killed killed;
@@ -307,9 +308,11 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
               "A step that was cut off (Replace Shop.D Shop.dft) left a note that cannot be settled:\n" +
                   killed.note + ": notes a step whose files have changed since\n" + killed.dir / "Lib/Shop.D" +
                   " : holds what it held before; the step's new content is gone\n" + killed.dir / "Lib/Shop.dft" +
-                  " : holds what it held before; the step's new content is in " + waiting +
-                  "\nKeep the files you want (a new content named above may be renamed over its file), then let the "
-                  "note be removed with what the step left: every file stays as it is then.");
+                  " : holds what it held before; the step's new content waits beside it\nLeft beside them by the step:\n"
+                  "the old content kept aside beside " + killed.dir / "Lib/Shop.D" + "\nthe new content that waits beside " +
+                  killed.dir / "Lib/Shop.dft" + "\na second name of " + killed.dir / "Lib/Shop.dft" +
+                  ", kept while the step runs\nKeep the files you want, then let the note "
+                  "be removed with what the step left beside them, as told above: every file stays as it is then.");
 
     ASSERT_TRUE(ReplaceFile(killed.note, killed.dir.Read("Lib/~Shop.journal.jnl") + " "));
     EXPECT_FALSE(ClearNote(n)) << "a note changed since it was read is not removed";
@@ -938,7 +941,7 @@ TEST(OneFolder, ASecondSpellingMeetsTheSameLockAndSettlesTheSameNote) {
 // another computer's does) and posts PLATE holding the job folder, pausing after the program's
 // rename; `die` kills it there instead.
 int PostElsewhere(const std::string& job, const std::string& computer, int process, bool die) {
-    SetOwnIdentity(ProcessIdentity{computer, process, 0});
+    SetOwnIdentity(ProcessIdentity{computer, process, 0, {}});
     FolderLock lock;
     if (lock.TryTake({job}, "Tarnivex32: Post PLATE") != FolderLock::Outcome::Taken) return 2;
     static bool kill;
@@ -953,9 +956,8 @@ int PostElsewhere(const std::string& job, const std::string& computer, int proce
 
 // A step that a process of another computer makes, or one of this computer whose number means
 // nothing here (another process table): never taken for dead while it runs, its note told as
-// under way there and its lock waited for, named with its computer. Once it has ended, this
-// computer's own note is settled at once; another computer's is left for that computer's
-// programs, which settle it.
+// under way there and its lock waited for, named with its computer. Once it has ended, its note
+// is settled at once, where the disk carries locks between computers as this one does.
 TEST(SecondComputer, AStepOfAnotherComputerIsNeverTakenForDead) {
     const std::string here = OwnIdentity().Computer;
     for (const std::string& computer : {std::string("WS2"), here}) {
@@ -977,7 +979,7 @@ TEST(SecondComputer, AStepOfAnotherComputerIsNeverTakenForDead) {
             EXPECT_EQ(n.Process, process);
             EXPECT_EQ(n.Computer, computer);
             if (elsewhere) {
-                EXPECT_NE(SettlementText(n).find("process " + std::to_string(process) + " on WS2 is making"), std::string::npos)
+                EXPECT_NE(SettlementText(n).find("process " + std::to_string(process) + " on WS2 is still making"), std::string::npos)
                     << SettlementText(n);
             }
             EXPECT_EQ(test::FilesBelow(dir.Path(), true), during) << "nothing of a step under way is touched";
@@ -1007,17 +1009,8 @@ TEST(SecondComputer, AStepOfAnotherComputerIsNeverTakenForDead) {
             ASSERT_EQ(post.Wait(), (ProcessEnd{0, SIGKILL}));
             const FolderSettlement settled = SettleFolder(job);
             ASSERT_EQ(settled.Notes.size(), 1u);
-            if (elsewhere) {
-                EXPECT_EQ(settled.Notes[0].What, NoteSettlement::Outcome::UnderWay);
-                EXPECT_EQ(dir.Read("Job/PLATE.rpt"), "old report");
-                ForkedChild there([&] {
-                    SetOwnIdentity(ProcessIdentity{"WS2", process + 1, 0});
-                    return SettleFolder(job).Notes.at(0).What == NoteSettlement::Outcome::Completed ? 0 : 1;
-                });
-                EXPECT_EQ(there.Wait(), ProcessEnd{}) << "the programs of its own computer settle it";
-            } else {
-                EXPECT_EQ(settled.Notes[0].What, NoteSettlement::Outcome::Completed) << SettlementText(settled.Notes[0]);
-            }
+            // Its maker holds nothing on a disk whose locks reach every computer: gone.
+            EXPECT_EQ(settled.Notes[0].What, NoteSettlement::Outcome::Completed) << SettlementText(settled.Notes[0]);
             EXPECT_EQ(test::FilesBelow(job, true), (test::Tree{{"PLATE.prg", "new program"}, {"PLATE.rpt", "new report"}}));
         }
     }

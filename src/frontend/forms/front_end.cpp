@@ -180,7 +180,8 @@ void FrontEnd::ShowStatus() {
 Status FrontEnd::Form_Load() {
     DialogBusy = 0;
     setWindowTitle(ToQString(kFrontEndTitle));
-    Status status = LoadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
+    Status status = LoadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); },
+                                 [this](const std::vector<std::string>& texts) { News->Add(texts); });
     if (!status) return status;
     ShowMenus(menus_, suite_);
     ShowStatus();

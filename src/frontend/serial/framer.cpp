@@ -6,9 +6,12 @@
 #include <string_view>
 
 #include "common/files/text_tools.h"
+#include "frontend/serial/framer_text.h"
 #include "frontend/serial/transfer_header.h"
 
 namespace tarnivex {
+
+using namespace framer_text;
 
 namespace {
 
@@ -25,19 +28,6 @@ bool IsALineEnd(const std::string& s) {
 
 constexpr char kXon = '\x11';
 constexpr char kXoff = '\x13';
-
-// Characters that neither begin nor end a line's text: blanks and tape control bytes.
-bool QuietCharacter(char c) { return c == ' ' || c == '\t' || IsTapeControl(c); }
-
-// A mark that may open a tape as well as end one ("%"): no letter, digit or line end in it. A
-// mark such as "M30" plus a line end only ever ends a program.
-bool TapeMark(const std::string& mark) {
-    return !mark.empty() && std::none_of(mark.begin(), mark.end(), [](char c) {
-        return c == '\r' || c == '\n' || std::isalnum(static_cast<unsigned char>(c));
-    });
-}
-
-bool LineEnd(char c) { return c == '\r' || c == '\n'; }
 
 TapeStart NewTape(const FramerSettings& s) {
     TapeStart tape(s.EndMark, s.Dropped);
@@ -90,6 +80,8 @@ void Framer::ResetSegment() {
     unitTag_ = 0;
     swallowed_.clear();
     restData_.reset();
+    restMidLine_ = false;
+    restOwnEnd_.reset();
     suspended_ = false;
     probing_ = false;
     breakSkipped_.clear();
@@ -123,8 +115,8 @@ void Framer::Emit(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t
         // Its own end mark is the transfer's, whatever came before it; before the next program
         // leader alone is no rest.
         const std::uint64_t end = opened ? h.markAt : h.markEnd + MarkLineEnd(h.swallowed);
-        Push(h.data || !opened ? SpanKind::Rest : SpanKind::Leader, opened ? SpanEnd::Program : SpanEnd::Mark, h.begin,
-             end, h.unit, h.tag, true);
+        Push(h.data || h.ownEnd || !opened ? SpanKind::Rest : SpanKind::Leader, opened ? SpanEnd::Program : SpanEnd::Mark,
+             h.begin, end, h.unit, h.tag, true);
         if (!opened) begin = std::max(begin, end);
         if (finish <= begin && kind == SpanKind::Leader) return;
     }
@@ -201,11 +193,18 @@ void Framer::Put(std::string_view bytes, time_point time, bool damaged) {
     Tick(time);
     const bool paused = last_ && time - *last_ >= std::chrono::milliseconds(kBrokenLinePauseMs);
     last_ = time;
-    if (paused && mode_ == Mode::Unit && !bad_ && midLine_ && !bytes.empty()) {
-        probing_ = true;
-        breakFrom_ = offset_;
-        breakSkipped_.clear();
-        breakMatched_ = 0;
+    if (paused && !bytes.empty()) {
+        quietLine_ = true;
+        pauseMidLine_ = midLine_;
+        pauseFrom_ = pauseLineEnd_ = pauseDataAt_ = offset_;
+        lineLeader_.clear();
+        // Only a mark that can open a tape can be the next program's first byte.
+        if (mode_ == Mode::Unit && !bad_ && midLine_ && TapeMark(settings_.EndMark)) {
+            probing_ = true;
+            breakFrom_ = offset_;
+            breakSkipped_.clear();
+            breakMatched_ = 0;
+        }
     }
     if (damaged) LineErrors();
     damagedChunk_ = damaged;
@@ -226,6 +225,17 @@ void Framer::Step(char c) {
     }
     Dispatch(c, at);
     leaderRun_ = !LineEnd(c) && (QuietCharacter(c) || Dropped(c)) ? leaderRun_ + 1 : 0;
+    if (!quietLine_) return;
+    if (LineEnd(c)) {
+        pauseLineEnd_ = at + 1;
+        lineLeader_.clear();
+    } else if (QuietCharacter(c) || Dropped(c)) {
+        lineLeader_ += c;
+    } else {
+        quietLine_ = false;
+        pauseDataAt_ = at;
+        lineLeader_.clear();
+    }
 }
 
 void Framer::Dispatch(char c, std::uint64_t at) {
@@ -277,10 +287,12 @@ bool Framer::AfterMarkStep(char c, std::uint64_t at) {
 
 void Framer::IdleStep(char c, std::uint64_t at) {
     if (heldRest_ && at >= heldRest_->markEnd && !heldRest_->swallowDone) {
-        // The line end after the mark is the rest's if the mark was its own end.
+        // The line end after the mark is the rest's if the mark was its own end; a go-ahead (a
+        // start character that is a line end's) is the send's, and ends it.
         const std::string s = heldRest_->swallowed + c;
-        if (PrefixOfALineEnd(s)) heldRest_->swallowed = s;
-        heldRest_->swallowDone = !PrefixOfALineEnd(s) || IsALineEnd(s);
+        const bool more = PrefixOfALineEnd(s) && !IsGoAhead(c);
+        if (more) heldRest_->swallowed = s;
+        heldRest_->swallowDone = !more || IsALineEnd(s);
     }
     if (heldRest_ && IsHeaderCode(c, settings_.ModeThreeHeader)) {
         // A header after a rest's mark: the mark was the rest's own end, the header begins the
@@ -310,6 +322,8 @@ void Framer::IdleStep(char c, std::uint64_t at) {
     if (noise) {
         bad_ = true;
         lastBad_ = at;
+        // A mark in noise ends the text that came after its last noise byte, or opens a tape.
+        tape_ = NewTape(settings_);
     }
     if (damagedChunk_) {
         bad_ = true;
@@ -317,22 +331,15 @@ void Framer::IdleStep(char c, std::uint64_t at) {
     }
 }
 
-bool Framer::BreakStep(char c, std::uint64_t at, bool opensHeader) {
-    if (breakMatched_ == 0) {
-        if (opensHeader) {
-            probing_ = false;
-            BreakOff(SpanEnd::Header);
-            IdleStep(c, at);
-            return true;
-        }
-        // The control may end the cut line before it begins the next program.
-        if (LineEnd(c) || QuietCharacter(c) || Dropped(c)) {
-            breakSkipped_ += c;
-            return false;
-        }
+bool Framer::BreakStep(char c) {
+    // Blanks and tape control bytes may lead the next tape; a line end ends the cut line, and the
+    // mark after it is the program's own end.
+    if (breakMatched_ == 0 && (QuietCharacter(c) || Dropped(c)) && !LineEnd(c)) {
+        breakSkipped_ += c;
+        return false;
     }
-    const std::string mark = settings_.EndMark;
-    if (mark.empty() || c != mark[breakMatched_]) {
+    const std::string& mark = settings_.EndMark;
+    if (c != mark[breakMatched_]) {
         probing_ = false;
         return false;
     }
@@ -340,8 +347,9 @@ bool Framer::BreakStep(char c, std::uint64_t at, bool opensHeader) {
     // The whole mark came at once after the pause: it opens the next program's tape.
     probing_ = false;
     const std::uint64_t from = breakFrom_ + breakSkipped_.size();
+    const std::string opening = mark;
     BreakOff(SpanEnd::Broken);
-    for (std::uint64_t i = 0; i < mark.size(); ++i) IdleStep(mark[i], from + i);
+    for (std::uint64_t i = 0; i < opening.size(); ++i) IdleStep(opening[i], from + i);
     return true;
 }
 
@@ -352,20 +360,33 @@ void Framer::BreakOff(SpanEnd why) {
     for (const char c : skipped) IdleStep(c, at++);
 }
 
+bool Framer::HeaderBeginsHere(char c) const {
+    if (!IsHeaderCode(c, settings_.ModeThreeHeader)) return false;
+    if (mode_ == Mode::Rest) return !restData_ || quietLine_;
+    return mode_ == Mode::Unit && !bad_ && quietLine_;
+}
+
+void Framer::BreakAtHeader() {
+    // The line ends since the pause end the line the control gave up: they stay with it. Blanks
+    // and tape control bytes on the header's own line before its code go with the header.
+    const std::uint64_t end = PauseLineStart();
+    const std::string leader = lineLeader_;
+    probing_ = false;
+    EndUnit(end, SpanEnd::Header);
+    std::uint64_t next = end;
+    for (const char c : leader) IdleStep(c, next++);
+}
+
 void Framer::UnitStep(char c, std::uint64_t at) {
-    // A header's line that cannot be this program's begins the next program, wherever it comes.
-    // After a pause inside a line, with no line end since, the code begins a line of its own.
-    const bool lineCut = probing_ && breakMatched_ == 0 && breakSkipped_.find_first_of("\r\n") == std::string::npos;
-    const bool opensHeader = IsHeaderCode(c, settings_.ModeThreeHeader) && !bad_ && tape_.BeginsAnother(c, lineCut);
-    if (probing_ && BreakStep(c, at, opensHeader)) return;
-    if (opensHeader) {
-        probing_ = false;
-        // Leader on its line before the code goes with the header.
-        const std::uint64_t from = std::max(at - leaderRun_, begin_);
-        EndUnit(from, SpanEnd::Header);
+    // After a pause, a header's line that cannot be this program's begins the next program (the
+    // code after a pause inside a line begins a line of its own). Anywhere else a header code is
+    // a byte of this program.
+    if (HeaderBeginsHere(c) && tape_.BeginsAnother(c, pauseMidLine_ && pauseLineEnd_ == pauseFrom_)) {
+        BreakAtHeader();
         IdleStep(c, at);
         return;
     }
+    if (probing_ && BreakStep(c)) return;
     if (!InProgram() && IsGoAhead(c)) {
         TakeGoAhead(at);
         return;
@@ -376,14 +397,17 @@ void Framer::UnitStep(char c, std::uint64_t at) {
         candidate_ = Candidate{at, NewTape(settings_), true};
         mark_ = EndMarkMatcher(settings_.EndMark);
     }
-    if (Noise(c)) {
+    const bool noise = Noise(c);
+    if (noise) {
         bad_ = true;
         lastBad_ = at;
         candidate_.reset();
     }
     const bool hadCandidate = candidate_.has_value();
     if (hadCandidate) candidate_->tape.Take(c);
-    tape_.Take(c);
+    // In noise the tape holds what came since its last noise byte.
+    if (noise) tape_ = NewTape(settings_);
+    else tape_.Take(c);
     if (!mark_.Put(c)) return;
     if (!bad_) {
         if (tape_.MarkEndsProgram()) {
@@ -393,7 +417,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
         }
         return;
     }
-    tape_.MarkEndsProgram();
+    const bool endsText = tape_.MarkEndsProgram();
     if (damaged_) return;
     if (hadCandidate) {
         if (candidate_->tape.MarkEndsProgram()) {
@@ -409,88 +433,17 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     }
     const std::uint64_t size = settings_.EndMark.size();
     std::uint64_t from = at + 1 >= size ? at + 1 - size : 0;
+    // A mark at once after a pause inside a line opens the next tape, as after a program.
+    const bool afterPause = pauseFrom_ > lastBad_ && pauseLineEnd_ == pauseFrom_ && pauseDataAt_ == from && pauseMidLine_;
+    if (endsText && !afterPause) {
+        // The mark ends the text that came after the noise: it is the noise's, and a mark after
+        // it may open a tape.
+        tape_ = NewTape(settings_);
+        return;
+    }
     from = std::max({from, lastBad_ + 1, begin_});
     candidate_ = Candidate{from, NewTape(settings_), false};
     candidate_->tape.RestartAtMark();
-}
-
-void Framer::EndRest(std::uint64_t finish, SpanEnd why) {
-    // A rest that held nothing but leader is no data.
-    const bool data = restData_ && *restData_ < finish;
-    Emit(data ? SpanKind::Rest : SpanKind::Leader, why, begin_, finish);
-    ToIdle(finish);
-}
-
-void Framer::BeginRest(std::uint64_t unit, std::uint64_t tag) {
-    mode_ = Mode::Rest;
-    unit_ = unit;
-    unitTag_ = tag;
-    restData_.reset();
-}
-
-void Framer::RestStep(char c, std::uint64_t at) {
-    if (IsHeaderCode(c, settings_.ModeThreeHeader)) {
-        // The next program's header: leader on its line before the code goes with it.
-        const std::uint64_t from = std::max(at - leaderRun_, begin_);
-        EndRest(from, SpanEnd::Header);
-        IdleStep(c, at);
-        return;
-    }
-    if (!restData_ && IsGoAhead(c)) {
-        EndRest(at, SpanEnd::GoAhead);
-        TakeGoAhead(at);
-        return;
-    }
-    if (mark_.Put(c)) {
-        RestMark(at);
-        return;
-    }
-    if (!restData_ && !LineEnd(c) && !QuietCharacter(c) && !Dropped(c)) restData_ = at;
-}
-
-void Framer::RestMark(std::uint64_t at) {
-    const std::string mark = settings_.EndMark;
-    const std::uint64_t size = mark.size();
-    const std::uint64_t markAt = std::max(at + 1 >= size ? at + 1 - size : 0, begin_);
-    const bool data = restData_ && *restData_ < markAt;
-    // A tape's mark before anything of the rest ends the transfer, or opens the next program's
-    // tape: what follows it decides (Emit), so that neither loses its mark. Once some of the rest
-    // has come, its mark is its own end, whatever follows.
-    if (TapeMark(mark) && !data) {
-        heldRest_ = HeldRest{begin_, markAt, at + 1, unit_, unitTag_, data, {}, false};
-        ToIdle(markAt);
-        for (std::uint64_t i = 0; i < size; ++i) IdleStep(mark[i], markAt + i);
-        return;
-    }
-    // The transfer's end: the rest ends with the mark's line end, as a program does.
-    AfterMark(at + 1, SpanKind::Rest);
-}
-
-void Framer::RestQuiet(time_point now) {
-    const auto quiet = std::chrono::milliseconds(settings_.QuietMs());
-    while (mode_ == Mode::Rest && !suspended_ && now - *last_ >= quiet) {
-        const std::uint64_t unit = unit_;
-        const std::uint64_t tag = unitTag_;
-        const bool data = restData_ && *restData_ < offset_;
-        EndRest(offset_, SpanEnd::Quiet);
-        if (!data) return;
-        // The transfer stays open past another time-out: what comes within the quiet after it
-        // is its next rest, never a program.
-        BeginRest(unit, tag);
-        last_ = *last_ + quiet;
-    }
-}
-
-void Framer::TimeOutUnit(time_point timedOutAt) {
-    const std::uint64_t unit = unit_;
-    const std::uint64_t tag = unitTag_;
-    const bool anything = tape_.HoldsAnything();
-    EndUnit(offset_, SpanEnd::Quiet);
-    if (!anything) return;
-    // What the control sends after the time-out is the rest of this program, never a program of
-    // its own; the quiet counts from the time-out.
-    BeginRest(unit, tag);
-    last_ = timedOutAt;
 }
 
 void Framer::Tick(time_point now) {
@@ -550,68 +503,6 @@ void Framer::LineErrors() {
     bad_ = true;
     damaged_ = true;
     candidate_.reset();
-}
-
-void Framer::Cut(time_point now) {
-    // The rest is told by the quiet from the cut on.
-    if (!last_ || *last_ < now) last_ = now;
-    switch (mode_) {
-        case Mode::Unit: {
-            const std::uint64_t unit = unit_;
-            const std::uint64_t tag = unitTag_;
-            const bool anything = bad_ || tape_.HoldsAnything();
-            EndUnit(offset_, SpanEnd::Cut);
-            if (anything) BeginRest(unit, tag);
-            break;
-        }
-        case Mode::Rest: break;
-        case Mode::Idle:
-        case Mode::AfterMark:
-            Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
-            ToIdle(offset_);
-            break;
-    }
-}
-
-std::uint64_t Framer::Continue(time_point now) {
-    if (mode_ == Mode::Unit || mode_ == Mode::Rest) return 0;
-    if (!last_ || *last_ < now) last_ = now;
-    Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
-    ToIdle(offset_);
-    BeginRest(++units_, 0);
-    return units_;
-}
-
-void Framer::Close(SpanEnd why) {
-    const std::uint64_t unit = unit_;
-    const std::uint64_t tag = unitTag_;
-    bool goesOn = false;
-    switch (mode_) {
-        case Mode::Unit:
-            goesOn = why == SpanEnd::Lost && !bad_ && tape_.HoldsAnything();
-            EndUnit(offset_, why);
-            break;
-        case Mode::Rest:
-            goesOn = why == SpanEnd::Lost;
-            EndRest(offset_, why);
-            break;
-        case Mode::Idle:
-        case Mode::AfterMark:
-            Emit(PendingKind(), PendingEnd(why), begin_, offset_);
-            ToIdle(offset_);
-            break;
-    }
-    if (!goesOn) return;
-    // The control goes on sending while the line is down; what is heard of it once the line is
-    // back is this transfer's rest. Nothing can be heard meanwhile, so no quiet passes.
-    BeginRest(unit, tag);
-    suspended_ = true;
-}
-
-void Framer::LineBack(time_point now) {
-    if (!suspended_) return;
-    suspended_ = false;
-    if (!last_ || *last_ < now) last_ = now;
 }
 
 void Framer::Tag(std::uint64_t tag) {

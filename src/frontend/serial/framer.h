@@ -9,8 +9,11 @@
 // bytes, characters dropped on receive and end marks that open a tape, and the line end that
 // follows a program's end mark. Bytes of a program are never a go-ahead.
 //
-// A header's line (HeaderReading) that cannot go on with the header of the program coming in
-// begins the next program wherever it comes: what came before it is a program broken off.
+// A header (HeaderReading) is read only where one can be: its code at a line's start between
+// programs, or after a pause that ended the line the control gave up (or after the quiet that
+// cut a transfer, before anything of its rest). A header code anywhere else is a byte of the
+// program, the rest or the noise it came in. A program that ends at its end mark is whole,
+// whatever pause came inside its last line; the line end of a line cut off stays with that line.
 //
 // One rule for what follows a transfer that did not end, whatever ended it (the time-out, a
 // dialog's Abort, the line lost, a start that found a transfer cut): what the control goes on
@@ -21,6 +24,7 @@
 // what follows is framed as its own kind.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,8 +88,8 @@ enum class SpanEnd {
     Header,   // a header's line began the next program (noise: its own program, at the header)
     Program,  // (noise, a rest) a program its end mark opened began in it, or after it
     GoAhead,  // a waiting send's go-ahead came
-    Broken,   // its last line was cut by a pause, then at once (after line ends at most) the next
-              // program's end mark came
+    Broken,   // its last line was cut by a pause, then at once (no line end between) the mark that
+              // opens the next program's tape came
     Cut,      // the transfer that took it was cut
     Closed,   // the port was closed
     Lost,     // the line was lost
@@ -174,8 +178,9 @@ public:
     // A transfer has not ended: a program is coming in, or the rest of one is.
     bool InTransfer() const { return Continuing() || (mode_ == Mode::Unit && !bad_ && tape_.HoldsAnything()); }
 
-    // A pause this long inside a line of a program, then at once an end mark or a header (line
-    // ends before them at most): the program was broken off there and the next one begins.
+    // A pause this long inside a line of a program, then at once the mark that opens a tape, or a
+    // pause this long and then at once a header (line ends before it at most): the program was
+    // broken off there and the next one begins.
     static constexpr std::int32_t kBrokenLinePauseMs = 500;
     std::uint64_t Offset() const { return offset_; }
 
@@ -189,11 +194,19 @@ private:
     void RestStep(char c, std::uint64_t at);
     // An end mark completed at `at` inside a rest.
     void RestMark(std::uint64_t at);
-    // After a pause inside a line: true when `c` broke the program off (`opensHeader`: `c` is
-    // a code that begins the next program's header).
-    bool BreakStep(char c, std::uint64_t at, bool opensHeader);
+    // After a pause inside a line: true when `c` completed the mark that opens the next tape at
+    // once, which broke the program off.
+    bool BreakStep(char c);
     // The program ends where the pause was; what came after it up to now is framed anew.
     void BreakOff(SpanEnd why);
+    // A header's code begins the next program after a pause: what came before it ends at the
+    // last line end since the pause (the cut line's own), or at the pause.
+    void BreakAtHeader();
+    // The code `c` begins the next program: a header's line may begin here.
+    bool HeaderBeginsHere(char c) const;
+    // Where the line of a header code after a pause begins: after the last line end since the
+    // pause, else at the pause.
+    std::uint64_t PauseLineStart() const { return std::max(pauseLineEnd_, begin_); }
     void EndRest(std::uint64_t finish, SpanEnd why);
     // A rest of the open unit from here on.
     void BeginRest(std::uint64_t unit, std::uint64_t tag);
@@ -258,6 +271,13 @@ private:
 
     // In a rest: where the first character that is no leader came (none: leader alone so far).
     std::optional<std::uint64_t> restData_;
+    // The transfer was cut inside a line: the first line end of its rest, before anything else of
+    // it, is that line's own, and where it came. It is the rest's, though nothing of the rest yet.
+    bool restMidLine_ = false;
+    std::optional<std::uint64_t> restOwnEnd_;
+    bool RestHolds(std::uint64_t finish) const {
+        return (restData_ && *restData_ < finish) || (restOwnEnd_ && *restOwnEnd_ < finish);
+    }
     // The rest waits for the line lost under it: no quiet passes.
     bool suspended_ = false;
     // A rest that ended at a tape's mark before anything of it came: whether the mark was its
@@ -265,6 +285,7 @@ private:
     struct HeldRest {
         std::uint64_t begin, markAt, markEnd, unit, tag;
         bool data;
+        bool ownEnd;  // it holds the line end of the line its transfer was cut inside
         std::string swallowed;  // the line end after the mark, so far
         bool swallowDone;
     };
@@ -272,8 +293,18 @@ private:
     bool midLine_ = false;           // the last character put was inside a line
     // Blanks, tape control and dropped characters put last on the current line, in a row.
     std::uint64_t leaderRun_ = 0;
-    // After a pause inside a line of a program: where the bytes after it begin, the line ends
-    // that came after it, and the characters of the end mark matched from there.
+    // After a pause of kBrokenLinePauseMs, while only line ends, blanks, tape control bytes and
+    // dropped characters came since: where the bytes after it begin, whether it came inside a
+    // line, one past the last line end since, where the first other character came, and the
+    // leader put since that line end.
+    bool quietLine_ = false;
+    bool pauseMidLine_ = false;
+    std::uint64_t pauseFrom_ = 0;
+    std::uint64_t pauseLineEnd_ = 0;
+    std::uint64_t pauseDataAt_ = 0;
+    std::string lineLeader_;
+    // After a pause inside a line of a program: where the bytes after it begin, the leader that
+    // came after it, and the characters of the tape's mark matched from there.
     bool probing_ = false;
     std::uint64_t breakFrom_ = 0;
     std::string breakSkipped_;

@@ -317,12 +317,13 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, 
         if (endsAtMark && !lastEnded) program.Text += "\r\n";
         return program;
     }
-    // Lines before this one are the header's or leader.
+    // Lines before this one are the header's or leader. A code on a later line is the program's.
     const std::size_t headerEnd = static_cast<std::size_t>(reading.LastHeaderLine());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = TrimSpace(lines[i]);
-        if (line.empty() || std::any_of(line.begin(), line.end(), [&](char c) { return IsHeaderCode(c, modeThree); })) continue;
-        if (i < headerEnd && IsTapeOnly(line)) continue;
+        if (line.empty()) continue;
+        const bool coded = std::any_of(line.begin(), line.end(), [&](char c) { return IsHeaderCode(c, modeThree); });
+        if (i < headerEnd && (coded || IsTapeOnly(line))) continue;
         program.Text += line;
         if (i + 1 < lines.size() || lastEnded || endsAtMark) program.Text += "\r\n";
     }
@@ -398,7 +399,8 @@ std::string KeptStem(const std::set<std::string>& names, const std::string& base
 std::string RestName(const std::set<std::string>& names, const std::string& stem) {
     for (int k = 1; k <= 99999; ++k) {
         const std::string name = stem + " Rest" + (k == 1 ? std::string() : " " + std::to_string(k));
-        if (!Has(names, name + kKeptAsideExtension)) return name;
+        // A program stored under that name would read as the one whose part the rest is.
+        if (!Has(names, name + kKeptAsideExtension) && !Has(names, name + ".prg")) return name;
     }
     return {};
 }

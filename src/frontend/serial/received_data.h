@@ -130,9 +130,9 @@ struct ReceivedProgram {
     TransferValue Machine, Directory, Name;
     std::string Text;  // the program as stored
 };
-// Line ends as the converter makes them. With a header (HeaderReading): each line trimmed,
-// empty lines, the lines holding a header code and the tape control lines before the header's
-// last left out. A last line that came without a line end stays without one, unless
+// Line ends as the converter makes them. With a header (HeaderReading): each line trimmed, empty
+// lines, the header's lines and the tape control lines before the header's last left out; a
+// header code on a later line is a byte of the program. A last line that came without a line end stays without one, unless
 // `endsAtMark` (the end of program closed it): the line of the end mark ends with CR LF.
 // `modeThree`: it came on a port of a machine in Intermotion mode 3 (HeaderReading).
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {},
@@ -142,8 +142,9 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, 
 // The names of what is no whole program, kept aside in a folder whose names (in capitals) are
 // `names`: the stem a transfer's first part goes under ("<stem>.rcv"; "" when none is free), and
 // the name of the next rest of the transfer kept under `stem` ("<stem> Rest", "<stem> Rest 2",
-// ...). A stem is never read as another's rest: where `base` would be ("CUT Rest" beside
-// "CUT.rcv"), it is numbered "CUT Rest (2)".
+// ...), never the name of a program stored there ("CUT Rest.prg": the rest is "CUT Rest 2"). A
+// stem is never read as another's rest: where `base` would be ("CUT Rest" beside "CUT.rcv"), it
+// is numbered "CUT Rest (2)".
 std::string KeptStem(const std::set<std::string>& names, const std::string& base);
 std::string RestName(const std::set<std::string>& names, const std::string& stem);
 

@@ -8,7 +8,9 @@ namespace tarnivex {
 
 void HeaderReading::Put(char c) {
     lineAny_ = true;
-    if (lineCode_ == 0 && IsHeaderCode(c, modeThree_)) {
+    // A header begins with its code at a line's start: on a line before the header's first, a
+    // code after a letter or digit is a byte of that line (a comment's, a block's).
+    if (lineCode_ == 0 && IsHeaderCode(c, modeThree_) && !(lineBlock_ && last_ == 0)) {
         c = SuiteHeaderCode(c);
         lineCode_ = c;
         lineHeader_ = Continues(c);

@@ -44,7 +44,8 @@ inline std::string ModeThreeHeaderLines(const std::string& directory, const std:
 // among a program's first that hold code 23, 24 or 25, in that order, any of them missing: what
 // every form a send writes (three lines, two without the machine's, none) reads back as. A line's
 // code is the first of the three in it, its value the trimmed text after it; text before the
-// code is ignored. A line with no letter, digit or code (blank, tape control bytes, a tape's
+// code is ignored, but the header's first line has no letter or digit before its code (a code
+// after one is that line's text: a block's or a comment's). A line with no letter, digit or code (blank, tape control bytes, a tape's
 // opening "%") is no block: it neither begins nor ends the header. The first line with a letter
 // or digit and no code ends it. A line whose code does not follow the header's last one (a name
 // line, then a machine line; a second directory line), or that comes once the header has ended,

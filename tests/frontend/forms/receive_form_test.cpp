@@ -392,10 +392,11 @@ TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransfer
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM3");
     // Listening again on the port the dialog gave back.
     control.Send("N9\r\n%");
-    // Filed, then shown in the panel at the window's next turn.
-    for (int i = 0; i < 200 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
+    // Filed, then shown in the panel at the window's next turn, below the dialog's program.
+    for (int i = 0; i < 200 && window->ReceiveList->count() < 2; ++i) Idle(10ms);
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
-    EXPECT_EQ(window->ReceiveList->count(), 1);
+    ASSERT_EQ(window->ReceiveList->count(), 2);
+    EXPECT_EQ(window->ReceiveList->item(0)->text().toStdString().rfind("PART6 in ", 0), 0u);
     EXPECT_TRUE(window->ReceiveFrame->isVisibleTo(window.get()));
 }
 
@@ -464,14 +465,15 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
         sentDuringTheBox = true;
         // The box is up: the control sends its next program meanwhile.
         control.Send("N9\r\n%");
-        for (int i = 0; i < 200 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
+        for (int i = 0; i < 200 && window->ReceiveList->count() < 2; ++i) Idle(10ms);
     };
     Receive(form, "PART6", &script);
     ui.onMessage = nullptr;
     EXPECT_TRUE(sentDuringTheBox);
     EXPECT_EQ(Job("PART6.prg"), "N1\r\n%\r\n");
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
-    EXPECT_EQ(window->ReceiveList->count(), 1);
+    // The dialog's program and the background's, each logged.
+    EXPECT_EQ(window->ReceiveList->count(), 2);
 }
 
 TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortIsToldOnceAndTheReceiveWaitsForThePort) {

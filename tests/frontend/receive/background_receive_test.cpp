@@ -266,11 +266,11 @@ TEST_F(BackgroundTest, HeaderWithSomeLinesOnlyFillsTheRestFromTheCurrentJob) {
     // The send's two-line header: the directory's line and the name's, no machine line.
     Feed("\x18JOBS\r\n\x19PART6\r\nN3\r\n%");
     EXPECT_EQ(Job("PUNCH1", "JOBS", "PART6.prg"), "N3\r\n%\r\n");
-    // Codes out of order begin two programs: the name's line is a program broken off, kept
-    // aside under that name; the machine's line begins the next.
+    // A code out of order after the name's line, with no pause before it, is no header's: its line
+    // is a line of the program named X, kept in it.
     Feed("\x19X\r\n\x17Y\r\nN4\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "X.rcv"), "\x19X\r\n");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N4\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "X.prg"), "\x17Y\r\nN4\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "X.rcv"), "<missing>");
 }
 
 TEST_F(BackgroundTest, RefusedHeaderValuesAreStoredSafelyAndTold) {
@@ -890,10 +890,10 @@ TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled)
          {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
          {"No End Of Program Came, Then Nothing For 5 Seconds: No Program Was Stored.",
           std::to_string(rest.size()) + restWhy}},
-        {"a pause within the time-out inside a line, then its line end and a tape: broken off, the next filed",
+        // The control ended the line, then the program: whole up to its end mark.
+        {"a pause within the time-out inside the last line, then its line end and the end mark: whole",
          [&] { clock.Skip(1500ms); }, "\r\n%\r\nN1 X5\r\nN2 M30\r\n%\r\n",
-         {{"New Program 1.prg", "%\r\nN1 X5\r\nN2 M30\r\n%\r\n"}}, {{"PAUSEIN.rcv", header("PAUSEIN") + cut}},
-         {"Its Last Line Was Cut Off, Then The Next Program Began: No Program Was Stored."}},
+         {{"PAUSEIN.prg", "%\r\nN1 X1.000\r\nN2 Y212.0\r\n%\r\n"}, {"New Program 1.prg", "N1 X5\r\nN2 M30\r\n%\r\n"}}, {}, {}},
         {"a pause within the time-out inside a line, then at once a tape: broken off, the next filed",
          [&] { clock.Skip(3000ms); }, "%\r\nN1 X5\r\nN2 M30\r\n%\r\n",
          {{"New Program 1.prg", "%\r\nN1 X5\r\nN2 M30\r\n%\r\n"}}, {{"PAUSEIN.rcv", header("PAUSEIN") + cut}},

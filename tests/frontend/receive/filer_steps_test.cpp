@@ -32,6 +32,7 @@
 #include "fixtures/temp_dir.h"
 #include "background_on_com5.h"
 #include "frontend/background_receive.h"
+#include "frontend/front_end_settings.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"
 #include "platform/atomic_file.h"
@@ -129,6 +130,10 @@ TEST(KeptNamesTest, ARestsNameIsNeverAnotherProgramsPart) {
         {{"CUT REST 2.RCV"}, "CUT", "CUT 2", "CUT Rest"},
         {{"RECEIVED.RCV", "RECEIVED 2.RCV"}, "Received", "Received 3", "Received Rest"},
         {{"RESTLESS.RCV"}, "Rest", "Rest", "Rest Rest"},
+        // A program named like CUT's rest is stored there: the rest goes where it cannot be read
+        // as that program's.
+        {{"CUT REST.PRG"}, "CUT", "CUT", "CUT Rest 2"},
+        {{"CUT REST.PRG", "CUT REST 2.PRG"}, "CUT", "CUT", "CUT Rest 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base + " beside " + std::to_string(c.there.size()) + " files");
@@ -188,6 +193,8 @@ TEST(FilerStepsTest, ACutProgramNamedLikeARestIsNeverTakenForOne) {
          {{"CUT.rcv", cut}, {"CUT Rest.rcv", cutRest}, {"CUT Rest (2).rcv", other}, {"CUT Rest (2) Rest.rcv", otherRest}}},
         {"CUT Rest first", {other, otherRest, cut, cutRest},
          {{"CUT Rest.rcv", other}, {"CUT Rest Rest.rcv", otherRest}, {"CUT 2.rcv", cut}, {"CUT 2 Rest.rcv", cutRest}}},
+        {"a whole CUT Rest stored first", {Header("CUT Rest") + "%\r\nN1 Y1\r\n%\r\n", cut, cutRest},
+         {{"CUT Rest.prg", "%\r\nN1 Y1\r\n%\r\n"}, {"CUT.rcv", cut}, {"CUT Rest 2.rcv", cutRest}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +206,47 @@ TEST(FilerStepsTest, ACutProgramNamedLikeARestIsNeverTakenForOne) {
     }
 }
 
+// A program cut off goes to the folder its header names, as it would have gone whole, with its
+// rest beside it; a header of a mode-3 machine names it too. Nothing goes to the selected folder.
+TEST(FilerStepsTest, ACutProgramIsKeptWhereItsHeaderPoints) {
+    struct Case {
+        const char* what;
+        bool modeThree;
+        std::string header;
+        std::string folder;  // under the job root
+        std::string stem;
+    };
+    const Case cases[] = {
+        {"another machine's header", false, "\x17" "COMBI1\r\n\x18Tarnivex\r\n\x19" "COMBI\r\n", "COMBI1/Tarnivex/", "COMBI"},
+        {"another job directory", false, "\x17PUNCH1\r\n\x18OTHER\r\n\x19" "ELSE\r\n", "PUNCH1/OTHER/", "ELSE"},
+        {"a mode-3 header", true, "\x01Tarnivex\r\n\x02M3CUT\r\n", "PUNCH1/Tarnivex/", "M3CUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        ASSERT_TRUE(MakeDirectories(w.tree.JobRoot() + "COMBI1"));
+        if (c.modeThree) w.suite.IntermotionMode = kIntermotion3;
+        const std::string cut = c.header + "%\r\nN1 X1";
+        const std::string rest = "0\r\nN2 M30\r\n%\r\n";
+        w.line.SendAt(10, cut);
+        w.line.SendAt(1500, rest);
+        auto receive = w.StartFrontEnd();
+        w.RunUntil(*receive, 4000);
+        const std::string folder = w.tree.JobRoot() + c.folder;
+        EXPECT_EQ(World::Files(folder), (std::map<std::string, std::string>{{c.stem + ".rcv", cut}, {c.stem + " Rest.rcv", rest}}));
+        if (folder != w.Job()) {
+            EXPECT_TRUE(World::Files(w.Job()).empty()) << ::testing::PrintToString(World::Files(w.Job()));
+        }
+    }
+}
+
 // ---- The store, one step ----
+
+// Told at each seam of every step, on whichever thread makes it.
+std::function<void(CommitPoint, const std::string&)> atSeam;
+void AtSeam(CommitPoint point, const std::string& target) {
+    if (atSeam) atSeam(point, target);
+}
 
 int seamsSeen = 0;
 int killAtSeam = 0;
@@ -210,25 +257,30 @@ void CountSeams(CommitPoint, const std::string&) {
 // A store killed at each seam of its step, then the front end started again: the program is in
 // place once, under its name (a headerless one as "New Program 1", never a second), its line in
 // the log once, nothing of the receive left in the program folder, and no "Was Replaced" told of
-// a program that came once.
+// a program that came once. Programs that come in one write are stored as one step: killed
+// anywhere in it, each is there once, logged once, in the order they came.
 TEST(FilerStepsTest, AStoreKilledAtAnySeamIsStoredOnceAndToldOnce) {
     struct Case {
         const char* what;
         std::string sent;
-        std::string file;
-        std::string stored;
-        std::string logLine;
+        std::map<std::string, std::string> files;
+        std::string log;
     };
+    const std::string line = " in Tarnivex for Punch One 20 Station\r\n";
     const Case cases[] = {
-        {"a program its header names", Header("PLATE") + "%\r\nN1 X5\r\n%\r\n", "PLATE.prg", "%\r\nN1 X5\r\n%\r\n",
-         "PLATE in Tarnivex for Punch One 20 Station\r\n"},
-        {"a program without a header", "%\r\nN1 X7\r\n%\r\n", "New Program 1.prg", "%\r\nN1 X7\r\n%\r\n",
-         "New Program 1 in Tarnivex for Punch One 20 Station\r\n"},
+        {"a program its header names", Header("PLATE") + "%\r\nN1 X5\r\n%\r\n", {{"PLATE.prg", "%\r\nN1 X5\r\n%\r\n"}},
+         "PLATE" + line},
+        {"a program without a header", "%\r\nN1 X7\r\n%\r\n", {{"New Program 1.prg", "%\r\nN1 X7\r\n%\r\n"}},
+         "New Program 1" + line},
+        {"three programs in one write",
+         Header("P1") + "%\r\nN1 X1\r\n%\r\n" + "%\r\nN1 X2\r\n%\r\n" + Header("P3") + "%\r\nN1 X3\r\n%\r\n",
+         {{"P1.prg", "%\r\nN1 X1\r\n%\r\n"}, {"New Program 1.prg", "%\r\nN1 X2\r\n%\r\n"}, {"P3.prg", "%\r\nN1 X3\r\n%\r\n"}},
+         "P1" + line + "New Program 1" + line + "P3" + line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The child receives the program and files it, killed at seam `kill` (0: never): the seams
-        // it passed are its status.
+        // The child receives the programs and files them, killed at seam `kill` (0: never): the
+        // seams it passed are its status.
         const auto run = [&c](World& w, int kill) {
             test::ForkedChild child([&] {
                 w.line.SendAt(10, c.sent);
@@ -249,7 +301,8 @@ TEST(FilerStepsTest, AStoreKilledAtAnySeamIsStoredOnceAndToldOnce) {
             const ProcessEnd end = run(w, 0);
             ASSERT_EQ(end.Signal, 0);
             seams = end.Status;
-            ASSERT_TRUE(FileExists(w.Job() + c.file));
+            EXPECT_EQ(World::Files(w.Job()), c.files);
+            EXPECT_EQ(w.Log(), c.log);
         }
         ASSERT_GE(seams, 3);
         for (int seam = 1; seam <= seams; ++seam) {
@@ -258,12 +311,43 @@ TEST(FilerStepsTest, AStoreKilledAtAnySeamIsStoredOnceAndToldOnce) {
             ASSERT_EQ(run(w, seam).Signal, SIGKILL);
             auto again = w.StartFrontEnd();
             w.RunUntil(*again, 500);
-            EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{c.file, c.stored}}));
-            EXPECT_EQ(w.Log(), c.logLine);
+            EXPECT_EQ(World::Files(w.Job()), c.files);
+            EXPECT_EQ(w.Log(), c.log);
             EXPECT_TRUE(w.LeftInProgramFolder().empty()) << ::testing::PrintToString(w.LeftInProgramFolder());
             for (const std::string& text : again->PendingMessages) EXPECT_EQ(text.find("Was Replaced"), std::string::npos) << text;
         }
     }
+}
+
+// The programs that are whole in the spool at once are stored as one step of the journal: a
+// burst costs about what one program costs. Counted by the step notes that stand before the
+// renames.
+TEST(FilerStepsTest, ABurstOfProgramsIsStoredAsOneStep) {
+    World w;
+    std::string burst;
+    std::map<std::string, std::string> files;
+    std::string log;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string body = "%\r\nN1 X" + std::to_string(n) + "\r\n%\r\n";
+        burst += Header("B" + std::to_string(n)) + body;
+        files["B" + std::to_string(n) + ".prg"] = body;
+        log += "B" + std::to_string(n) + " in Tarnivex for Punch One 20 Station\r\n";
+    }
+    w.line.SendAt(10, burst);
+    auto receive = w.StartFrontEnd();
+    w.RunPortUntil(*receive, 300);
+    std::set<std::string> notes;
+    atSeam = [&notes](CommitPoint point, const std::string& target) {
+        if (point == CommitPoint::BeforeRename && IsStepNote(BaseName(target))) notes.insert(target);
+    };
+    SetCommitObserver(AtSeam);
+    receive->Filer().Step();
+    SetCommitObserver(nullptr);
+    atSeam = nullptr;
+    EXPECT_EQ(World::Files(w.Job()), files);
+    EXPECT_EQ(w.Log(), log);
+    // One note in the job folder and its copy in the program folder.
+    EXPECT_EQ(notes.size(), 2u) << ::testing::PrintToString(notes);
 }
 
 // A program received while another program's step holds its folder (a move of that part under
@@ -369,11 +453,6 @@ PortUnit ReceivedPlate(const World& w) {
     return unit;
 }
 
-// Told at each seam of every step, on whichever thread makes it.
-std::function<void(CommitPoint, const std::string&)> atSeam;
-void AtSeam(CommitPoint point, const std::string& target) {
-    if (atSeam) atSeam(point, target);
-}
 
 // The waiting window of the front end: what it says.
 class WaitingUi : public test::ScriptedUi, public WaitWindow {
@@ -578,6 +657,46 @@ TEST(FilerStepsTest, ARestADeathCutIsKeptUnderItsTransfersName) {
                                                                          {"CUT Rest 2.rcv", restAfter},
                                                                          {"New Program 1.prg", "%\r\nN9\r\n%\r\n"}}));
     EXPECT_TRUE(w.LeftInProgramFolder().empty()) << ::testing::PrintToString(w.LeftInProgramFolder());
+}
+
+// A store cut off by a death after its step was taken (at its first rename): the next start
+// listens without asking anything first, and tells in the notice, once the receive listens, which
+// program was stored, never the receive's own files.
+TEST(FilerStepsTest, AStoreCutOffIsToldByItsProgramAtTheNextStartWithoutABox) {
+    World w;
+    test::ForkedChild frontEnd([&] {
+        w.line.SendAt(10, Header("K023") + "%\r\nN1 X23\r\n%\r\n");
+        auto receive = w.StartFrontEnd();
+        w.RunPortUntil(*receive, 300);
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::BeforeRename && BaseName(target) == "K023.prg") ::kill(::getpid(), SIGKILL);
+        });
+        receive->Filer().Step();
+        return 0;
+    });
+    ASSERT_EQ(frontEnd.Wait().Signal, SIGKILL);
+    Suite next;
+    next.StartDirectory = w.tree.ProgramDirectory();
+    test::ScriptedUi ui;
+    bool listening = false;
+    std::vector<std::string> notice;
+    const Status started = LoadSettings(next, ui, [&] { listening = true; },
+                                        [&](const std::vector<std::string>& texts) {
+                                            EXPECT_TRUE(listening) << "told before the receive listens";
+                                            notice.insert(notice.end(), texts.begin(), texts.end());
+                                        });
+    ASSERT_TRUE(started.Ok) << started.Text();
+    EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.Texts());
+    ASSERT_EQ(notice.size(), 1u) << ::testing::PrintToString(notice);
+    EXPECT_EQ(notice[0], "Received Programs Stored !\n\nA Program Received Whole, Whose Store Was Cut Off When The Front End "
+                         "Ended, Was Stored At This Start: \"K023\" In Tarnivex.");
+    EXPECT_EQ(ReadFileBytes(w.Job() + "K023.prg").value_or("<missing>"), "%\r\nN1 X23\r\n%\r\n");
+    // The receive, started, logs it once and stores nothing again.
+    auto receive = w.StartFrontEnd();
+    w.RunUntil(*receive, 500);
+    EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{"K023.prg", "%\r\nN1 X23\r\n%\r\n"}}));
+    EXPECT_EQ(w.Log(), "K023 in Tarnivex for Punch One 20 Station\r\n");
+    EXPECT_TRUE(receive->PendingMessages.empty()) << ::testing::PrintToString(receive->PendingMessages);
 }
 
 int takesSeen = 0;

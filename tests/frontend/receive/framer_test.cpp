@@ -1,109 +1,33 @@
-// The framer alone: byte and time schedules in, spans out. Every case is also run with its bytes
-// put one at a time at the same times, which must give the same spans: where a read happens to
-// cut the stream never changes what a program is.
+// The framer alone: byte and time schedules in, spans out, each case also put one byte at a time
+// (fixtures/framer_steps.h).
 #include "frontend/serial/framer.h"
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "fixtures/span_names.h"
+#include "fixtures/framer_steps.h"
 
 namespace tarnivex {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = test::FramerClock;
+using Case = test::FramerCase;
+using test::At;
+using test::Damaged;
+using test::Do;
+using test::TickAt;
 
-using test::EndName;
-using test::KindName;
+FramerSettings Percent() { return test::PercentFraming(); }
+void RunCases(const std::vector<Case>& cases) { test::RunFramerCases(cases); }
 
-using test::Visible;
-
-// One step of a schedule: bytes at a time (ms from the start), or something done at that time.
-struct Step {
-    int ms = 0;
-    std::string bytes;
-    std::function<void(Framer&, Clock::time_point)> action;  // instead of bytes
-    bool damaged = false;                                     // the port counted errors as they came
-};
-
-Step At(int ms, std::string bytes) { return {ms, std::move(bytes), {}, false}; }
-Step Damaged(int ms, std::string bytes) { return {ms, std::move(bytes), {}, true}; }
-Step Do(int ms, std::function<void(Framer&, Clock::time_point)> action) { return {ms, {}, std::move(action), false}; }
-Step TickAt(int ms) {
-    return Do(ms, [](Framer& f, Clock::time_point t) { f.Tick(t); });
-}
-
-// "Kind/End[tag]:bytes" for each span, every byte of the stream accounted for in order.
-std::vector<std::string> Frame(const FramerSettings& settings, const std::vector<Step>& steps, bool byteByByte) {
-    Framer framer(settings);
-    const Clock::time_point start{};
-    std::string stream;
-    std::vector<std::string> out;
-    std::uint64_t next = 0;
-    const auto take = [&] {
-        for (const Span& s : framer.TakeSpans()) {
-            EXPECT_EQ(s.Begin, next) << "spans follow each other";
-            next = s.Finish;
-            std::string text = std::string(KindName(s.Kind)) + "/" + EndName(s.End);
-            if (s.Tag) text += "[" + std::to_string(s.Tag) + "]";
-            if (!s.Last) text += "+";
-            out.push_back(text + ":" + Visible(stream.substr(s.Begin, s.Size())));
-        }
-    };
-    for (const Step& step : steps) {
-        const auto t = start + std::chrono::milliseconds(step.ms);
-        if (step.action) {
-            step.action(framer, t);
-        } else if (byteByByte) {
-            for (const char c : step.bytes) {
-                stream += c;
-                framer.Put(std::string_view(&c, 1), t, step.damaged);
-            }
-        } else {
-            stream += step.bytes;
-            framer.Put(step.bytes, t, step.damaged);
-        }
-        take();
-    }
-    return out;
-}
-
-struct Case {
-    const char* what;
-    std::vector<Step> steps;
-    std::vector<std::string> spans;
-    std::function<void(FramerSettings&)> settings = {};
-};
-
-FramerSettings Percent() {
-    FramerSettings s;
-    s.EndMark = "%";
-    s.Dropped = std::string(1, '\0');
-    s.SevenBit = true;
-    s.TimeOutMs = 5000;
-    return s;
-}
-
-const std::string kHeader = "\x17PUNCH1\r\n\x18JOB1\r\n\x19NAME\r\n";
-const std::string kVisibleHeader = "<23>PUNCH1\\r\\n<24>JOB1\\r\\n<25>NAME\\r\\n";
-// The header a send writes for a control that takes no machine line.
-const std::string kTwoLines = "\x18JOB1\r\n\x19NEXT\r\n";
-const std::string kVisibleTwoLines = "<24>JOB1\\r\\n<25>NEXT\\r\\n";
-
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FramerSettings settings = Percent();
-        if (c.settings) c.settings(settings);
-        EXPECT_EQ(Frame(settings, c.steps, false), c.spans);
-        EXPECT_EQ(Frame(settings, c.steps, true), c.spans) << "byte by byte";
-    }
-}
+const std::string& kHeader = test::kFramerHeader;
+const std::string& kVisibleHeader = test::kFramerHeaderShown;
+const std::string& kTwoLines = test::kFramerTwoLines;
+const std::string& kVisibleTwoLines = test::kFramerTwoLinesShown;
 
 auto GoAheadOn(char c) {
     return [c](Framer& f, Clock::time_point) { f.SetGoAhead({GoAheadKind::Character, c}); };
@@ -175,11 +99,15 @@ TEST(FramerTest, WhatFollowsAProgramTheTimeOutEndedIsItsRest) {
          {cutShown, "Rest/Mark:12.028 T1\\r\\n%\\r\\n"}},
         {"the next tape's mark at once: no rest, the next program",
          {At(0, cut), At(5300, "%\r\nN5\r\n%")}, {cutShown, "Program/Mark:%\\r\\nN5\\r\\n%"}},
-        {"line ends, then the next tape's mark: leader, then the next program",
+        // The line end of the line the time-out cut is that line's: its rest, whatever follows.
+        {"the cut line's line end, then the next tape's mark: the line end is the rest, then the next program",
          {At(0, cut), At(5300, "\r\n%\r\nN5\r\n%")},
-         {cutShown, "Leader/Program:\\r\\n", "Program/Mark:%\\r\\nN5\\r\\n%"}},
-        {"leader alone after the time-out is no rest",
-         {At(0, cut), At(5300, "\r\n\r\n"), TickAt(10300)}, {cutShown, "Leader/Quiet:\\r\\n\\r\\n"}},
+         {cutShown, "Rest/Program:\\r\\n", "Program/Mark:%\\r\\nN5\\r\\n%"}},
+        {"the cut line's line end alone is its rest", {At(0, cut), At(5300, "\r\n\r\n"), TickAt(10300)},
+         {cutShown, "Rest/Quiet:\\r\\n\\r\\n"}},
+        {"a program cut after a whole line: line ends alone after the time-out are no rest",
+         {At(0, "%\r\nN1 X1\r\n"), At(5300, "\r\n\r\n"), TickAt(10300)},
+         {"Incomplete/Quiet:%\\r\\nN1 X1\\r\\n", "Leader/Quiet:\\r\\n\\r\\n"}},
         {"nothing within a quiet after the time-out: what comes later is a program of its own",
          {At(0, cut), TickAt(5000), TickAt(10000), At(10001, "N5\r\n%")}, {cutShown, "Program/Mark:N5\\r\\n%"}},
         {"the same, seen only when the program comes",
@@ -190,7 +118,7 @@ TEST(FramerTest, WhatFollowsAProgramTheTimeOutEndedIsItsRest) {
          {"Incomplete/Quiet[7]:N1\\r\\nN2 X", "Rest/Quiet[7]:5\\r\\n"}},
         {"a waiting send's go-ahead before anything of a rest came: taken",
          {Do(0, AnyGoAhead()), At(0, cut), At(5300, "\r\n\x12")},
-         {cutShown, "Leader/GoAhead:\\r\\n", "GoAhead/GoAhead:<18>"}},
+         {cutShown, "Rest/GoAhead:\\r\\n", "GoAhead/GoAhead:<18>"}},
         {"no mark set: the time-out ends a whole program, and what follows is one too",
          {At(0, "N1\r\n"), TickAt(5000), At(5300, "N2\r\n"), TickAt(10300)},
          {"Program/TimeOut:N1\\r\\n", "Program/TimeOut:N2\\r\\n"}, [](FramerSettings& s) { s.EndMark.clear(); }},
@@ -211,26 +139,38 @@ TEST(FramerTest, AProgramBrokenOffInsideALineIsNoProgram) {
             cases.push_back({"a pause inside a line, then a header at once",
                              {At(0, broken), At(pause, header + "%\r\nN1\r\n%")},
                              {"Incomplete/Header:" + brokenShown, "Program/Mark:" + shown + "%\\r\\nN1\\r\\n%"}});
-            cases.push_back({"a pause inside a line, then its line end and a header",
+            cases.push_back({"a pause inside a line, then its line end and a header: the line end stays with its line",
                              {At(0, broken), At(pause, "\r\n" + header + "N10 X5\r\nM30\r\n%\r\n")},
-                             {"Incomplete/Header:" + brokenShown, "Program/Mark:\\r\\n" + shown + "N10 X5\\r\\nM30\\r\\n%",
+                             {"Incomplete/Header:" + brokenShown + "\\r\\n", "Program/Mark:" + shown + "N10 X5\\r\\nM30\\r\\n%",
                               "Leader/Mark:\\r\\n"}});
         }
-        // The control ended the cut line before it began the next program.
+        // The control ended the cut line, then ended the program: whole up to its end mark.
+        // What follows with neither a header nor an opening mark is a program of its own.
         for (const std::string& end : {std::string("\r\n"), std::string("\n"), std::string("\r\n\r\n"), std::string("\r\n") + '\0'}) {
             const std::string endShown = test::Visible(end);
-            cases.push_back({"a pause inside a line, then its line end and the next tape's mark",
+            cases.push_back({"a pause inside the last line, then its line end and the end mark: whole",
                              {At(0, broken), At(pause, end + "%\r\nN1 X5\r\n%\r\n")},
-                             {"Incomplete/Broken:" + brokenShown, "Leader/Mark:" + endShown, "Program/Mark:%\\r\\nN1 X5\\r\\n%",
+                             {"Program/Mark:" + brokenShown + endShown + "%", "Leader/Mark:\\r\\n", "Program/Mark:N1 X5\\r\\n%",
                               "Leader/Mark:\\r\\n"}});
+            cases.push_back({"a pause inside the last line, then its line end, the end mark and a header program: both whole",
+                             {At(0, broken), At(pause, end + "%\r\n" + kTwoLines + "N10 X5\r\n%\r\n")},
+                             {"Program/Mark:" + brokenShown + endShown + "%", "Leader/Mark:\\r\\n",
+                              "Program/Mark:" + kVisibleTwoLines + "N10 X5\\r\\n%", "Leader/Mark:\\r\\n"}});
+            // The line end ends the line the control gave up: it stays with that line. Leader on
+            // the header's line goes with the header.
+            const std::string lineEnd = end.substr(0, end.find_last_of("\r\n") + 1);
             cases.push_back({"a pause inside a line, then its line end and a header",
                              {At(0, broken), At(pause, end + kHeader + "%\r\nN1\r\n%")},
-                             {"Incomplete/Header:" + brokenShown,
-                              "Program/Mark:" + endShown + kVisibleHeader + "%\\r\\nN1\\r\\n%"}});
+                             {"Incomplete/Header:" + brokenShown + test::Visible(lineEnd),
+                              "Program/Mark:" + test::Visible(end.substr(lineEnd.size())) + kVisibleHeader + "%\\r\\nN1\\r\\n%"}});
         }
-        cases.push_back({"a pause inside a line, its line end, a pause, then the next tape's mark",
-                         {At(0, broken), At(pause, "\r\n"), At(pause + 400, "%\r\nN1 X5\r\n%\r\n")},
-                         {"Incomplete/Broken:" + brokenShown, "Leader/Mark:\\r\\n", "Program/Mark:%\\r\\nN1 X5\\r\\n%",
+        cases.push_back({"a pause inside the last line, its line end, a pause, then the end mark: whole",
+                         {At(0, broken), At(pause, "\r\n"), At(pause + 400, "%\r\n%\r\nN1 X5\r\n%\r\n")},
+                         {"Program/Mark:" + brokenShown + "\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:%\\r\\nN1 X5\\r\\n%",
+                          "Leader/Mark:\\r\\n"}});
+        cases.push_back({"a pause inside a line, blanks and tape control bytes, then the next tape's mark",
+                         {At(0, broken), At(pause, " \x12%\r\nN1 X5\r\n%\r\n")},
+                         {"Incomplete/Broken:" + brokenShown, "Leader/Mark: <18>", "Program/Mark:%\\r\\nN1 X5\\r\\n%",
                           "Leader/Mark:\\r\\n"}});
     }
     cases.push_back({"a pause inside a line, then its line end and more blocks: one program",
@@ -255,37 +195,84 @@ TEST(FramerTest, AProgramBrokenOffInsideALineIsNoProgram) {
 }
 
 // A header is the lines among a program's first that hold code 23, 24 or 25, in that order,
-// any of them missing. A line holding a code that does not go on with such a header begins the
-// next program wherever it comes: what came before it is a program broken off there.
-TEST(FramerTest, AHeaderCodeBeginsAProgramWhereverItComes) {
+// any of them missing. It is read only where one can be: between programs, at the beginning of a
+// rest, or after a pause that ended the line the control gave up; there a line holding a code
+// that does not go on with the header coming in begins the next program, and what came before it
+// is a program broken off. Anywhere else a code is a byte of the program, rest or noise it is in.
+TEST(FramerTest, AHeaderBeginsAProgramOnlyWhereOneCanBe) {
+    const std::string cut = "%\r\nN1 X1\r\nN2 Y2";
+    const std::string cutShown = "Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2";
     RunCases({
-        {"after whole lines, no pause", {At(0, "%\r\nN1 X1\r\nN2\r\n" + kTwoLines + "N1\r\n%")},
+        {"after a pause at a line's start", {At(0, "%\r\nN1 X1\r\nN2\r\n"), At(600, kTwoLines + "N1\r\n%")},
          {"Incomplete/Header:%\\r\\nN1 X1\\r\\nN2\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
-        {"inside a line, no pause: the line's text stays with the program broken off",
-         {At(0, "N1 X1\r\nN2 X5" + kHeader + "N1\r\n%")},
+        {"after a pause inside a line: the line's text stays with the program broken off",
+         {At(0, "N1 X1\r\nN2 X5"), At(600, kHeader + "N1\r\n%")},
          {"Incomplete/Header:N1 X1\\r\\nN2 X5", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
-        {"leader before the code on its line goes with the header",
-         {At(0, "N1\r\n\x12 " + kTwoLines + "N1\r\n%")},
+        {"after a pause, leader before the code on its line goes with the header",
+         {At(0, "N1\r\n"), At(600, "\x12 " + kTwoLines + "N1\r\n%")},
          {"Incomplete/Header:N1\\r\\n", "Program/Mark:<18> " + kVisibleTwoLines + "N1\\r\\n%"}},
-        {"the name line after the program's blocks", {At(0, "N1\r\n\x19NEXT\r\nN1\r\n%")},
+        {"after a pause, the name line after the program's blocks", {At(0, "N1\r\n"), At(600, "\x19NEXT\r\nN1\r\n%")},
          {"Incomplete/Header:N1\\r\\n", "Program/Mark:<25>NEXT\\r\\nN1\\r\\n%"}},
-        {"codes out of order: the name, then a machine line", {At(0, "\x19X\r\n\x17Y\r\nN1\r\n%")},
-         {"Incomplete/Header:<25>X\\r\\n", "Program/Mark:<23>Y\\r\\nN1\\r\\n%"}},
-        {"a second directory line", {At(0, "\x18" "A\r\n\x18" "B\r\nN1\r\n%")},
-         {"Incomplete/Header:<24>A\\r\\n", "Program/Mark:<24>B\\r\\nN1\\r\\n%"}},
+        {"after a pause, a line that goes on with the header is the same program's",
+         {At(0, "\x18JOB1\r\n"), At(700, "\x19NEXT\r\nN1\r\n%")}, {"Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
+        {"a rest ends at a header after a pause",
+         {At(0, cut), At(5300, "12.0\r\n"), At(5900, kTwoLines + "N1\r\n%")},
+         {cutShown, "Rest/Header:12.0\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
+        {"a rest ends at a header after a pause inside its line: the line end stays with the rest",
+         {At(0, cut), At(5300, "12.0 X"), At(5900, "\r\n" + kTwoLines + "N1\r\n%")},
+         {cutShown, "Rest/Header:12.0 X\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
         {"text before the code on a header's line is no block", {At(0, "\x17M\r\nx\x18 JOBS\r\n\x19P\r\nN1\r\n%")},
          {"Program/Mark:<23>M\\r\\nx<24> JOBS\\r\\n<25>P\\r\\nN1\\r\\n%"}},
         {"blank lines between a header's lines", {At(0, "\x18" "A\r\n\r\n\x19" "B\r\nN1\r\n%")},
          {"Program/Mark:<24>A\\r\\n\\r\\n<25>B\\r\\nN1\\r\\n%"}},
         {"a second code on a header's line is its text", {At(0, "\x18" "A\x17" "B\r\nN1\r\n%")},
          {"Program/Mark:<24>A<23>B\\r\\nN1\\r\\n%"}},
-        {"a rest ends at the next program's two-line header",
-         {At(0, "%\r\nN1 X1\r\nN2 Y2"), At(5300, "12.0\r\n" + kTwoLines + "N1\r\n%")},
-         {"Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2", "Rest/Header:12.0\\r\\n", "Program/Mark:" + kVisibleTwoLines + "N1\\r\\n%"}},
         {"noise, then a program with the two-line header",
          {At(0, "\xfe\x81\x02" + kTwoLines + "%\r\nN1\r\n%\r\n")},
          {"Noise/Header+:<254><129><2>", "Program/Mark:" + kVisibleTwoLines + "%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n"}},
     });
+}
+
+TEST(FramerTest, AHeaderCodeAnywhereElseIsAByteOfWhatItCameIn) {
+    const std::string cut = "%\r\nN1 X1\r\nN2 Y2";
+    const std::string cutShown = "Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2";
+    std::vector<Case> cases = {
+        {"a comment holding a machine code in a named program",
+         {At(0, kHeader + "%\r\nN10 X1\r\nN9990 (CMT SEE \x17 NOTE)\r\nN0130 X5\r\nM30\r\n%\r\n")},
+         {"Program/Mark:" + kVisibleHeader + "%\\r\\nN10 X1\\r\\nN9990 (CMT SEE <23> NOTE)\\r\\nN0130 X5\\r\\nM30\\r\\n%",
+          "Leader/Mark:\\r\\n"}},
+        {"a comment holding a name code", {At(0, "%\r\nN10 (A \x19 INSIDE)\r\nN20 X5\r\n%")},
+         {"Program/Mark:%\\r\\nN10 (A <25> INSIDE)\\r\\nN20 X5\\r\\n%"}},
+        {"a code in the first line's comment: the line is a block, its mark the program's end",
+         {At(0, "N10 X1 (NOTE \x18 A)\r\n%\r\nN1\r\n%\r\n")},
+         {"Program/Mark:N10 X1 (NOTE <24> A)\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"header lines after the program's blocks, no pause", {At(0, "%\r\nN1 X1\r\nN2\r\n" + kTwoLines + "N1\r\n%")},
+         {"Program/Mark:%\\r\\nN1 X1\\r\\nN2\\r\\n" + kVisibleTwoLines + "N1\\r\\n%"}},
+        {"a header inside a line, no pause", {At(0, "N1 X1\r\nN2 X5" + kHeader + "N1\r\n%")},
+         {"Program/Mark:N1 X1\\r\\nN2 X5" + kVisibleHeader + "N1\\r\\n%"}},
+        {"codes out of order: the name, then a machine line", {At(0, "\x19X\r\n\x17Y\r\nN1\r\n%")},
+         {"Program/Mark:<25>X\\r\\n<23>Y\\r\\nN1\\r\\n%"}},
+        {"a second directory line", {At(0, "\x18" "A\r\n\x18" "B\r\nN1\r\n%")},
+         {"Program/Mark:<24>A\\r\\n<24>B\\r\\nN1\\r\\n%"}},
+        {"a pause shorter than a broken line's", {At(0, "N1\r\n"), At(400, kTwoLines + "N2\r\n%")},
+         {"Program/Mark:N1\\r\\n" + kVisibleTwoLines + "N2\\r\\n%"}},
+        {"inside a line of a rest", {At(0, cut), At(5300, "12.0 (\x19 INSIDE)\r\nN3\r\n%\r\n")},
+         {cutShown, "Rest/Mark:12.0 (<25> INSIDE)\\r\\nN3\\r\\n%\\r\\n"}},
+        {"at a line's start in a rest, no pause", {At(0, cut), At(5300, "12.0\r\n\x17N9990 X1\r\nN3\r\n%\r\n")},
+         {cutShown, "Rest/Mark:12.0\\r\\n<23>N9990 X1\\r\\nN3\\r\\n%\\r\\n"}},
+        {"the codes of the two-line header of Intermotion mode 3, inside a program on such a port",
+         {At(0, "\x01JOB1\r\n\x02NEXT\r\nN1 (\x02 A)\r\n\x01N2\r\n%")},
+         {"Program/Mark:<1>JOB1\\r\\n<2>NEXT\\r\\nN1 (<2> A)\\r\\n<1>N2\\r\\n%"},
+         [](FramerSettings& s) { UseModeThreeHeader(s); }},
+    };
+    // A code at a line's start inside a program, each code: the line is the program's.
+    for (const char code : {'\x17', '\x18', '\x19'}) {
+        const std::string line = std::string(1, code) + "N9990 X1.000 (A)";
+        cases.push_back({"a code at a line's start inside a program",
+                         {At(0, kHeader + "%\r\nN10 X1\r\n" + line + "\r\nN20\r\n%")},
+                         {"Program/Mark:" + kVisibleHeader + "%\\r\\nN10 X1\\r\\n" + test::Visible(line) + "\\r\\nN20\\r\\n%"}});
+    }
+    RunCases(cases);
 }
 
 TEST(FramerTest, NoiseIsKeptWholeAndAProgramAfterItIsTakenOut) {
@@ -300,6 +287,19 @@ TEST(FramerTest, NoiseIsKeptWholeAndAProgramAfterItIsTakenOut) {
         {"noise, then a header program",
          {At(0, "\xfe\x81\x02\xa7" + kHeader + "%\r\nN1\r\n%\r\n")},
          {"Noise/Header+:<254><129><2><167>", "Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%",
+          "Leader/Mark:\\r\\n"}},
+        // A mode 3 header on a port not in mode 3: its codes are noise, and the mark that ends the
+        // text after them is the noise's.
+        {"the mark ending the text after noise is the noise's: what follows with no mark or header is one with it",
+         {At(0, "\x01JOB1\r\n\x02NEXT\r\nN1 X5\r\nM30\r\n%\r\n"), At(50, "N10 X1\r\n%\r\n"), TickAt(5050)},
+         {"Noise/Quiet:<1>JOB1\\r\\n<2>NEXT\\r\\nN1 X5\\r\\nM30\\r\\n%\\r\\nN10 X1\\r\\n%\\r\\n"}},
+        {"the noise's mark, then a tape opened by its own mark",
+         {At(0, "\x01JOB1\r\n\x02NEXT\r\nN1 X5\r\n%\r\n"), At(50, "%\r\nN10 X1\r\n%\r\n")},
+         {"Noise/Program+:<1>JOB1\\r\\n<2>NEXT\\r\\nN1 X5\\r\\n%\\r\\n", "Program/Mark:%\\r\\nN10 X1\\r\\n%",
+          "Leader/Mark:\\r\\n"}},
+        {"the noise's mark, then a header program",
+         {At(0, "\x01JOB1\r\n\x02NEXT\r\nN1 X5\r\n%\r\n"), At(50, kHeader + "N10\r\n%\r\n")},
+         {"Noise/Header+:<1>JOB1\\r\\n<2>NEXT\\r\\nN1 X5\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N10\\r\\n%",
           "Leader/Mark:\\r\\n"}},
         {"noise, a header, more noise: all noise",
          {At(0, "\xfe\x17\x80\x03 \xff\r\n\x91"), TickAt(5000)}, {"Noise/Quiet:<254><23><128><3> <255>\\r\\n<145>"}},
@@ -336,6 +336,9 @@ TEST(FramerTest, OnlyAByteOfNoProgramIsAGoAhead) {
          {Do(0, GoAheadOn('\x11')), At(0, "\r\n\x11\x11"), TickAt(5000)},
          {"Leader/GoAhead:\\r\\n", "GoAhead/GoAhead:<17>", "Leader/Quiet:<17>"}},
         {"no rule: DC1 is leader", {At(0, "\x11N1\r\n%")}, {"Program/Mark:<17>N1\\r\\n%"}},
+        {"a start character that ends lines, after a rest's mark: the send's, never the rest's too",
+         {At(0, "%\r\nN1 X1\r\nN2 Y2"), Do(5100, GoAheadOn('\n')), At(5300, "%\r\n")},
+         {"Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2", "Rest/Mark:%\\r", "GoAhead/GoAhead:\\n"}},
     });
 }
 
@@ -415,7 +418,7 @@ TEST(FramerTest, TheRestOfATransferEndsAtItsMarkOrWhereTheNextProgramBegins) {
     const std::string cutShown = "%\\r\\nN1 X1\\r\\nN2 Y2";
     struct Start {
         const char* what;
-        std::vector<Step> steps;  // the rest comes at 5300 ms, within the quiet of each
+        std::vector<test::FramerStep> steps;  // the rest comes at 5300 ms, within the quiet of each
         std::vector<std::string> spans;
     };
     const std::vector<Start> starts = {
@@ -433,7 +436,7 @@ TEST(FramerTest, TheRestOfATransferEndsAtItsMarkOrWhereTheNextProgramBegins) {
     const std::string programShown = "Program/Mark:%\\r\\n(PROG X)\\r\\nN1\\r\\nM30\\r\\n%";
     struct Ending {
         const char* what;
-        std::vector<Step> steps;
+        std::vector<test::FramerStep> steps;
         std::vector<std::string> spans;
     };
     const std::vector<Ending> endings = {
@@ -456,7 +459,7 @@ TEST(FramerTest, TheRestOfATransferEndsAtItsMarkOrWhereTheNextProgramBegins) {
          {"Rest/Mark:12.0\\r\\n%\\r\\n", "Incomplete/Quiet:HELO 12"}},
         {"its mark before the next tape's opening mark", {At(5300, "12.0\r\n%\r\n" + program)},
          {"Rest/Mark:12.0\\r\\n%\\r\\n", programShown, "Leader/Mark:\\r\\n"}},
-        {"a header", {At(5300, "12.0\r\n" + kHeader + "N1\r\n%")},
+        {"a header after a pause", {At(5300, "12.0\r\n"), At(5900, kHeader + "N1\r\n%")},
          {"Rest/Header:12.0\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
         {"its mark, then a header", {At(5300, "12.0\r\n%\r\n" + kHeader + "N1\r\n%")},
          {"Rest/Mark:12.0\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},

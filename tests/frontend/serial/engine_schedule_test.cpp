@@ -34,7 +34,9 @@
 // 1. Chunks of one item follow each other within 25 ms, but for the pauses an item is made of.
 // 2. A program (its first byte through its "%") is followed by its line end; the next item may
 //    follow at once. A pause inside it is just below T (T-60 to T-1 ms), and what follows the
-//    pause is no "%" and no header, nor line ends and then the "%".
+//    pause is no "%" and no header, nor line ends and then the "%" (or, added, it is: a pause
+//    inside its last line cuts nothing once its mark comes). A header's code may stand among its
+//    blocks, at a line's start or inside a line, but never at once after a pause: a byte of it.
 // 3. Noise (control codes that are no NC text, bytes above 127) is followed by a quiet of T and a
 //    margin; printable junk and a rest (both ended by the time-out, then the quiet) by 2T and a
 //    margin.
@@ -150,8 +152,8 @@ std::string StripLeader(const std::string& bytes) {
 }
 
 // The name data kept aside go under: the header's, else "Received".
-std::string KeptBaseOf(const std::string& bytes) {
-    const ReceivedProgram header = MakeReceivedProgram(bytes, false);
+std::string KeptBaseOf(const std::string& bytes, const FramerSettings& framing) {
+    const ReceivedProgram header = MakeReceivedProgram(bytes, false, framing.Dropped, framing.ModeThreeHeader);
     return AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
 }
 
@@ -473,14 +475,37 @@ private:
     bool ProgramItem(bool claimInside) {
         const int T = s_.timeOutMs;
         std::size_t bodyAt = 0;
-        const std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
+        std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
         std::map<std::size_t, int> pauses;
         bool pause = false;
+        bool lastLine = false;
         if (Chance(0.3)) {
-            // Just below the time-out, never before a "%", nor before the line ends ahead of it.
+            // Just below the time-out, never before a "%", nor before the line ends ahead of it;
+            // or (added) there too: the program is whole once its mark comes.
             const std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
             pause = p.find_first_not_of("\r\n\x7f", at) != p.size() - 1;
             if (pause) pauses[at] = T - Uniform(1, 60);
+            const Added added(*this);
+            if (!pause && Chance(0.5)) {
+                pauses[at] = T - Uniform(1, 60);
+                pause = lastLine = true;
+            }
+        }
+        // (Added) a header code inside the program's blocks, at a line's start or inside a line:
+        // a byte of the program, never where a pause came at once before it.
+        {
+            const Added added(*this);
+            std::vector<std::size_t> starts;
+            for (std::size_t i = p.find('\n', bodyAt); i != std::string::npos && i + 1 < p.size() - 1; i = p.find('\n', i + 1))
+                if (p[i + 1] == 'N') starts.push_back(i + 1);
+            if (!starts.empty() && Chance(0.3)) {
+                std::size_t at = starts[static_cast<std::size_t>(Uniform(0, static_cast<int>(starts.size()) - 1))];
+                if (Chance(0.5)) at = p.find(' ', at);
+                const bool afterPause = std::any_of(pauses.begin(), pauses.end(), [&](const auto& pause) {
+                    return pause.first <= at && p.find_first_not_of("\r\n\x7f ", pause.first) >= at;
+                });
+                if (at < p.size() - 1 && !afterPause) p[at] = static_cast<char>(kHeaderMachineCode + Uniform(0, 2));
+            }
         }
         std::int64_t claimAt = -1;
         if (claimInside) {
@@ -515,7 +540,7 @@ private:
         e.end = SpanEnd::Mark;
         e.startMs = start;
         e.sink = claimInside;
-        e.what = std::string("program") + (pause ? " with a pause below the time-out" : "") +
+        e.what = std::string("program") + (lastLine ? " with a pause inside its last line" : pause ? " with a pause below the time-out" : "") +
                  (claimInside ? " claimed over" : "");
         (void)Bytes("\r\n");
         e.settleMs = t_;
@@ -2209,11 +2234,14 @@ void ScheduleRun::Check() {
             const bool opened = IsHeaderCode(stream[at]) || afterRest ||
                                 (opening + 1 < at && stream[opening] == '%' && (stream[opening + 1] == '\r' || stream[opening + 1] == '\n'));
             // The port never had the beginning of the program: it came while nobody heard, or it
-            // died with the front end that had read it.
+            // died with the front end that had read it. What it heard of it is framed from there on
+            // (a header's code in it is the program's, no beginning of one).
             const auto program = byLast.find(last);
+            const auto heardPart = std::find_if(s_.programs.begin(), s_.programs.end(),
+                                                [&](const Schedule::Whole& w) { return w.start <= first && last <= w.last; });
             bool blind = false;
-            if (program != byLast.end())
-                for (std::size_t i = program->second.start; i < first && !blind; ++i)
+            if (heardPart != s_.programs.end())
+                for (std::size_t i = heardPart->start; i < first && !blind; ++i)
                     blind = line_.Script()[i].fate == Fate::Unheard || line_.Script()[i].fate == Fate::Cleared ||
                             diedUnread_.count(i) || lostAtDeath_.count(i);
             // The rest of a transfer a cut ended (an abort, a close, a lost line) waits one quiet,
@@ -2536,17 +2564,27 @@ void ScheduleRun::CheckDisk() {
             if (!h.roomUnlimited) {
                 // Read while the disk was full: kept as far as the disk took it, the rest of it
                 // never written and taken by the death.
-                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content);
-                const std::string folder = keptBase.empty() ? jobFolders.back() : keptFolder;
+                const std::string own = !u.name.empty() ? u.name : KeptBaseOf(h.content, framing_);
+                // A transfer of its own goes where its header points, else to the job folder.
+                Folders candidates{keptBase.empty() ? jobFolders.back() : keptFolder};
+                if (keptBase.empty() && u.name.empty())
+                    candidates.insert(candidates.begin(),
+                                      programFolders(MakeReceivedProgram(h.content, false, framing_.Dropped, framing_.ModeThreeHeader),
+                                                     {suites.back()}).front());
                 const std::string whole = StripLeader(h.content);
-                auto it = pool.lower_bound(folder);
-                for (; it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
-                    const std::string file = it->first.substr(folder.size());
-                    const std::string held = StripLeader(it->second);
-                    // Named by what reached the disk: the header's name may be in what did not.
-                    const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second)) ||
-                                       (!keptBase.empty() && restName(file));
-                    if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
+                std::string folder;
+                auto it = pool.end();
+                for (const std::string& candidate : candidates) {
+                    folder = candidate;
+                    for (it = pool.lower_bound(folder); it != pool.end() && it->first.rfind(folder, 0) == 0; ++it) {
+                        const std::string file = it->first.substr(folder.size());
+                        const std::string held = StripLeader(it->second);
+                        // Named by what reached the disk: the header's name may be in what did not.
+                        const bool named = keptUnder(file, own) || keptUnder(file, KeptBaseOf(it->second, framing_)) ||
+                                           (!keptBase.empty() && restName(file));
+                        if (file.find('/') == std::string::npos && named && !held.empty() && whole.rfind(held, 0) == 0) break;
+                    }
+                    if (it != pool.end() && it->first.rfind(folder, 0) == 0) break;
                 }
                 if (it != pool.end() && it->first.rfind(folder, 0) == 0) {
                     const std::string file = it->first.substr(folder.size());
@@ -2594,8 +2632,16 @@ void ScheduleRun::CheckDisk() {
                     continue;
                 }
                 // The tail is the transfer the dialog was receiving: under the name typed.
-                const std::string own = i + 1 == spans.size() && !u.name.empty() ? u.name : KeptBaseOf(bytes);
-                const std::string folder = take("what a death cut " + at, Folders{jobFolders.back()},
+                const bool typedName = i + 1 == spans.size() && !u.name.empty();
+                const std::string own = typedName ? u.name : KeptBaseOf(bytes, framing_);
+                // Else where its header points, as the next start would have stored it whole.
+                Folders keptIn{jobFolders.back()};
+                if (!typedName) {
+                    keptIn = programFolders(MakeReceivedProgram(bytes, false, framing_.Dropped, framing_.ModeThreeHeader),
+                                            {suites.back()});
+                    if (std::find(keptIn.begin(), keptIn.end(), jobFolders.back()) == keptIn.end()) keptIn.push_back(jobFolders.back());
+                }
+                const std::string folder = take("what a death cut " + at, keptIn,
                                                 [&](const std::string& file) { return keptUnder(file, own); }, bytes, true);
                 keptBase = folder.empty() ? std::string() : stemOf(foundFile);
                 keptFolder = folder;
@@ -2640,7 +2686,7 @@ void ScheduleRun::CheckDisk() {
             keptFolder.clear();
             continue;
         }
-        const ReceivedProgram header = MakeReceivedProgram(h.content, false);
+        const ReceivedProgram header = MakeReceivedProgram(h.content, false, u.framing.Dropped, u.framing.ModeThreeHeader);
         const std::string own = AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
         const bool cut = u.span.Kind == SpanKind::Incomplete;
         std::string kept = h.content;
@@ -2670,7 +2716,14 @@ void ScheduleRun::CheckDisk() {
             continue;
         }
         const std::string base = !u.name.empty() ? u.name : own;
-        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, jobFolders,
+        // What no dialog named goes where its header points, as it would have gone whole.
+        Folders keptIn = jobFolders;
+        if (u.name.empty() && u.span.Kind != SpanKind::Rest) {
+            keptIn = programFolders(header, suites);
+            for (const std::string& f : jobFolders)
+                if (std::find(keptIn.begin(), keptIn.end(), f) == keptIn.end()) keptIn.push_back(f);
+        }
+        const std::string folder = take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, keptIn,
                                         [&](const std::string& file) { return keptUnder(file, base); }, kept);
         if (cut && !folder.empty()) {
             keptBase = stemOf(foundFile);

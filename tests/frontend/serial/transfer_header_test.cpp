@@ -78,11 +78,17 @@ TEST(TransferHeaderTest, AHeaderIsTheLinesThatHoldItsCodesInOrder) {
          "\r\n\x12\r\n\x18JOBS\r\n\r\n\x14\r\n\x19P9\r\nN1\r\n%", {"-", "JOBS", "P9"}, "N1\r\n%\r\n"},
         {"after the tape's opening mark", "%\r\n\x18JOBS\r\n\x19P9\r\nN1\r\n%", {"-", "JOBS", "P9"}, "%\r\nN1\r\n%\r\n"},
         {"a code with nothing after it still makes a header", "\x17\r\nN2\r\n%", {"", "-", "-"}, "N2\r\n%\r\n"},
-        {"lines of a later header are no part of it, and are left out",
-         "\x19X\r\n\x17Y\r\nN4\r\n%", {"-", "-", "X"}, "N4\r\n%\r\n"},
-        {"a second line of the same code is no part of it", "\x18" "A\r\n\x18" "B\r\nN4\r\n%", {"-", "A", "-"}, "N4\r\n%\r\n"},
+        // A code after the header is a byte of the program, kept where it came.
+        {"a code out of order ends the header: its line is the program's",
+         "\x19X\r\n\x17Y\r\nN4\r\n%", {"-", "-", "X"}, "\x17Y\r\nN4\r\n%\r\n"},
+        {"a second line of the same code is no part of it", "\x18" "A\r\n\x18" "B\r\nN4\r\n%", {"-", "A", "-"},
+         "\x18" "B\r\nN4\r\n%\r\n"},
+        {"a code in a comment of a named program", "\x19P5\r\nN1 (SEE \x17 NOTE)\r\n\x18N2 X1\r\n%", {"-", "-", "P5"},
+         "N1 (SEE \x17 NOTE)\r\n\x18N2 X1\r\n%\r\n"},
         {"a second code on a line is its value's text", "\x18" "A\x19" "B\r\nN4\r\n%", {"-", "A\x19" "B", "-"}, "N4\r\n%\r\n"},
         {"codes after the first block are no header", "N1\r\n\x19X\r\n%", {"-", "-", "-"}, "N1\r\n\x19X\r\n%\r\n"},
+        {"a code after a letter on the first line is that line's text", "N1 (SEE \x18X)\r\n\x19Y\r\n%", {"-", "-", "-"},
+         "N1 (SEE \x18X)\r\n\x19Y\r\n%\r\n"},
         {"a line of a letter before the codes is a block", "O1\r\n\x18JOBS\r\n%", {"-", "-", "-"}, "O1\r\n\x18JOBS\r\n%\r\n"},
     };
     for (const Case& c : cases) {
