@@ -372,5 +372,52 @@ TEST_F(JobRoadStops, AJobThatMadeNoProgramNeverEndsZero) {
     }
 }
 
+// ---- A job that makes no program says so, and ends so ----
+
+// A drawing of "Copper", which the database lacks, was posted as "Default" with Default's
+// punching settings and tools, and the generator ended 0 without a word. Now the road asks
+// before the program is made: No, or no one there to answer (the default), stops the job with a
+// failing status and keeps the old program; Yes makes it for "Default", as before.
+TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
+    std::vector<std::string> listing = kPlate;
+    listing[0] = "material Copper";
+    WriteJobDrawing("PLATE", listing);
+    const std::string question =
+        "Drawing \"PLATE\" Names The Material \"Copper\"\n\nIt Is Not In The Material Database.\n\n"
+        "The Program Would Be Made For The Material \"Default\", With Its Punching Settings And Tools.\n\n"
+        "Go On With \"Default\" ?";
+
+    ExpectAskedThenMadeOnYes(question);
+    // Yes: the program is made for "Default", with its preset turret: the plate's own program.
+    const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[3], "N30 (MATERIAL Default THICKNESS 1.5)");
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectNoWorkFiles();
+}
+
+// The disk fills while the generator works the drawing's copies: the breakdown pass says why and
+// "Program Creation Aborted", and the generator ended with status 0 as if it had made the
+// program. Now it ends with a failing status; the old program stays.
+TEST_F(JobRoad, AFullDiskWhileTheDrawingIsWorkedEndsTheGeneratorWithAFailingStatus) {
+    WriteJobDrawing("PLATE", kPlate);
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::Ok);   // the pass's message
+    Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(StartGenerator(program, driver, ui, [] {
+                  auto full = std::make_shared<test::FileSizeLimit>(100);
+                  return [full]() mutable { full.reset(); };
+              }),
+              1);
+    EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const std::string& told = ui.messages[1].text;
+    EXPECT_NE(told.find("File too large"), std::string::npos) << told;
+    EXPECT_EQ(told.substr(told.size() - std::string("\n\nProgram Creation Aborted").size()), "\n\nProgram Creation Aborted");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+}
+
 }  // namespace
 }  // namespace tarnivex
