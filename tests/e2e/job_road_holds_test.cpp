@@ -16,8 +16,9 @@ protected:
         ASSERT_TRUE(MakeDirectories(other));
     }
 
-    // The front end's File dialog, Ok on PLATE, as the user answers its question.
-    void FrontEnd(FileAction action, const std::string& newName, const std::string& target) {
+    // The front end's File dialog, Ok on the part, as the user answers its question.
+    void FrontEnd(FileAction action, const std::string& newName, const std::string& target,
+                  const std::string& part = "PLATE") {
         test::ScriptedUi frontUi;
         Suite frontEnd;
         frontEnd.StartDirectory = program;
@@ -27,7 +28,7 @@ protected:
         frontUi.Answer(MessageAnswer::Ok);   // the count
         FileChoice choice;
         choice.Action = action;
-        choice.Names = {"PLATE"};
+        choice.Names = {part};
         choice.NewName = newName;
         choice.Target = target;
         choice.FileKinds = 3;
@@ -109,6 +110,29 @@ TEST_F(JobRoadHolds, APartMovedRenamedOrDeletedWhileItsRoadWorksGetsNothingAtIts
             ExpectNoWorkFiles();
         }
     }
+}
+
+// Auto-reposition saves a copy of the repositioned drawing in the job's folder. A part moved to
+// "Other" as the road's children ran got that copy in its old folder all the same, beside no
+// drawing of the road. Now auto-reposition finds the drawing gone, saves nothing and stops the job,
+// saying so.
+TEST_F(JobRoadHolds, ARepositionedPartMovedWhileItsRoadWorksGetsNoCopyInItsOldFolder) {
+    WriteJobDrawing("RAIL", kRail);
+    Driver driver({"RAIL", {"ORD-77", "Bo"}, false, true});
+    driver.afterTurret = [&] { FrontEnd(FileAction::Move, "", "Other", "RAIL"); };
+    EXPECT_EQ(StartGenerator(program, driver, ui), 1);
+
+    EXPECT_FALSE(FileExists(job + "Repositioned.drw")) << "no copy in the old folder";
+    EXPECT_FALSE(FileExists(other + "Repositioned.drw"));
+    EXPECT_EQ(PartFiles(job, "RAIL"), std::vector<std::string>{});
+    EXPECT_EQ(PartFiles(other, "RAIL"), (std::vector<std::string>{"RAIL.drw", "RAIL.seq", "RAIL.usr"}));
+    EXPECT_TRUE(ui.messages.empty());  // the generator adds no message of its own
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Rodexil\tTarnivex\tDrawing \"RAIL\" Was Moved, Renamed Or Deleted While "
+                                                "Its Program Was Being Made :\\n" + job + "RAIL.drw Is No Longer There."
+                                                "\\nNothing Was Written In Its Old Place: Make The Program Again From The "
+                                                "Drawing Where It Is Now.\tOK\tOK"});
+    ExpectNoWorkFiles();
 }
 
 }  // namespace

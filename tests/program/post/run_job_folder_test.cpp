@@ -29,6 +29,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 
+#include "golden_case.h"
 #include "run_fixture.h"
 
 namespace tarnivex {
@@ -382,6 +383,47 @@ TEST(PostRunJob, APartMovedRenamedDeletedOrReplacedBeforeTheCopyGetsNothingAtIts
             for (const DirEntry& e : ListDirectory(job.dir / ("jobs/" + sub)))
                 held[sub + "/" + e.name] = job.dir.Read("jobs/" + sub + "/" + e.name);
         EXPECT_EQ(held, c.after);
+    }
+}
+
+// On the auto-kerf road the post copies its kerf drawing into the job's folder as "Auto-Kerf.drw".
+// A part moved away (or its drawing replaced) before the post came to that copy got it in the
+// old folder all the same. Now the copy goes only where the drawing the road read still stands:
+// the post stops there, saying so, and the folder gets nothing.
+TEST(PostRunJob, AnAutoKerfCopyGoesOnlyBesideTheDrawingTheRoadRead) {
+    const struct {
+        const char* what;
+        bool gone;  // else replaced by another drawing
+        std::string told;
+    } cases[] = {
+        {"moved, renamed or deleted", true,
+         " Was Moved, Renamed Or Deleted While Its Program Was Being Made :\n"},
+        {"another drawing copied over it", false, " Was Changed While Its Program Was Being Made :\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        Suite suite;
+        test::ScriptedUi ui;
+        PostRun run;
+        const test::GoldenSetup setup = test::PrepareCase("auto-kerf", dir, suite, run, ui);
+        const std::string drawing = setup.jobStem + ".drw";
+        const auto read = ReadFileBytes(drawing);
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(ReplaceFile(setup.programDirectory + "Program.drw", *read));  // as the road read it
+        if (c.gone) ASSERT_TRUE(RemoveFile(drawing));
+        else ASSERT_TRUE(ReplaceFile(drawing, "another part's drawing"));
+        const std::string copy = ParentPath(setup.jobStem) + "/Auto-Kerf.drw";
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(RunPost(suite, ui, run), 1);
+        EXPECT_FALSE(FileExists(copy)) << "a kerf drawing beside no drawing of its road";
+        EXPECT_FALSE(FileExists(setup.jobStem + ".prg"));
+        ASSERT_EQ(ui.Texts().size(), 1u);
+        const std::string told = ui.Texts()[0];
+        const std::string name = BaseName(setup.jobStem);
+        EXPECT_EQ(told.rfind("Unable to copy the kerf drawing to " + copy + "\nDrawing \"" + name + "\"" + c.told, 0), 0u)
+            << told;
+        EXPECT_NE(told.find("/" + name + ".drw "), std::string::npos) << told;
     }
 }
 
