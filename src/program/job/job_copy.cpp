@@ -141,8 +141,12 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
                                                     ", Which Still Runs.\nTry Again When It Has Finished !");
         return Status::Failure(stands.Note, "The Files Of Job \"" + job + "\" Are Being Changed :\n" + SettlementText(stands));
     }
-    const std::string text = pairStands ? PairStandsText(jobStem, stands)
-                                        : "The Files Of Job \"" + job + "\" May Not Belong Together :\n" + SettlementText(stands);
+    // A step of another computer that this one cannot know ended is no post that ended: it is
+    // named with that computer, to be settled here only once the user says it no longer runs there.
+    const std::string what = pairStands ? "The Program And Report Of Job \"" : "The Files Of Job \"";
+    const std::string text = pairStands && stands.What != Outcome::Elsewhere
+                                 ? PairStandsText(jobStem, stands)
+                                 : what + job + "\" May Not Belong Together :\n" + SettlementText(stands);
     Status failure = Status::Failure(stands.Note, text);
     failure.SystemCause = stands.Failure.SystemCause;
     failure.SystemError = stands.Failure.SystemError;

@@ -18,6 +18,7 @@
 #include "common/text_format.h"
 #include "common/warning_list.h"
 #include "platform/process.h"
+#include "platform/shared_locks.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
 #include "platform/atomic_file.h"
@@ -354,7 +355,7 @@ TEST_F(CutOffRoadTest, APairBeingReplacedOnAnotherComputerIsWaitedForNamingIt) {
         const std::string stem = Job("Part");
         auto seatA = std::make_unique<test::ForkedChild>([stem] {
             const int self = CurrentProcess();
-            SetOwnIdentity(ProcessIdentity{"seatA", self, ProcessStartTime(self)});
+            SetOwnIdentity(ProcessIdentity{"seatA", self, ProcessStartTime(self), {}});
             SetCommitObserver([](CommitPoint point, const std::string& target) {
                 if (point == CommitPoint::BeforeRename && BaseName(target) == "Part.prg") test::ForkedChild::Pause();
             });
@@ -398,6 +399,94 @@ TEST_F(CutOffRoadTest, APairBeingReplacedOnAnotherComputerIsWaitedForNamingIt) {
             EXPECT_EQ(Pair(), "seat A's program | seat A's report");
         } else {
             EXPECT_EQ(log.back(), "Brevlon.exe");
+        }
+    }
+}
+
+// A post on another computer ("seat A") killed while it replaced the job's pair: the road on seat B
+// said "Are Being Replaced By Another Program, Which Still Runs. Try Again When It Has Finished !"
+// and ended 1, for ever. Where the disk carries locks between computers, seat A's note is settled
+// as any other: the road says what it put in place and makes the job's program. Where it does not,
+// the road names seat A and asks: Yes (seat A no longer makes it) settles it here and the road goes
+// on; No stops the road (1), touching nothing. The road never waits for the dead post.
+TEST_F(CutOffRoadTest, APostKilledOnAnotherComputerIsSettledAndNeverStopsTheRoadForEver) {
+    static const std::string step = "Brevlon: New Program And Report Of Job \"Part\"";
+    const struct {
+        const char* what;
+        bool sharedLocks;
+        MessageAnswer answer;  // to the first box: what was put in place, or the question about seat A
+        int status;
+        std::string pair;
+    } cases[] = {
+        {"on a disk whose locks reach every computer", true, MessageAnswer::Ok, 0, "new program | new report"},
+        {"settled here on the user's word", false, MessageAnswer::Yes, 0, "new program | new report"},
+        {"left to seat A", false, MessageAnswer::No, 1, "old program | old report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+        ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+        const std::string stem = Job("Part");
+        test::ForkedChild seatA([stem] {
+            const int self = CurrentProcess();
+            SetOwnIdentity(ProcessIdentity{"seatA", self, ProcessStartTime(self), {}});
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::BeforeRename && BaseName(target) == "Part.prg") test::ForkedChild::Pause();
+            });
+            FileStep pair(step, JobCopyJournal(stem));
+            pair.Replace(stem + ".prg", "new program");
+            pair.Replace(stem + ".rpt", "new report");
+            return pair.Commit() ? 0 : 1;
+        });
+        ASSERT_TRUE(seatA.WaitPaused());
+        ASSERT_EQ(::kill(seatA.Pid(), SIGKILL), 0);
+        EXPECT_EQ(seatA.Wait(), (ProcessEnd{0, SIGKILL}));
+        SetFoldersWithoutSharedLocks(c.sharedLocks ? std::vector<std::string>{} : std::vector<std::string>{Job("")});
+        ui.messages.clear();
+        ui.longestPause = 0;  // a wait would show at once
+        ui.Answer(c.answer);
+        if (c.sharedLocks) ui.Answer(MessageAnswer::Yes);  // the program now there is overwritten
+        else if (c.answer == MessageAnswer::Yes) ui.Answer(MessageAnswer::Ok);  // what was completed here
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        const StandInDialogs::Step stays = [](Suite& s, Generator& g, Ui& u) {
+            EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+            g.ProgramName.clear();
+            g.Cancel = true;
+        };
+        const int status = Main({c.status == 0 ? StandInDialogs::Accept("Part") : stays});
+        SetFoldersWithoutSharedLocks({});
+        EXPECT_EQ(status, c.status);
+        const std::vector<std::string> texts = ui.Texts();
+        ASSERT_FALSE(texts.empty());
+        for (const std::string& text : texts) {
+            EXPECT_EQ(text.find("Waiting For"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Still Runs"), std::string::npos) << text;
+        }
+        if (c.sharedLocks) {
+            EXPECT_EQ(texts, (std::vector<std::string>{cutOffTold, kOverwrite}));
+        } else {
+            EXPECT_EQ(texts[0].rfind("The Program And Report Of Job \"Part\" May Not Belong Together :\n" +
+                                         Job("Part~Jobcopy.jnl") + " notes a step (" + step + ") that ",
+                                     0),
+                      0u)
+                << texts[0];
+            EXPECT_NE(texts[0].find("This computer cannot tell whether seatA still makes it"), std::string::npos) << texts[0];
+            EXPECT_NE(texts[0].find("\n\nSettle The Step Here, Now ?"), std::string::npos) << texts[0];
+            if (c.status == 0) {
+                ASSERT_EQ(texts.size(), 2u);
+                EXPECT_EQ(texts[1], "A step that was cut off (" + step + ") was completed:\n" + Job("Part.prg") + "\n" +
+                                        Job("Part.rpt"));
+            } else {
+                EXPECT_EQ(texts.size(), 1u);
+            }
+        }
+        if (c.status == 0) {
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "Brevlon.exe");
+        } else {
+            EXPECT_EQ(log, std::vector<std::string>{}) << "no pass, no child";
+            EXPECT_EQ(Pair(), c.pair);
         }
     }
 }
