@@ -379,7 +379,7 @@ TEST(PostRunJob, APartMovedRenamedDeletedOrReplacedBeforeTheCopyGetsNothingAtIts
             << told;
         EXPECT_EQ(told.substr(told.size() - 17), "\n\nProgram Aborted") << told;
         std::map<std::string, std::string> held;
-        for (const std::string& sub : {"JOB1", "JOB2"})
+        for (const std::string sub : {"JOB1", "JOB2"})
             for (const DirEntry& e : ListDirectory(job.dir / ("jobs/" + sub)))
                 held[sub + "/" + e.name] = job.dir.Read("jobs/" + sub + "/" + e.name);
         EXPECT_EQ(held, c.after);
