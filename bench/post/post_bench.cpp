@@ -617,6 +617,9 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         }
         // The drawing is the bench's fixture, rewritten for every round: it is on disk before
         // the run starts, so that the run's own syncs do not wait behind its write-out.
+        // The job's drawing stands beside the job, as a road's has it: the post's pair goes there.
+        const std::string jobDrawing = (runDir / "job" / "BENCH.drw").string();
+        if (round == 0 && (!CopyFileBytes(work.MainDrawing(), jobDrawing) || !OnDisk(jobDrawing))) return false;
         if (!OnDisk(work.MainDrawing())) return false;
         ConsoleUi ui(std::cerr);  // a stop says why
         PostRun run;

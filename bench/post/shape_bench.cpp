@@ -17,6 +17,7 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
@@ -100,6 +101,8 @@ Figures WholeRun(const std::filesystem::path& dir, const std::string& stem, long
         for (long i = 0; i < count; ++i) drawing.Write(static_cast<std::int32_t>(i) + 2, element(i));
         if (!drawing.Close()) return {};
     }
+    // The job's drawing stands beside the job, as a road's has it: the post's pair goes there.
+    if (!CopyFileBytes(work.MainDrawing(), (dir / "job" / "BENCH.drw").string())) return {};
     ConsoleUi ui(std::cerr);  // a stop says why
     PostRun run;
     run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,17 +117,108 @@ int ChildProcess::Wait() {
     return exitCode_;
 }
 
+namespace {
+
+// What a started program needs after fork, built before it: after fork only async-signal-safe calls.
+struct ExecPlan {
+    std::vector<char*> argv;
+    const char* program = nullptr;
+    const char* directory = nullptr;
+    bool searchPath = false;
+    int report = -1;  // close-on-exec: the exec's failure goes back through it
+};
+
+// In a forked child: enters the folder and runs the program; on failure tells why and ends.
+[[noreturn]] void ExecOrReport(const ExecPlan& plan) {
+    if (plan.directory && ::chdir(plan.directory) != 0) {
+        const int e = errno;
+        (void)!::write(plan.report, &e, sizeof e);
+        ::_exit(127);
+    }
+    if (plan.searchPath) ::execvp(plan.program, plan.argv.data());
+    else ::execv(plan.program, plan.argv.data());
+    const int e = errno;
+    (void)!::write(plan.report, &e, sizeof e);
+    ::_exit(127);
+}
+
+[[noreturn]] void ReportAndEnd(int report) {
+    const int e = errno;
+    (void)!::write(report, &e, sizeof e);
+    ::_exit(127);
+}
+
+// The keeper's signal that its starter has ended: it ends its whole group, the program and
+// whatever the program started (a wrapper script's program, say), at once.
+constexpr int kStarterEnded = SIGTERM;
+extern "C" void EndTheGroup(int) { ::kill(0, SIGKILL); }
+
+// In a forked child: the keeper of a program that ends with its starter. A program killed by the
+// system when its starter ends (its parent-death signal) would leave what it started itself
+// running; so the keeper, a group of its own, starts the program in that group, ends the whole
+// group when the starter ends, and otherwise ends as the program ended, so that the starter
+// sees the program's own end.
+[[noreturn]] void KeepProgram(const ExecPlan& plan, pid_t starter) {
+    sigset_t before;
+    ::sigprocmask(SIG_SETMASK, nullptr, &before);
+    struct sigaction ended {};
+    ended.sa_handler = EndTheGroup;
+    ::sigemptyset(&ended.sa_mask);
+    if (::setpgid(0, 0) != 0 || ::sigaction(kStarterEnded, &ended, nullptr) != 0) ReportAndEnd(plan.report);
+    sigset_t unblock;
+    ::sigemptyset(&unblock);
+    ::sigaddset(&unblock, kStarterEnded);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, kStarterEnded) != 0) ReportAndEnd(plan.report);
+    // A starter that ended before this was set is no longer the parent: nothing is started.
+    if (::getppid() != starter) ::_exit(127);
+    const pid_t keeper = ::getpid();
+    const pid_t program = ::fork();
+    if (program < 0) ReportAndEnd(plan.report);
+    if (program == 0) {
+        ::signal(kStarterEnded, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ReportAndEnd(plan.report);
+        if (::getppid() != keeper) ::_exit(127);
+        ExecOrReport(plan);
+    }
+    // Only the program's copy is left open now: its exec closes it, or its failure comes through.
+    ::close(plan.report);
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0) {
+        if (errno != EINTR) ::_exit(127);
+    }
+    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (signal > 0) {
+        // Ended by the same signal, without a core of its own.
+        const struct rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(signal, SIG_DFL);
+        sigset_t only;
+        ::sigemptyset(&only);
+        ::sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::kill(keeper, signal);
+    }
+    ::_exit(128 + signal);
+}
+
+}  // namespace
+
 Result<ChildProcess> StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& workingDirectory, ChildLifetime lifetime) {
     // A pipe with close-on-exec tells the parent whether exec succeeded.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return Status::SystemFailure(program, "cannot be started", errno);
-    // Everything the child needs is built before fork: after it only async-signal-safe calls.
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const bool searchPath = program.find('/') == std::string::npos;
+    ExecPlan plan;
+    plan.argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) plan.argv.push_back(const_cast<char*>(a.c_str()));
+    plan.argv.push_back(nullptr);
+    plan.program = program.c_str();
+    plan.directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
+    plan.searchPath = program.find('/') == std::string::npos;
+    plan.report = fds[1];
     const pid_t starter = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -137,26 +229,8 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
     }
     if (pid == 0) {
         ::close(fds[0]);
-        if (lifetime == ChildLifetime::EndsWithStarter) {
-            // Kept across exec. A starter that ended before this was set is no longer the parent:
-            // the child ends at once, having done nothing.
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-                const int e = errno;
-                (void)!::write(fds[1], &e, sizeof e);
-                ::_exit(127);
-            }
-            if (::getppid() != starter) ::_exit(127);
-        }
-        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
-            const int e = errno;
-            (void)!::write(fds[1], &e, sizeof e);
-            ::_exit(127);
-        }
-        if (searchPath) ::execvp(program.c_str(), argv.data());
-        else ::execv(program.c_str(), argv.data());
-        const int e = errno;
-        (void)!::write(fds[1], &e, sizeof e);
-        ::_exit(127);
+        if (lifetime == ChildLifetime::EndsWithStarter) KeepProgram(plan, starter);
+        ExecOrReport(plan);
     }
     ::close(fds[1]);
     int childErrno = 0;

@@ -76,8 +76,11 @@ enum class ChildLifetime { Independent, EndsWithStarter };
 
 // Starts `program` with `arguments` (no shell) in `workingDirectory`. The failure names the
 // program and the system's reason (a missing program, a folder that cannot be entered). A child
-// that EndsWithStarter is killed by the system when the starting thread ends, however it ends,
-// and never runs when that has already ended.
+// that EndsWithStarter runs in a process group of its own under a small keeper (the process the
+// ChildProcess names, which ends as the program ends, status or signal): when the starting
+// thread ends, however it ends, the keeper kills the whole group, the program and whatever it
+// started itself; a program whose keeper ends is killed by the system. It never runs when the
+// starter has already ended.
 Result<ChildProcess> StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& workingDirectory,
                                   ChildLifetime lifetime = ChildLifetime::Independent);

@@ -66,6 +66,23 @@ inline const std::string kOverwrite = "Program \"PLATE\"\n\nAlready Exists!  Ove
 
 inline std::string GoldenPath(const std::string& name) { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
 
+// The program's lines as the control reads them: every CR, LF or CR LF ends one.
+inline std::vector<std::string> ControlLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 // The dialog answers of one job.
 struct Answers {
     std::string drawing;                // picked in the job dialog
@@ -340,6 +357,22 @@ inline const std::vector<std::string> kPlate = {
     "entity 220 x5=100 y5=200 x6=200 y6=200 p2=25 c1=5 tool=R5 name=Linear Pattern",
     "entity 225 x1=300 y1=200 p2=30 p4=40 c1=3 c2=2 tool=R10 name=Grid Pattern",
     "entity 230 x4=600 y4=250 p1=100 p10=0 p11=90 p12=30 c1=4 tool=R5 name=Arc Pattern",
+};
+
+// Longer than the X travel, with hits in the clamp band and a pattern over the whole length.
+inline const std::vector<std::string> kRail = {
+    "material Default",
+    "sheet 3000 400",
+    "thickness 1.5",
+    "clamp 1 300",
+    "clamp 2 1200",
+    "tool R10 A \"Diameter\" 10 0 0 0 type=1 class=20 settings=1",
+    "tool S20 B \"Square\" 20 0 0 0 type=2 class=20 settings=1",
+    "punch 100 200 R10",
+    "punch 320 12 R10",
+    "punch 1210 15 R10",
+    "entity 220 x5=200 y5=300 x6=2800 y6=300 p2=200 c1=14 tool=R10 name=Linear Pattern",
+    "punch 2900 200 S20",
 };
 
 // The user's punching settings: "Default" (feed 80 %), "Slow" (40 %) and "Fast" (120 %), as the

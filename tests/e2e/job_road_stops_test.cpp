@@ -281,57 +281,142 @@ TEST_F(JobRoadStops, ALockNoteThatCannotBeWrittenStopsTheRoadAtItsStart) {
     ExpectGolden(job + "PLATE.prg", "PLATE.prg");
 }
 
-// A job that made no program ends the generator with a failing status when the stop was told:
-// another job running and "Wait For It To End ?" answered No, or a drawing without tools
-// ("Invalid Tooling !"); both ended 0. The user's own Cancel and "Overwrite it ? No" still end 0.
-TEST_F(JobRoadStops, AJobThatMadeNoProgramEndsNonZeroUnlessTheUserLeftIt) {
+// A job that made no program never ends the generator 0. A stop that was told ends 1: another job
+// running and "Wait For It To End ?" answered No, a drawing without tools ("Invalid Tooling !"),
+// and, at the job dialog, a job folder that cannot be written (read-only, or a full disk) or
+// another program's hold on it whose wait the user cancelled; those three ended 0. The user's own
+// Cancel and "Overwrite it ? No" end 3 (they ended 0, as a program made does).
+TEST_F(JobRoadStops, AJobThatMadeNoProgramNeverEndsZero) {
     const std::vector<std::string> untooled = {"material Default", "sheet 1000 500", "thickness 1.5", "clamp 1 300",
                                                "clamp 2 700"};
+    enum class Fault { None, OtherJob, ReadOnlyFolder, FullDisk, FolderHeld };
     struct Case {
         const char* name;
         std::vector<std::string> listing;
-        bool otherJob;  // another road holds the program folder
+        Fault fault;
         Answers answers;
         std::vector<MessageAnswer> replies;
-        std::vector<std::string> told;
+        std::vector<std::string> told;  // "<holder>": the process holding the job folder
         std::vector<std::string> shown;
         int status;
     };
     Answers cancelled{"PLATE", {"ORD-1042", "Ann"}, false, false};
     cancelled.cancelTurret = true;
+    const Answers plate{"PLATE", {"ORD-1042", "Ann"}, false, false};
+    const std::string folder = job.substr(0, job.size() - 1);
     const Case cases[] = {
-        {"another job runs: No", kPlate, true, {"PLATE", {"ORD-1042", "Ann"}, false, false}, {MessageAnswer::No},
+        {"another job runs: No", kPlate, Fault::OtherJob, plate, {MessageAnswer::No},
          {JobRunningText("Combi One Punch And Laser")}, {}, 1},
-        {"no tools", untooled, false, {"PLATE", {"ORD-1042", "Ann"}, false, false},
-         {MessageAnswer::Yes, MessageAnswer::Ok}, {kOverwrite, "Invalid Tooling !"}, {"job", "header", "turret"}, 1},
-        {"the turret dialog cancelled", kPlate, false, cancelled, {MessageAnswer::Yes}, {kOverwrite},
-         {"job", "header", "turret"}, 0},
-        {"Overwrite it ? No", kPlate, false, {"PLATE", {"ORD-1042", "Ann"}, false, false}, {MessageAnswer::No},
-         {kOverwrite}, {"job"}, 0},
+        {"no tools", untooled, Fault::None, plate, {MessageAnswer::Yes, MessageAnswer::Ok}, {kOverwrite, "Invalid Tooling !"},
+         {"job", "header", "turret"}, 1},
+        {"a read-only job folder", kPlate, Fault::ReadOnlyFolder, plate, {MessageAnswer::Ok},
+         {folder + ": cannot be written (Permission denied)"}, {"job"}, 1},
+        {"a full disk at the job dialog", kPlate, Fault::FullDisk, plate, {MessageAnswer::Ok},
+         {folder + ": cannot be written (File too large)"}, {"job"}, 1},
+        {"the wait for another program's hold cancelled", kPlate, Fault::FolderHeld, plate, {MessageAnswer::Cancel},
+         {"Waiting For Tarnivex32: Copy File As PLATE (process <holder>) To Finish In " + folder +
+          " ?\n\nRetry When It Has Finished ?"},
+         {"job"}, 1},
+        {"the turret dialog cancelled", kPlate, Fault::None, cancelled, {MessageAnswer::Yes}, {kOverwrite},
+         {"job", "header", "turret"}, 3},
+        {"Overwrite it ? No", kPlate, Fault::None, plate, {MessageAnswer::No}, {kOverwrite}, {"job"}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteJobDrawing("PLATE", c.listing);
         ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
         std::unique_ptr<test::ForkedChild> other;
-        if (c.otherJob) {
-            other = std::make_unique<test::ForkedChild>([&] { return OtherGeneratorsJob(program); });
+        if (c.fault == Fault::OtherJob) other = std::make_unique<test::ForkedChild>([&] { return OtherGeneratorsJob(program); });
+        if (c.fault == Fault::FolderHeld) {
+            other = std::make_unique<test::ForkedChild>([&] {
+                FolderLock lock;
+                if (lock.TryTake({folder}, "Tarnivex32: Copy File As PLATE") != FolderLock::Outcome::Taken) return 2;
+                test::ForkedChild::Pause();
+                return 0;
+            });
+        }
+        if (other) {
             ASSERT_TRUE(other->WaitPaused());
         }
+        std::unique_ptr<test::ReadPermissionsHold> permissions;
+        if (c.fault == Fault::ReadOnlyFolder) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+            permissions = std::make_unique<test::ReadPermissionsHold>();
+            ASSERT_TRUE(permissions->Holds());
+        }
+        std::unique_ptr<test::FileSizeLimit> full;
         ui.messages.clear();
+        ui.longestPause = 0;  // the other program decides, not the clock
         for (const MessageAnswer answer : c.replies) ui.Answer(answer);
-        const Driver driver = Run(c.answers, {}, c.status);
+        Driver driver(c.answers);
+        if (c.fault == Fault::FullDisk) driver.atJobDialog = [&] { full = std::make_unique<test::FileSizeLimit>(0); };
+        EXPECT_EQ(StartGenerator(program, driver, ui), c.status);
+        full.reset();
+        permissions.reset();
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         EXPECT_EQ(driver.shown, c.shown);
-        EXPECT_EQ(ui.Texts(), c.told);
+        std::vector<std::string> told = c.told;
+        for (std::string& text : told) {
+            if (const auto at = text.find("<holder>"); at != std::string::npos)
+                text.replace(at, 8, std::to_string(other ? other->Pid() : 0));
+        }
+        EXPECT_EQ(ui.Texts(), told);
         EXPECT_EQ(Boxes(), std::vector<std::string>{});
         EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
         if (other) {
             other->Resume();
             EXPECT_EQ(other->Wait(), ProcessEnd{});
-            ASSERT_TRUE(RemoveFile(program + "Program.pth"));  // the other job's
+            (void)RemoveFile(program + "Program.pth");  // the other job's
         }
         ExpectNoWorkFiles();
     }
+}
+
+// ---- A job that makes no program says so, and ends so ----
+
+// A drawing of "Copper", which the database lacks, was posted as "Default" with Default's
+// punching settings and tools, and the generator ended 0 without a word. Now the road asks
+// before the program is made: No, or no one there to answer (the default), stops the job with a
+// failing status and keeps the old program; Yes makes it for "Default", as before.
+TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
+    std::vector<std::string> listing = kPlate;
+    listing[0] = "material Copper";
+    WriteJobDrawing("PLATE", listing);
+    const std::string question =
+        "Drawing \"PLATE\" Names The Material \"Copper\"\n\nIt Is Not In The Material Database.\n\n"
+        "The Program Would Be Made For The Material \"Default\", With Its Punching Settings And Tools.\n\n"
+        "Go On With \"Default\" ?";
+
+    ExpectAskedThenMadeOnYes(question);
+    // Yes: the program is made for "Default", with its preset turret: the plate's own program.
+    const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[3], "N30 (MATERIAL Default THICKNESS 1.5)");
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectNoWorkFiles();
+}
+
+// The disk fills while the generator works the drawing's copies: the breakdown pass says why and
+// "Program Creation Aborted", and the generator ended with status 0 as if it had made the
+// program. Now it ends with a failing status; the old program stays.
+TEST_F(JobRoad, AFullDiskWhileTheDrawingIsWorkedEndsTheGeneratorWithAFailingStatus) {
+    WriteJobDrawing("PLATE", kPlate);
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::Ok);   // the pass's message
+    Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(StartGenerator(program, driver, ui, [] {
+                  auto full = std::make_shared<test::FileSizeLimit>(100);
+                  return [full]() mutable { full.reset(); };
+              }),
+              1);
+    EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const std::string& told = ui.messages[1].text;
+    EXPECT_NE(told.find("File too large"), std::string::npos) << told;
+    EXPECT_EQ(told.substr(told.size() - std::string("\n\nProgram Creation Aborted").size()), "\n\nProgram Creation Aborted");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
 }
 
 }  // namespace

@@ -357,45 +357,66 @@ TEST(Process, HowAChildEndedTellsASignalFromAnExitStatus) {
         {"kill -9 $$", {0, SIGKILL}, "was stopped by signal 9 ("},
         {"ulimit -f 1; exec head -c 10000 /dev/zero > big", {0, SIGXFSZ}, "was stopped by signal 25 ("},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        const auto end = ShellAndWait(ui, "/bin/sh", {"-c", c.script}, dir.Path());
-        ASSERT_TRUE(end);
-        EXPECT_EQ(*end, c.end);
-        EXPECT_EQ(end->Failed(), c.end.Status != 0 || c.end.Signal != 0);
-        EXPECT_EQ(end->Text().rfind(c.text, 0), 0u) << end->Text();
+    // A child that ends with its starter runs under a keeper, which ends as the child ended.
+    for (const ChildLifetime lifetime : {ChildLifetime::Independent, ChildLifetime::EndsWithStarter}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.script) + (lifetime == ChildLifetime::Independent ? "" : ", ending with its starter"));
+            const auto end = ShellAndWait(ui, "/bin/sh", {"-c", c.script}, dir.Path(), lifetime);
+            ASSERT_TRUE(end);
+            EXPECT_EQ(*end, c.end);
+            EXPECT_EQ(end->Failed(), c.end.Status != 0 || c.end.Signal != 0);
+            EXPECT_EQ(end->Text().rfind(c.text, 0), 0u) << end->Text();
+        }
+        // A program that is not there is told as such, whichever way it is started.
+        EXPECT_FALSE(StartProcess(dir / "missing", {}, dir.Path(), lifetime));
     }
 }
 
-// A job road's children end when the road ends, however it ends; other children run on.
-TEST(Process, AChildThatEndsWithItsStarterEndsWhenTheStarterIsKilled) {
+// A job road's children end when the road ends, however it ends, and so does what they started
+// themselves (a wrapper script's program: it used to run on, only the script being killed);
+// other children run on.
+TEST(Process, AChildThatEndsWithItsStarterEndsWhenTheStarterIsKilledAndTakesItsOwnChildren) {
     TempDir dir;
     test::ForkedChild starter([&] {
         SilentUi silent;
-        std::string pids;
         for (const ChildLifetime lifetime : {ChildLifetime::EndsWithStarter, ChildLifetime::Independent}) {
-            auto child = StartProcess("/bin/sh", {"-c", "exec sleep 1000"}, dir.Path(), lifetime);
+            // The shell writes its own number and its child's, then waits for that child.
+            const std::string pids = dir / (lifetime == ChildLifetime::Independent ? "independent" : "ends");
+            auto child = StartProcess("/bin/sh", {"-c", "sleep 1000 & echo $$ $! > '" + pids + ".tmp'; mv '" + pids +
+                                                            ".tmp' '" + pids + "'; wait"},
+                                      dir.Path(), lifetime);
             if (!child) return 2;
-            pids += std::to_string(child->Pid()) + "\n";
         }
-        if (!ReplaceFile(dir / "pids", pids)) return 3;
         test::ForkedChild::Pause();
         return 0;
     });
     ASSERT_TRUE(starter.WaitPaused());
-    const auto lines = SplitTextLines(dir.Read("pids"));
-    ASSERT_EQ(lines.size(), 2u);
-    int watched[2];
-    for (int i = 0; i < 2; ++i) {
-        watched[i] = static_cast<int>(::syscall(SYS_pidfd_open, std::atoi(lines[static_cast<std::size_t>(i)].c_str()), 0));
-        ASSERT_GE(watched[i], 0);
+    // Each shell has written its numbers once it has started its child.
+    std::vector<int> watched;
+    for (const char* name : {"ends", "independent"}) {
+        const std::string path = dir / name;
+        for (int look = 0; look < 20000 && !PathExists(path); ++look) ::usleep(1000);
+        const auto numbers = SplitTextLines(dir.Read(name));
+        ASSERT_EQ(numbers.size(), 1u) << name;
+        const auto blank = numbers[0].find(' ');
+        ASSERT_NE(blank, std::string::npos);
+        for (const std::string& pid : {numbers[0].substr(0, blank), numbers[0].substr(blank + 1)}) {
+            watched.push_back(static_cast<int>(::syscall(SYS_pidfd_open, std::atoi(pid.c_str()), 0)));
+            ASSERT_GE(watched.back(), 0) << name << " " << pid;
+        }
     }
     ASSERT_EQ(::kill(starter.Pid(), SIGKILL), 0);
     EXPECT_EQ(starter.Wait(), (ProcessEnd{0, SIGKILL}));
-    pollfd ends{watched[0], POLLIN, 0};
-    EXPECT_EQ(::poll(&ends, 1, 20000), 1) << "the child runs on after its starter was killed";
-    pollfd runs{watched[1], POLLIN, 0};
-    EXPECT_EQ(::poll(&runs, 1, 0), 0) << "the independent child ended with its starter";
+    const char* what[] = {"the child", "the child's own child", "the independent child", "the independent child's child"};
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        pollfd watch{watched[i], POLLIN, 0};
+        // A watchdog for the fault only: those that end with the starter end at once.
+        if (i < 2) {
+            EXPECT_EQ(::poll(&watch, 1, 20000), 1) << what[i] << " runs on after its starter was killed";
+        } else {
+            EXPECT_EQ(::poll(&watch, 1, 0), 0) << what[i] << " ended with the starter";
+        }
+    }
     for (const int fd : watched) {
         (void)::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
         ::close(fd);

@@ -83,6 +83,15 @@ bool JobHoldsPostsPair(const WorkFiles& work, const std::string& jobStem) {
     return true;
 }
 
+// A save beside the job's drawing that found it moved, renamed, deleted or changed since the
+// road read it wrote nothing: the job stops, told. Any other failure ends the run as it is.
+Status StopIfDrawingLost(Ui& ui, Generator& generator, const Status& failure) {
+    if (!JobDrawingLost(failure)) return failure;
+    Tell(ui, failure.Cause + kAborted, true);
+    generator.Cancel = generator.Aborted = true;
+    return Status::Success();
+}
+
 // First line of the machine's header definition says whether the dialog has fields to show.
 // One that is empty there is skipped: no field is asked for, and `skipped` says so for the run's
 // closing warnings, since the program's header then carries no values.
@@ -134,12 +143,12 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
             skipTold = true;
         }
         if (hasFields) {
-            if (Status s = dialogs.ShowHeaderDialog(suite, generator, ui); !s) return s;
+            if (Status s = dialogs.ShowHeaderDialog(suite, generator, ui); !s) return StopIfDrawingLost(ui, generator, s);
             if (generator.Back) return Status::Success();
         }
         if (generator.Cancel) return Status::Success();
 
-        if (Status s = dialogs.ShowTurretDialog(suite, generator, ui); !s) return s;
+        if (Status s = dialogs.ShowTurretDialog(suite, generator, ui); !s) return StopIfDrawingLost(ui, generator, s);
         if (generator.Back) {
             generator.Back = false;
             continue;

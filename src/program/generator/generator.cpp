@@ -184,6 +184,9 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         }
     }
     if (Status copied = CopyFileBytes(drawingPath, work.MainDrawing()); !copied) return copied;
+    // The drawing as read: what the road writes beside it later goes there only while the job
+    // folder still holds this drawing (a Move, Rename or Delete meanwhile is never written over).
+    if (Status kept = CopyFileBytes(work.MainDrawing(), work.JobDrawingRead(), Durability::WorkFile); !kept) return kept;
 
     // Side files travel with lower-case extensions of at most three characters. They are the
     // drawing's name and "." taken literally: a "?" or "*" in it matches no other drawing's.
@@ -243,23 +246,17 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
 bool SaveWaitCancelled(const Status& failure) { return WaitGivenUp(failure); }
 
 JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem) {
+    // Settled under the job folder's lock, waited for while another program makes a step there
+    // or on the job's files (naming it); let go before anything is told. A wait the user
+    // cancelled, or a folder whose lock cannot be made (read-only, full), stops the job: whatever
+    // the user does next, this road made nothing.
     JobSettlement found;
-    Status settled;
-    {
-        // Settled under the job folder's lock, waited for while another program makes a step
-        // there; let go before anything is told.
-        FolderLock lock;
-        switch (lock.Take({ParentPath(jobStem)}, "Tarniprg: Job " + BaseName(jobStem), ui)) {
-            case FolderLock::Outcome::Taken: break;
-            case FolderLock::Outcome::GaveUp: return JobNoteSettled::Stopped;
-            default: {
-                const Status failure = lock.Failure();
-                lock.Release();
-                Tell(ui, failure.Text(), true);
-                return JobNoteSettled::Stopped;
-            }
-        }
-        settled = SettleJobCopy(jobStem, &found);
+    const Status settled = SettleJobCopyWaiting(jobStem, "Tarniprg: Job " + BaseName(jobStem), ui, &found);
+    // Nothing settled (found untouched): the wait was given up or the lock could not be made.
+    if (!settled && (WaitGivenUp(settled) || found.JobStem.empty())) {
+        if (!settled.AlreadyShown) Tell(ui, settled.Text(), true);
+        generator.Aborted = true;
+        return JobNoteSettled::Stopped;
     }
     if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Tell(ui, text);
@@ -325,15 +322,16 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
 int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
     Status status = InitProgramGenerator(suite, generator, ui);
     if (status) status = RunJobLoop(suite, generator, ui, dialogs, run);
-    // The job folder changed by this road without a program of its own is not as it was.
-    constexpr int kCutOffInPlace = 2;
+    // 0 only where the new program and report stand whole beside the drawing. The job folder
+    // changed by this road without a program of its own is not as it was.
+    constexpr int kStopped = 1, kCutOffInPlace = 2, kLeftByTheUser = 3;
     if (!status) {
-        const int failed = status.AlreadyShown ? 1 : ReportStartupFailure(ui, status);
+        const int failed = status.AlreadyShown ? kStopped : ReportStartupFailure(ui, status);
         return generator.PutCutOffInPlace ? kCutOffInPlace : failed;
     }
     if (generator.Made) return 0;
     if (generator.PutCutOffInPlace) return kCutOffInPlace;
-    return generator.Aborted ? 1 : 0;
+    return generator.Aborted ? kStopped : kLeftByTheUser;
 }
 
 Status GeneratorDialogs::ShowTurretDialog(Suite&, Generator&, Ui&) {

@@ -118,9 +118,11 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
 
 // The whole program on a context: start-up, the job loop, the end. Failures are shown as the
 // start-up shows its failures. Returns the exit status, which says what the job folder holds:
-// 0 the program and report this road made, or (the user having left the job) what it held
-// before; 1 what it held before, the job having stopped for a cause it told; 2 the program and
-// report that a road cut off had made, put in place by this road (told), which made none.
+// 0 the program and report this road made, whole beside the drawing (and only then); 1 what it
+// held before, the job having stopped for a cause it told (also a wait the user cancelled);
+// 2 the program and report that a road cut off had made, put in place by this road (told),
+// which made none; 3 what it held before, the user having left the job (Cancel, "Overwrite it ?"
+// answered No).
 int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
 
 // The creation run until it lands: does nothing.

@@ -108,7 +108,8 @@ Status WriteHeaderValues(const Suite& suite, const Generator& generator, const s
     const WorkFiles work(suite.ProgramDirectory);
     if (Status s = WriteProgramHeaderValues(work.ProgramHeaderValues(), lines); !s) return s;
     return ChangePartFiles(generator.JobStem, "Tarniprg: Header Values Of " + generator.ProgramName,
-                           [&] { return WriteProgramHeaderValues(generator.JobStem + ".usr", lines); }, ui);
+                           [&] { return WriteProgramHeaderValues(generator.JobStem + ".usr", lines); }, ui,
+                           work.JobDrawingRead());
 }
 
 }  // namespace tarnivex

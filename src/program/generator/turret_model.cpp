@@ -406,7 +406,8 @@ Status ConfirmTurret(Suite& suite, Generator& generator, const TurretModel& mode
     const auto lines = FinalSequenceLines(model);
     if (Status s = WriteTextLines(work.ProgramSequence(), lines); !s) return s;
     if (Status s = ChangePartFiles(generator.JobStem, "Tarniprg: Program Sequence Of " + generator.ProgramName,
-                                   [&] { return WriteTextLines(generator.JobStem + ".seq", lines); }, ui);
+                                   [&] { return WriteTextLines(generator.JobStem + ".seq", lines); }, ui,
+                                   work.JobDrawingRead());
         !s)
         return s;
     if (sortTools) {

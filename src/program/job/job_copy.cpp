@@ -1,7 +1,13 @@
 #include "program/job/job_copy.h"
 
+#include <algorithm>
+
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/ui.h"
+#include "platform/visible_text.h"
+#include "platform/wait_window.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -9,6 +15,8 @@ namespace tarnivex {
 namespace {
 
 using Outcome = NoteSettlement::Outcome;
+
+constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
 
 bool StartsWithIgnoreCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
@@ -51,41 +59,28 @@ bool OnJobsFiles(const NoteSettlement& n, const std::string& jobStem) {
 std::string HeldText(const StepFile& file) {
     if (file.Now == StepFile::State::Done) return "the new one, which the post made";
     std::string text = file.HoldsBefore ? "the one from before the post" : "changed since the post";
-    if (!file.Staged.empty()) return text + "; the new one is in " + file.Staged;
+    if (!file.Staged.empty()) return text + "; the new one waits hidden beside it";
     // Changed where it stands (edited, received): what is there now is someone's, and stays.
     if (!file.HoldsBefore) return text + ", by another program or by hand; left as it is";
     return text + "; the new one is gone";
 }
 
-std::string ProcessText(const std::string& leftover) {
+// A file the post left hidden beside the pair, as the user knows it: the file it belongs to and
+// what it holds. Its own name carries a mark no one can see or type, so it is never shown.
+std::string HiddenText(const std::string& leftover) {
+    const std::string name = BaseName(leftover);
+    const std::size_t mark = name.find(kLeftoverMark);
     int process = 0;
-    if (!IsStepLeftover(BaseName(leftover), &process)) return {};
-    return " (process " + std::to_string(process) + ")";
-}
-
-// "a", "a and b", "a, b and c".
-std::string ListOf(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
-// What the remedy removes, as the message names it: every copy of the note that is there, then
-// what the step left beside the files.
-std::vector<std::string> RemedyFiles(const NoteSettlement& n) {
-    std::vector<std::string> files;
-    for (const std::string& copy : n.Notes)
-        if (PathExists(copy)) files.push_back(copy);
-    if (files.empty()) files.push_back(n.Note);
-    files.insert(files.end(), n.Leftovers.begin(), n.Leftovers.end());
-    return files;
+    if (mark == std::string::npos || !IsStepLeftover(name, &process)) return VisibleText(leftover);
+    const std::string kind = name.substr(mark + 1, 3);
+    return JoinPath(ParentPath(leftover), name.substr(0, mark)) + " : " +
+           (kind == "old" ? "what it held before the post" : "a new one, made by the post") + " (process " +
+           std::to_string(process) + ")";
 }
 
 // The message of the job's own note that cannot be settled: the job, the note, what each of the
-// two files holds, what the post left beside them, and what to do.
+// two files holds, what the post kept hidden beside them, and what to do. Nothing in it asks the
+// user to touch the hidden files: the job's next road removes them, as the user chooses.
 std::string PairStandsText(const std::string& jobStem, const NoteSettlement& n) {
     std::string text = "The Program And Report Of Job \"" + BaseName(jobStem) + "\" May Not Belong Together :\n";
     text += "A post processor that ended while replacing them left " + n.Note + ", which cannot be settled:\n";
@@ -96,21 +91,13 @@ std::string PairStandsText(const std::string& jobStem, const NoteSettlement& n) 
         text += f.Target + " : " + HeldText(f) + "\n";
         if (!f.Staged.empty()) named.push_back(f.Staged);
     }
-    std::string besides;
+    std::string hidden;
     for (const std::string& leftover : n.Leftovers) {
-        bool already = false;
-        for (const std::string& path : named) already |= path == leftover;
-        if (already) continue;
-        besides += leftover + (n.Files.empty() ? " : left by a program that has ended" + ProcessText(leftover) +
-                                                     ", perhaps by that post"
-                                               : " : what a file held before the post" + ProcessText(leftover) +
-                                                     ", kept aside");
-        besides += "\n";
+        if (std::find(named.begin(), named.end(), leftover) == named.end()) hidden += HiddenText(leftover) + "\n";
     }
-    if (!besides.empty()) text += "Set aside beside them:\n" + besides;
-    const std::vector<std::string> remedy = RemedyFiles(n);
-    text += "Keep the files you want (a new one named above may be renamed over the file it was made for), then delete " +
-            ListOf(remedy) + (remedy.size() > 1 ? ", and" : " and") + " make the job's program again.";
+    if (!hidden.empty()) text += "Kept hidden beside them:\n" + hidden;
+    text += "Make the job's program again: the program generator then offers to put back what the program and report "
+            "held before the post where it can, or to keep them as they are now, and removes what the post kept hidden.";
     return text;
 }
 
@@ -160,8 +147,12 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
                                                     ", Which Still Runs.\nTry Again When It Has Finished !");
         return Status::Failure(stands.Note, "The Files Of Job \"" + job + "\" Are Being Changed :\n" + SettlementText(stands));
     }
-    const std::string text = pairStands ? PairStandsText(jobStem, stands)
-                                        : "The Files Of Job \"" + job + "\" May Not Belong Together :\n" + SettlementText(stands);
+    // A step of another computer that this one cannot know ended is no post that ended: it is
+    // named with that computer, to be settled here only once the user says it no longer runs there.
+    const std::string what = pairStands ? "The Program And Report Of Job \"" : "The Files Of Job \"";
+    const std::string text = pairStands && stands.What != Outcome::Elsewhere
+                                 ? PairStandsText(jobStem, stands)
+                                 : what + job + "\" May Not Belong Together :\n" + SettlementText(stands);
     Status failure = Status::Failure(stands.Note, text);
     failure.SystemCause = stands.Failure.SystemCause;
     failure.SystemError = stands.Failure.SystemError;
@@ -188,13 +179,117 @@ std::string JobFolderAfterPost(const JobSettlement& settled) {
     return text;
 }
 
+
 namespace {
-constexpr const char* kWaitGivenUp = "Not Changed: The Wait For The Job Folder Was Cancelled";
+constexpr const char* kDrawingLostMark = " While Its Program Was Being Made :\n";
 }  // namespace
 
-Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
-                       Ui& ui) {
+Status JobDrawingStands(const std::string& jobStem, const std::string& read) {
+    const std::string drawing = jobStem + ".drw";
+    const std::string found = ResolveExisting(drawing);
+    const std::string named = "Drawing \"" + BaseName(jobStem) + "\"";
+    if (found.empty() || !FileExists(found))
+        return Status::Failure(drawing, named + " Was Moved, Renamed Or Deleted" + kDrawingLostMark + drawing +
+                                            " Is No Longer There.\nNothing Was Written In Its Old Place: Make The "
+                                            "Program Again From The Drawing Where It Is Now.");
+    if (read.empty() || !PathExists(read)) return Status::Success();
+    const auto before = ReadFileBytes(read);
+    if (!before) return before.Failure();
+    const auto now = ReadFileBytes(found);
+    if (!now) return now.Failure();
+    if (*now == *before) return Status::Success();
+    return Status::Failure(found, named + " Was Changed" + kDrawingLostMark + found +
+                                      " Is No Longer The Drawing The Program Was Made From.\nNothing Was Written "
+                                      "Beside It: Make The Program Again From The Drawing As It Is Now.");
+}
+
+bool JobDrawingLost(const Status& failure) {
+    return !failure && failure.Cause.find(kDrawingLostMark) != std::string::npos;
+}
+
+namespace {
+
+// How long the road waits between two looks at a step under way on the job's files.
+constexpr int kUnderWayLookPause = 200;
+
+// What the waiting window says while a step on the job's files is under way: its maker by the
+// step it names (which says what program made it), its process and its computer.
+std::string UnderWayWaitText(const NoteSettlement& stands, const std::string& folder) {
+    const std::string step = stands.Step.empty() ? BaseName(stands.Note) : stands.Step;
+    return "Waiting For " + HolderText(step, stands.Process, stands.Computer) + " To Finish In " + folder;
+}
+
+// One look: the folder's lock taken (waited for, naming its holder), the job settled, the lock
+// let go. False where the wait for the lock was given up or the lock could not be made (unless
+// the folder is to be settled unlocked then).
+bool LookAtJob(const std::string& jobStem, const std::string& holder, Ui& ui, bool unlockedIfNoLock, Status& settled,
+               JobSettlement& found) {
+    FolderLock lock;
+    switch (lock.Take({ParentPath(jobStem)}, holder, ui)) {
+        case FolderLock::Outcome::Taken: break;
+        case FolderLock::Outcome::GaveUp:
+            settled = Status::Failure(ParentPath(jobStem), kWaitGivenUp).MarkShown();
+            return false;
+        default:
+            if (!unlockedIfNoLock) {
+                settled = lock.Failure();
+                return false;
+            }
+    }
+    settled = SettleJobCopy(jobStem, &found);
+    return true;
+}
+
+}  // namespace
+
+Status SettleJobCopyWaiting(const std::string& jobStem, const std::string& holder, Ui& ui, JobSettlement* found,
+                            bool unlockedIfNoLock) {
+    JobSettlement seen;
+    Status settled;
+    const auto underWay = [&] { return seen.Stands.What == Outcome::UnderWay; };
+    const auto done = [&] {
+        if (found) *found = std::move(seen);
+        return settled;
+    };
+    if (!LookAtJob(jobStem, holder, ui, unlockedIfNoLock, settled, seen) || !underWay()) return done();
     const std::string folder = ParentPath(jobStem);
+    WaitWindow* const window = WaitWindowOf(ui);
+    std::string caption = UnderWayWaitText(seen.Stands, folder);
+    if (window) window->ShowWaiting(caption);
+    for (;;) {
+        if (window) {
+            ui.WaitForEvents(kUnderWayLookPause);
+            if (window->WaitCancelled()) {
+                window->HideWaiting();
+                return Status::Failure(folder, kWaitGivenUp).MarkShown();
+            }
+        } else {
+            // Nobody may be there to watch a window: the question's default gives up.
+            Message question;
+            question.text = caption + " ?\n\nRetry When It Has Finished ?";
+            question.buttons = MessageButtons::RetryCancel;
+            question.defaultButton = MessageAnswer::Cancel;
+            if (ui.ShowMessage(question) != MessageAnswer::Retry) return Status::Failure(folder, kWaitGivenUp).MarkShown();
+        }
+        seen = JobSettlement{};
+        const bool looked = LookAtJob(jobStem, holder, ui, unlockedIfNoLock, settled, seen);
+        if (!looked || !underWay()) {
+            if (window) window->HideWaiting();
+            return done();
+        }
+        if (const std::string now = UnderWayWaitText(seen.Stands, folder); window && now != caption) {
+            caption = now;
+            window->ShowWaiting(caption);
+        }
+    }
+}
+
+Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
+                       Ui& ui, const std::string& read) {
+    const std::string folder = ParentPath(jobStem);
+    // A step under way on the part's files is waited for first; then the change is made under the
+    // folder's lock, settled again there.
+    if (Status settled = SettleJobCopyWaiting(jobStem, holder, ui); !settled) return settled;
     FolderLock lock;
     switch (lock.Take({folder}, holder, ui)) {
         case FolderLock::Outcome::Taken: break;
@@ -202,6 +297,9 @@ Status ChangePartFiles(const std::string& jobStem, const std::string& holder, co
         default: return lock.Failure();
     }
     if (Status settled = SettleJobCopy(jobStem); !settled) return settled;
+    if (!read.empty()) {
+        if (Status stands = JobDrawingStands(jobStem, read); !stands) return stands;
+    }
     return change();
 }
 

@@ -36,6 +36,16 @@ struct JobSettlement {
 // that cannot be settled stop only their own jobs' roads.
 Status SettleJobCopy(const std::string& jobStem, JobSettlement* found = nullptr);
 
+// SettleJobCopy under the job folder's lock (`holder` is what others are told), waiting while a
+// step on the job's files is under way (its maker holds its note: another road's post replacing
+// the pair, a step on the part made on another computer): the wait names the maker and its
+// computer, every look settles again (a maker that is gone is settled then, as the journal knows
+// it), and the user may cancel it: then the failure says so (WaitGivenUp), already told, and
+// nothing was touched. A folder whose lock cannot be made is settled as it is, unlocked, where
+// `unlockedIfNoLock`; else the lock's failure comes back.
+Status SettleJobCopyWaiting(const std::string& jobStem, const std::string& holder, Ui& ui, JobSettlement* found = nullptr,
+                            bool unlockedIfNoLock = false);
+
 // At a road's start, before a job is chosen: every note of the job folder settled and the
 // leftovers of ended processes removed, as SettleJobCopy does; notes that stand are left to the
 // roads of their jobs.
@@ -51,14 +61,24 @@ std::string CutOffRoadText(const JobSettlement& settled);
 std::string JobFolderAfterPost(const JobSettlement& settled);
 
 
+// Whether the job folder still holds the drawing that the job's road read: `read` is a copy of
+// it as read ("Program.drw"; where there is none, the drawing need only be there). To be asked
+// under the job folder's lock. The failure (its file the drawing) names the drawing as gone
+// (moved, renamed or deleted since the road read it) or as changed since: nothing of the road
+// may then be written beside it, at its old name (JobDrawingLost).
+Status JobDrawingStands(const std::string& jobStem, const std::string& read);
+// Whether a failure is JobDrawingStands's.
+bool JobDrawingLost(const Status& failure);
+
 // Makes `change` to files of the job's part (its header values, its program sequence) under the
 // lock of the job folder, once what steps cut off left there is settled, so that it never comes
 // between the files of a copy, move or import of the part that another program makes. Where
 // another program holds the folder, it waits, the holder named, and the user may cancel: then
 // nothing is changed and the failure says so (WaitGivenUp), already told. `holder` is what
-// others are told.
+// others are told. With `read` (the road's copy of the drawing as read), nothing is changed
+// unless the job folder still holds that drawing (JobDrawingStands).
 Status ChangePartFiles(const std::string& jobStem, const std::string& holder, const std::function<Status()>& change,
-                       Ui& ui);
+                       Ui& ui, const std::string& read = {});
 
 // The failure of a change whose wait for the job folder the user cancelled: nothing was changed,
 // and what the user typed is still the dialog's.
@@ -66,6 +86,7 @@ bool WaitGivenUp(const Status& failure);
 
 // The question that offers the remedy that keeps every file, after the message of a note that
 // cannot be settled, where the old program and report cannot both be put back.
-inline constexpr const char* kJobCopyRemedyQuestion = "Delete Those Files Now And Make The Job's Program Again ?";
+inline constexpr const char* kJobCopyRemedyQuestion =
+    "Keep The Program And Report As They Are Now, Remove What The Post Kept Hidden, And Make The Job's Program Again ?";
 
 }  // namespace tarnivex

@@ -34,6 +34,9 @@ inline constexpr std::string_view kBendDrawingName = "Bendtemp.drw";
 inline constexpr std::string_view kAdjustName = "Adjustin.tmp";
 inline constexpr std::string_view kRepositionStem = "Repotemp";
 inline constexpr std::string_view kFinishedFlagName = "Finished.flg";
+// The job's drawing byte for byte as the road read it: what the road and its children write
+// beside the job's drawing goes there only while the job folder still holds that drawing.
+inline constexpr std::string_view kJobDrawingReadName = "Program.drw";
 
 // Auto-reposition's own work files: the source without its repositions, the work records
 // "Repotemp.2" to "Repotemp.5" and the repositioned drawing; and the extension of the
@@ -118,6 +121,7 @@ struct WorkFiles {
     // "Program.sb1" .. "Program.sb3".
     std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
     std::string FinishedFlag() const { return In(kFinishedFlagName); }
+    std::string JobDrawingRead() const { return In(kJobDrawingReadName); }
     std::string RepositionSource() const { return In(kRepositionSourceName); }
     std::string RepositionOutput() const { return In(kRepositionOutputName); }
     // "Repotemp.2" .. "Repotemp.5".

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "platform/visible_text.h"
+#include "program/job/job_copy.h"
 #include "program/job/job_machine.h"
 #include "program/reposition/clamp_calculation.h"
 #include "program/reposition/clamp_search.h"
@@ -132,6 +133,7 @@ Status SelectRunJob(Suite& suite, RepositionRun& run) {
     const std::string folder = ParentPath(paths.Value.JobStem);
     if (folder.empty() || !DirectoryExists(folder)) return Status::Failure(folder, "Job Directory Not Found");
     run.JobFolder = WithTrailingSlash(ResolveExisting(folder));
+    run.JobStem = paths.Value.JobStem;
     const Result<bool> changed = SelectJobMachine(suite, paths.Value.MachineDescription, paths.Value.JobDirectoryName);
     if (!changed) return changed.Failure();
     return Status::Success();
@@ -430,12 +432,20 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
         // program makes a step there (the holder named), once what a cut-off step left is settled.
         const PartStepEnd end =
             MakePartStep(c.ui, "Save Repositioned Drawing " + savedName, {run.JobFolder}, [&]() -> Result<PartStep> {
+                // Only beside the drawing the road read: a part moved, renamed or deleted
+                // meanwhile gets no copy in its old folder.
+                if (Status stands = JobDrawingStands(run.JobStem, files.JobDrawingRead()); !stands) return stands;
                 auto bytes = ReadFileBytes(files.MainDrawing());
                 if (!bytes) return bytes.Failure();
                 PartStep step;
                 step.Files.push_back({saved, std::move(*bytes)});
                 return step;
             });
+        if (JobDrawingLost(end.Failure)) {
+            DeleteWorkFile(files.RepositionOutput());
+            DeleteWorkFile(run.RepoSrcPath);
+            return StopReposition(c, end.Failure.Cause);
+        }
         if (!end.Told && !end) return end.Failure;
         // Not remembered (a full disk), the copy is only asked about next time. A wait the user
         // cancelled leaves it unsaved.

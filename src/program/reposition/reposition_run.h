@@ -65,6 +65,7 @@ struct RepositionRun {
     std::array<RunClamp, 5> MachineClamps{};  // clamps 1..4
     std::string ProgramName;
     std::string JobFolder;  // the job's folder of "Program.pth", ending in "/"
+    std::string JobStem;    // the job's drawing without its extension, as "Program.pth" names it
 
     // Sheet analysis.
     float SheetX = 0;

@@ -20,6 +20,7 @@ protected:
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part";
         generator.JobStem = Job("Part");
+        SaveDrawing("Part");  // the values go beside the job's drawing
     }
     void Definition(const std::string& text) const { ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.usr"), text)); }
     HeaderFormData Load() {

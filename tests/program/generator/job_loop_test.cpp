@@ -55,7 +55,7 @@ TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
     dialogs.steps = {StandInDialogs::Accept("Part")};
     ui.Answer(MessageAnswer::Yes);  // "Part.PRG" exists: overwrite it
     std::vector<std::string> during;
-    std::string paths, main, split, mainB01, splitB01, mainTxt;
+    std::string paths, main, split, mainB01, splitB01, mainTxt, read;
     std::string material;
     const Status status = RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator& g, Ui&) {
         during = ProgramFiles();
@@ -66,9 +66,11 @@ TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
         splitB01 = Bytes(Program("Progsplt.b01"));
         mainTxt = Bytes(Program("Progsplt.txt"));
         material = g.MaterialName;
+        read = Bytes(Program("Program.drw"));
         return Status::Success();
     });
     ASSERT_TRUE(status) << status.Text();
+    EXPECT_EQ(read, Bytes(drawing));
 
     EXPECT_EQ(paths, Job("Part") + "\r\nPart\r\nTarnivex\r\nPunch One 20 Station\r\n******\r\n");
     EXPECT_EQ(main, Bytes(drawing));
@@ -81,8 +83,10 @@ TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
     // files stay behind, as does another drawing's bend file.
     std::vector<std::string> expected = startUp;
     // The job lock is held while the job runs.
-    for (const char* name : {"Job.lck", "Program.pth", "Progmain.b01", "Progmain.drw", "Progmain.txt", "Progsplt.b01",
-                             "Progsplt.drw", "Progsplt.txt"}) {
+    // "Program.drw": the drawing as read, which the job folder must still hold where the road
+    // writes beside it.
+    for (const char* name : {"Job.lck", "Program.drw", "Program.pth", "Progmain.b01", "Progmain.drw", "Progmain.txt",
+                             "Progsplt.b01", "Progsplt.drw", "Progsplt.txt"}) {
         expected.push_back(name);
     }
     std::sort(expected.begin(), expected.end(), LessIgnoreCase);

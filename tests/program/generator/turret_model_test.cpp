@@ -22,6 +22,7 @@ protected:
         suite.Profiling = true;
         suite.Material.TurretBase = dir / "tur/Lib.";
         generator.JobStem = dir / "job/Part1";
+        ASSERT_TRUE(ReplaceFile(generator.JobStem + ".drw", "the job's drawing"));  // the sequence goes beside it
         auto& types = suite.Stations.StationTypes;
         types[1] = {1, "Fixed", 15, 0, 0, 3, 3};
         types[2] = {2, "Indexed", 25, 0, 0, 1, 1};

@@ -176,6 +176,52 @@ TEST_F(ChangePartFilesTest, AStepCutOffOnThePartIsCompletedFirstAndOneThatCannot
     }
 }
 
+// The road's save beside the job's drawing (its sequence, its header values) goes there only
+// while the job folder holds the drawing the road read: one moved, renamed or deleted since, or
+// replaced by another drawing, gets nothing at its old name, and the failure says so.
+TEST_F(ChangePartFilesTest, NothingIsSavedBesideADrawingGoneOrChangedSinceTheRoadReadIt) {
+    const std::string read = dir / "Program.drw";
+    const struct {
+        const char* what;
+        std::string drawing;  // the job folder's drawing then; "" gone
+        std::string asRead;   // the road's copy of it as read; "" none
+        bool saved;
+        std::string told;     // the start of the failure's cause
+    } cases[] = {
+        {"the drawing as read", "old drawing", "old drawing", true, ""},
+        {"no copy as read: the drawing is there", "old drawing", "", true, ""},
+        {"gone", "", "old drawing", false, "Drawing \"PLATE\" Was Moved, Renamed Or Deleted While Its Program Was Being Made :\n" + stem + ".drw Is No Longer There."},
+        {"gone, no copy as read", "", "", false, "Drawing \"PLATE\" Was Moved, Renamed Or Deleted"},
+        {"another drawing in its place", "new drawing", "old drawing", false, "Drawing \"PLATE\" Was Changed While Its Program Was Being Made :\n" + stem + ".drw Is No Longer The Drawing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)RemoveFile(stem + ".seq");
+        (void)RemoveFile(read);
+        (void)RemoveFile(stem + ".drw");
+        if (!c.drawing.empty()) {
+            ASSERT_TRUE(Write(stem + ".drw", c.drawing));
+        }
+        if (!c.asRead.empty()) {
+            ASSERT_TRUE(Write(read, c.asRead));
+        }
+        changes = 0;
+        const Status changed = ChangePartFiles(
+            stem, "Tarniprg: Program Sequence Of PLATE",
+            [&] {
+                ++changes;
+                return Write(stem + ".seq", "sequence") ? Status::Success() : Status::Failure(stem + ".seq", "not written");
+            },
+            ui, read);
+        EXPECT_EQ(bool(changed), c.saved) << changed.Text();
+        EXPECT_EQ(changes, c.saved ? 1 : 0);
+        EXPECT_EQ(PathExists(stem + ".seq"), c.saved);
+        EXPECT_EQ(JobDrawingLost(changed), !c.saved);
+        EXPECT_EQ(changed.Cause.rfind(c.told, 0), 0u) << changed.Cause;
+        EXPECT_FALSE(HoldsFolderLock(job));
+    }
+}
+
 // The job's program and report as a post replaces them together, held at `point` of `file`
 // (killed there, or paused while the test looks).
 class JobPairTest : public ::testing::Test {

@@ -174,6 +174,8 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
     EXPECT_TRUE(Succeeded(WriteProgramHeaderValues(work.ProgramHeaderValues(), values)));
     const Drawing drawing = DrawingFromListing(CaseLines(folder, "drawing.txt"));
     EXPECT_TRUE(Succeeded(SaveDrawing(work.MainDrawing(), drawing)));
+    // The job's own drawing, beside which the program goes.
+    EXPECT_TRUE(Succeeded(SaveDrawing(setup.jobStem + ".drw", drawing)));
     // The settings files of the case, as the material program and the machine leave them.
     for (const DirEntry& entry : ListDirectory(folder)) {
         for (const std::string_view stem : {kMaterialStageStem, kProfileSettingsStem, kPunchSettingsStem}) {

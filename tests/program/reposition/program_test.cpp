@@ -70,7 +70,7 @@ TEST_F(RepositionTest, WithoutADisplayTheProgramWritesItsStopToStandardErrorAndI
         EXPECT_EQ(Bytes(Program("Finished.flg")), "0,-999,-999\r\n");
         EXPECT_EQ(Bytes(Program("Progsplt.drw")), before);
         EXPECT_EQ(Bytes(Program("Progmain.drw")), before);
-        EXPECT_EQ(ListDirectory(Job("")).size(), 0u);
+        EXPECT_EQ(BesideTheDrawing().size(), 0u);
     }
 }
 

@@ -80,6 +80,8 @@ protected:
         ASSERT_TRUE(MakeDirectories(Job("")));
         // A job of its own: no saved copy of an earlier run, which the next would ask about.
         (void)RemoveFile(Job("Repositioned.drw"));
+        // The job's drawing, beside which the run saves its copy.
+        SuiteTree::WriteLines(Job("BRACKET.drw"), {"the job's drawing"});
         SuiteTree::WriteLines(Program("Program.pth"),
                               {Job("BRACKET"), "BRACKET", "Tarnivex", machine.description, "******"});
         suite = Suite{};
@@ -107,6 +109,13 @@ protected:
 
     std::string Program(const std::string& name) const { return tree.ProgramDirectory() + name; }
     std::string Job(const std::string& name) const { return tree.JobRoot() + "PUNCH1/Tarnivex/" + name; }
+    // What the job folder holds beside the job's drawing.
+    std::vector<std::string> BesideTheDrawing() const {
+        std::vector<std::string> names;
+        for (const auto& e : ListDirectory(Job("")))
+            if (e.name != "BRACKET.drw") names.push_back(e.name);
+        return names;
+    }
     std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
 
     // The set-up of the run, as the program makes it.

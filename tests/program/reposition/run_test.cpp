@@ -52,7 +52,7 @@ protected:
     void ExpectDrawingsUntouched() const {
         EXPECT_EQ(Bytes(Program("Progsplt.drw")), splitBefore);
         EXPECT_EQ(Bytes(Program("Progmain.drw")), mainBefore);
-        EXPECT_EQ(ListDirectory(Job("")).size(), 0u);
+        EXPECT_EQ(BesideTheDrawing().size(), 0u);
     }
 
     StandInPasses passes;
@@ -234,7 +234,7 @@ TEST_F(RunTest, TheSavedCopyTakesOnlyAPlainNameAndOtherwiseASafeOne) {
         if (c.told) ui.Answer(MessageAnswer::Ok);
         ASSERT_EQ(Run(), 0);
         EXPECT_EQ(Bytes(Job(c.saved)), Bytes(Program("Progmain.drw")));
-        EXPECT_EQ(ListDirectory(Job("")).size(), 1u);
+        EXPECT_EQ(BesideTheDrawing().size(), 1u);
         EXPECT_FALSE(PathExists(tree.JobRoot() + "PUNCH1/evil"));
         EXPECT_EQ(Bytes(Program("Finished.flg")), "-1,-999,-999\r\n");
         if (c.told) {
@@ -281,7 +281,7 @@ TEST_F(RunTest, TheSavedCopyReplacesAFileOfItsNameOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(ui.messages.back().defaultButton, MessageAnswer::No);
         EXPECT_EQ(ui.messages.size(), c.invalidName ? 2u : 1u);
         EXPECT_EQ(Bytes(Job(c.saved)), c.replaced ? Bytes(Program("Progmain.drw")) : other);
-        EXPECT_EQ(ListDirectory(Job("")).size(), 1u);
+        EXPECT_EQ(BesideTheDrawing().size(), 1u);
         EXPECT_EQ(Bytes(Program("Finished.flg")), "-1,-999,-999\r\n");
         ExpectWorkFilesGone();
         ASSERT_TRUE(RemoveFile(Job(c.saved)));
@@ -359,7 +359,7 @@ TEST_F(RunTest, ARunsOwnSavedCopyIsReplacedUnaskedAndOneChangedSinceIsAskedAbout
         EXPECT_EQ(ui.Texts(), job.answers.empty() ? std::vector<std::string>{} : std::vector<std::string>{question});
         EXPECT_EQ(Bytes(saved), job.replaced ? Bytes(Program("Progmain.drw")) : before);
         EXPECT_NE(Bytes(Program("Progmain.drw")), before);
-        EXPECT_EQ(ListDirectory(Job("")).size(), 1u);
+        EXPECT_EQ(BesideTheDrawing().size(), 1u);
     }
 }
 

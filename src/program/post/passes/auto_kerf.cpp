@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/job/job_copy.h"
 #include "program/job/work_files.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/post_numbers.h"
@@ -545,8 +546,13 @@ bool RunAutoKerf(const Suite& suite, Ui& ui, PostRun& run) {
         AbortPost(replaced);
     const std::size_t name = run.ProgramName.size();
     const std::string jobDirectory = run.JobStem.size() >= name ? run.JobStem.substr(0, run.JobStem.size() - name) : "";
-    if (Status copied = CopyFileBytes(result, jobDirectory + std::string(kAutoKerfCopyName)); !copied)
-        AbortPost(copied);
+    const std::string copy = jobDirectory + std::string(kAutoKerfCopyName);
+    // Beside the job's drawing only while the job folder still holds the drawing the road read:
+    // a part moved, renamed or deleted meanwhile gets no kerf drawing in its old folder.
+    const Status copied = ChangePartFiles(run.JobStem, "Brevlon: Kerf Drawing Of Program " + run.ProgramName,
+                                          [&] { return CopyFileBytes(result, copy); }, ui, work.JobDrawingRead());
+    if (JobDrawingLost(copied)) AbortPost("Unable to copy the kerf drawing to " + copy + "\n" + copied.Cause);
+    if (!copied) AbortPost(copied);
     return true;
 }
 

@@ -51,9 +51,10 @@ DrawingEntity KerfCornerArc(const DrawingEntity& before, const DrawingEntity& af
                             double radius, const BindContext& bind);
 
 // The auto-kerf step of a post run: "Progmain.krf" made from "Progmain.drw", which it then
-// replaces, and copied to "Auto-Kerf.drw" in the job directory. False after path errors, with the
-// kerf message shown: the run ends there and nothing reaches the job. A file that cannot be made
-// stops the run with its cause.
+// replaces, and copied to "Auto-Kerf.drw" in the job directory under its lock, only while the job
+// folder holds the drawing the road read (else the run stops saying so). False after path errors,
+// with the kerf message shown: the run ends there and nothing reaches the job. A file that cannot
+// be made stops the run with its cause.
 bool RunAutoKerf(const Suite& suite, Ui& ui, PostRun& run);
 
 }  // namespace tarnivex

@@ -123,18 +123,13 @@ constexpr const char* kJobPairLeft = "\nThe program and the report in the job fo
 // only) before the job folder is read, and told; one on this job's files that cannot be stops
 // this job, saying what the folder holds and what to do.
 void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
+    // Under the job folder's lock: a post of another installation that is replacing this job's
+    // pair there right now is waited for, its holder named, never met half-way; so is a step on
+    // the job's files under way elsewhere. A folder whose lock cannot be made (read-only, full)
+    // is settled as it is: the copy into it says why it fails. The lock goes before any message.
     JobSettlement found;
-    Status settled;
-    {
-        // Under the job folder's lock: a post of another installation that is replacing this
-        // job's pair there right now is waited for, its holder named, never met half-way. A
-        // folder whose lock cannot be made (read-only, full) is settled as it is: the copy into
-        // it says why it fails. The lock goes before any message.
-        FolderLock lock;
-        if (lock.Take({ParentPath(run.JobStem)}, "Brevlon: Program " + run.ProgramName, ui) == FolderLock::Outcome::GaveUp)
-            AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
-        settled = SettleJobCopy(run.JobStem, &found);
-    }
+    const Status settled = SettleJobCopyWaiting(run.JobStem, "Brevlon: Program " + run.ProgramName, ui, &found, true);
+    if (WaitGivenUp(settled)) AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
     if (!settled) AbortPost(settled.Cause);
     if (const std::string text = CutOffRoadText(found); !text.empty()) {
         Message m;
@@ -149,7 +144,7 @@ void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
 // whole before either replaces its copy there, and one that cannot be replaced leaves the other
 // as it was, so that the job never holds a program beside the report of another. The folder is
 // synced once for the two.
-void CopyToJob(Ui& ui, const PostRun& run) {
+void CopyToJob(Ui& ui, const PostRun& run, const WorkFiles& work) {
     const PostFileNames& f = run.Files;
     // Under the job folder's lock: never between the files of a copy or move of the part that
     // another program makes. The lock goes with the post, before any message.
@@ -160,6 +155,12 @@ void CopyToJob(Ui& ui, const PostRun& run) {
         case FolderLock::Outcome::NoLockFile:
             AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + lock.Failure().Text() + kJobPairLeft);
         default: AbortPost(kJobFolderNotCopied + run.JobStem + kJobPairLeft);
+    }
+    // The pair goes only beside the drawing it was made from: a part moved, renamed or deleted
+    // (or its drawing replaced) since its road read it gets nothing at its old name.
+    if (Status stands = JobDrawingStands(run.JobStem, work.JobDrawingRead()); !stands) {
+        if (!JobDrawingLost(stands)) AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + stands.Text() + kJobPairLeft);
+        AbortPost(kJobFolderNotCopied + run.JobStem + "\n" + stands.Cause);
     }
     AtomicFile program, report;
     const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
@@ -423,7 +424,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        CopyToJob(ui, run);                                 // 26
+        CopyToJob(ui, run, work);                           // 26
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;

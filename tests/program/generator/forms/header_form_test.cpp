@@ -25,6 +25,7 @@ protected:
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part1";
         generator.JobStem = Job("Part1");
+        SaveDrawing("Part1");  // what the dialog saves goes beside the job's drawing
         ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.usr"),
                                 "ORDER : Order Number, 10\r\nOPERATOR : Operator, 20\r\nFORMAT\r\n"));
         dir.Write("jobs/PUNCH1/Tarnivex/Part1.usr", "OPERATOR,Ann\r\n******\r\n");

@@ -180,7 +180,7 @@ TEST_F(SampleJob, ASearchPickInAnotherJobDirectoryGoesOnToItsHeaderDialog) {
     };
     SearchDriver driver;
     const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
-    EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
+    EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 3);  // the user left the job at its header dialog
     for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header"}));
     EXPECT_EQ(driver.headerTitle, "Program Header - Hinge");

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(SampleInstallation, GeneratorShowsTheJobDialogAndCancelLeavesNoWorkFile) {
     Driver driver;
-    EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, EmptyCreationRun), 0);
+    EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, EmptyCreationRun), 3);  // the user left the job
     EXPECT_EQ(driver.shown, 1);
     EXPECT_EQ(driver.name, "Bracket");
     EXPECT_EQ(driver.size, "  1200 x 600 ");
@@ -94,6 +94,7 @@ TEST_F(SampleInstallation, OkRunsTheJobOnTheWorkingCopy) {
         ++runs;
         EXPECT_TRUE(FileExists(WorkFiles(s.ProgramDirectory).MainDrawing()));
         EXPECT_EQ(g.ProgramName, "Bracket");
+        g.Made = true;  // as a run whose post put the program and report beside the drawing
         return Status::Success();
     };
     EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);

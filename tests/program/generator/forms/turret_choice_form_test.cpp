@@ -36,6 +36,7 @@ protected:
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part1";
         generator.JobStem = Job("Part1");
+        SaveDrawing("Part1");  // what the dialog saves goes beside the job's drawing
         // Round tools of 5, 7 and 9 mm for station type 1; the 9 mm tool asks for type 70,
         // which no machine has.
         std::vector<ToolRecord> rounds;

@@ -31,6 +31,7 @@ protected:
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part1";
         generator.JobStem = Job("Part1");
+        SaveDrawing("Part1");  // what the dialog saves goes beside the job's drawing
         // The library holds the round tools of 5 and 7 mm for station type 1.
         std::vector<ToolRecord> rounds;
         for (float d : {5.0f, 7.0f}) {
