@@ -78,6 +78,17 @@ std::string HiddenText(const std::string& leftover) {
            std::to_string(process) + ")";
 }
 
+// A text with every mention of the note as the user finds it in a list: its name without the
+// mark, which no list shows.
+std::string WithNoteAsListed(std::string text, const std::string& note) {
+    std::string name = BaseName(note);
+    std::erase(name, kLeftoverMark);
+    const std::string listed = JoinPath(ParentPath(note), name);
+    for (std::size_t at = text.find(note); !note.empty() && at != std::string::npos; at = text.find(note, at + listed.size()))
+        text.replace(at, note.size(), listed);
+    return text;
+}
+
 // The message of the job's own note that cannot be settled: the job, the note, what each of the
 // two files holds, what the post kept hidden beside them, and what to do. Nothing in it asks the
 // user to touch the hidden files: the job's next road removes them, as the user chooses.
@@ -98,7 +109,7 @@ std::string PairStandsText(const std::string& jobStem, const NoteSettlement& n) 
     if (!hidden.empty()) text += "Kept hidden beside them:\n" + hidden;
     text += "Make the job's program again: the program generator then offers to put back what the program and report "
             "held before the post where it can, or to keep them as they are now, and removes what the post kept hidden.";
-    return text;
+    return WithNoteAsListed(text, n.Note);
 }
 
 std::string PutInPlaceText(const NoteSettlement& n) {
@@ -152,7 +163,8 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
     const std::string what = pairStands ? "The Program And Report Of Job \"" : "The Files Of Job \"";
     const std::string text = pairStands && stands.What != Outcome::Elsewhere
                                  ? PairStandsText(jobStem, stands)
-                                 : what + job + "\" May Not Belong Together :\n" + SettlementText(stands);
+                                 : WithNoteAsListed(what + job + "\" May Not Belong Together :\n" + SettlementText(stands),
+                                                    stands.Note);
     Status failure = Status::Failure(stands.Note, text);
     failure.SystemCause = stands.Failure.SystemCause;
     failure.SystemError = stands.Failure.SystemError;

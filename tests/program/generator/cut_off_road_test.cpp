@@ -276,6 +276,7 @@ TEST_F(CutOffRoadTest, APostKilledBeforeItTookItsStepLeavesOnlyWhatItsNoteNames)
 // the step left and the program is made again.
 TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadRemovesItWhenAsked) {
     const std::string note = Job(kPairNote);
+    const std::string listed = Job("Part~Jobcopy.jnl");  // the note as a list shows it
     const std::string remedy =
         "Make the job's program again: the program generator then offers to put back what the program and report held "
         "before the post where it can, or to keep them as they are now, and removes what the post kept hidden.\n\n"
@@ -289,7 +290,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadRemovesIt
         {"the program changed since", [&] { ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "edited")); },
          [&](const std::string& pid) {
              const std::string kept = " : what it held before the post (process " + pid + ")\n";
-             return note + ": notes a step whose files have changed since\n" + Job("Part.prg") +
+             return listed + ": notes a step whose files have changed since\n" + Job("Part.prg") +
                     " : changed since the post, by another program or by hand; left as it is\n" + Job("Part.rpt") +
                     " : the one from before the post; the new one waits hidden beside it\nKept hidden beside them:\n" +
                     Job("Part.prg") + kept + Job("Part.rpt") + kept;
@@ -298,7 +299,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadRemovesIt
         // stay, named by no note, and are never taken for the user's files nor removed.
         {"the note damaged", [&] { ASSERT_TRUE(ReplaceFile(note, "TARNIVEX COMMIT 2\n")); },
          [&](const std::string&) {
-             return note + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n";
+             return listed + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n";
          }},
     };
     for (const auto& c : cases) {
@@ -314,7 +315,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadRemovesIt
         const bool damaged = std::string(c.what) == "the note damaged";
         const std::string told =
             "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
-            "replacing them left " + note + ", which cannot be settled:\n" + c.told(pid) + remedy;
+            "replacing them left " + listed + ", which cannot be settled:\n" + c.told(pid) + remedy;
         EXPECT_EQ(told.find(kLeftoverMark), std::string::npos);
         const std::vector<std::string> left = JobFiles();
         const std::string pair = Pair();
@@ -504,7 +505,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
     SaveDrawing("Quad");
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "a program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "a report"));
-    ASSERT_TRUE(ReplaceFile(Job("Part~Jobcopy.jnl"), "TARNIVEX COMMIT 2\n"));
+    ASSERT_TRUE(ReplaceFile(Job(kPairNote), "TARNIVEX COMMIT 2\n"));
     ui.Answer(MessageAnswer::No);  // the remedy is not wanted
     EXPECT_EQ(Main({[](Suite& s, Generator& g, Ui& u) {
                   EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
@@ -514,7 +515,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
               1);
     EXPECT_EQ(log, std::vector<std::string>{}) << "no pass, no child";
     ASSERT_EQ(ui.messages.size(), 1u);
-    const std::string journal = Job("Part~Jobcopy.jnl");
+    const std::string journal = Job("Part~Jobcopy.jnl");  // the note as a list shows it
     EXPECT_EQ(ui.messages[0].text,
               "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
               "replacing them left " + journal + ", which cannot be settled:\n" + journal + ": is damaged\n" +
@@ -533,7 +534,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Brevlon.exe");
-    EXPECT_EQ(Bytes(journal), "TARNIVEX COMMIT 2\n");
+    EXPECT_EQ(Bytes(Job(kPairNote)), "TARNIVEX COMMIT 2\n");
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
             ASSERT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
             const std::string journal = StepNotePath(job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl");
             ASSERT_TRUE(PathExists(journal));
+            const std::string listed = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";  // the note as a list shows it
             if (then == 1) {
                 AtomicFile file;
                 ASSERT_TRUE(file.Open(job.dir / "jobs/JOB1/BRACKET.prg") && file.Write("received") && file.Commit());
@@ -219,8 +220,8 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 EXPECT_EQ(job.Run(), 1);
                 const std::string told = job.ui.Texts().back();
                 EXPECT_EQ(told.rfind("The Program And Report Of Job \"BRACKET\" May Not Belong Together :\nA post "
-                                     "processor that ended while replacing them left " + journal +
-                                         ", which cannot be settled:\n" + journal +
+                                     "processor that ended while replacing them left " + listed +
+                                         ", which cannot be settled:\n" + listed +
                                          ": notes a step whose files have changed since\n" + prg +
                                          " : changed since the post" + newOne(prg) + "\n" + rpt +
                                          (afterReport ? " : the new one, which the post made\n"
@@ -521,13 +522,14 @@ TEST(PostRunJob, ADamagedNoteStopsOnlyItsJob) {
         job.dir.Write("jobs/JOB1/BRACKET.rpt", "a report");
         const std::string journal = StepNotePath(job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl");
         job.dir.Write(StepNotePath("jobs/JOB1/BRACKET~Jobcopy.jnl"), damaged);
+        const std::string listed = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";  // the note as a list shows it
         for (int run = 0; run < 2; ++run) {
             job.ui.Answer(MessageAnswer::Ok);
             EXPECT_EQ(job.Run(), 1);
             const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg", rpt = job.dir / "jobs/JOB1/BRACKET.rpt";
             EXPECT_EQ(job.ui.Texts().back(),
                       "The Program And Report Of Job \"BRACKET\" May Not Belong Together :\nA post processor that ended "
-                      "while replacing them left " + journal + ", which cannot be settled:\n" + journal +
+                      "while replacing them left " + listed + ", which cannot be settled:\n" + listed +
                           ": is damaged\n" + prg + " and " + rpt + " are left as they are.\nMake the job's program "
                           "again: the program generator then offers to put back what the program and report held "
                           "before the post where it can, or to keep them as they are now, and removes what the post "
