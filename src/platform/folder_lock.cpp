@@ -65,14 +65,15 @@ LockedFolder LockKey(const std::string& folder) {
 }
 
 // Whether a lock file could not be made for a cause that no wait mends: a read-only disk or
-// folder, a disk with no room for a new name.
+// folder, a disk with no room for a new name, or none for a file's first bytes (a size limit).
 bool NoFileCanBeMade(const Status& failure) {
     switch (failure.SystemError) {
         case EROFS:
         case EACCES:
         case EPERM:
         case ENOSPC:
-        case EDQUOT: return true;
+        case EDQUOT:
+        case EFBIG: return true;
         default: return false;
     }
 }
