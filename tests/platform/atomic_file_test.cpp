@@ -894,7 +894,13 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
         std::function<std::string(const std::string&)> damage;
     } damages[] = {
         {"cut short", [](const std::string& j) { return j.substr(0, j.size() - 3); }},
-        {"cut in half", [](const std::string& j) { return j.substr(0, j.size() / 2); }},
+        // Half, but never before the line naming the other copy: where half falls depends on the
+        // lengths of the computer's name and the process number.
+        {"cut in half", [](const std::string& j) {
+             const std::size_t named = j.rfind("~Copy.jnl");
+             const std::size_t line = named == std::string::npos ? 0 : j.find('\n', named) + 1;
+             return j.substr(0, std::max(j.size() / 2, line));
+         }},
         {"emptied", [](const std::string&) { return std::string(); }},
     };
     for (const auto& d : damages) {

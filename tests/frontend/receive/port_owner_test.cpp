@@ -121,10 +121,12 @@ struct OwnerFixture {
 
     std::string Job(const std::string& name) const { return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>"); }
 
-    // The control sends the bytes, and the test goes on once they wait in the line's device.
+    // The control sends the bytes, and the test goes on once they wait in the line's device. The
+    // background's own thread may read them first: then they never wait there whole, and the
+    // short bound lets the test go on with them read.
     void SendNow(const std::string& bytes) {
         sim.Send(bytes);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
         int waiting = 0;
         while (held.inner.Descriptor() >= 0 && ::ioctl(held.inner.Descriptor(), FIONREAD, &waiting) == 0 &&
                waiting < static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < deadline)
@@ -193,7 +195,8 @@ TEST(PortOwnerTest, WhatTheControlSendsAsTheDialogTakesThePortAndGivesItBackIsAl
     const auto handOver = [&] {
         if (f.port.Taken() && !firstSent) {
             firstSent = true;
-            f.SendNow(first);
+            // Straight onto the line: the dialog reads it as it comes, so it never waits there whole.
+            f.sim.Send(first);
         }
     };
     f.dir.Write("Data/PUNCH1.cms", TextCms(3));
