@@ -22,9 +22,9 @@ inline constexpr const char* kFolderLockName = "~Folder.lck";
 class FolderLock {
 public:
     // NoLockFile: a folder where no lock file can be made (a read-only disk or folder, a disk with
-    // no room for a name) is not held, the others are: Unlocked() says which, Failure() why. A
-    // step may read such a folder, which nobody can change meanwhile through the suite, but not
-    // change it.
+    // no room for a name or for a file's first bytes) is not held, the others are: Unlocked()
+    // says which, Failure() why. A step may read such a folder, which nobody can change meanwhile
+    // through the suite, but not change it.
     enum class Outcome { Taken, HeldByAnother, GaveUp, Failed, NoLockFile };
     FolderLock() = default;
     ~FolderLock();  // released
@@ -38,8 +38,8 @@ public:
     // told which program holds it and may give up (Cancel in the waiting window; without one, a
     // question whose default gives up, for a program nobody watches). No lock is held while the
     // user is asked. Failed: a lock that cannot be taken (Failure()). A lock file that has no
-    // room for its holder's name still gives the lock: whoever waits learns the holder from the
-    // system's table of locks.
+    // room for its holder's name, or lies on a disk nearly full, still gives the lock, naming
+    // nobody: whoever waits learns the holder from the system's table of locks.
     Outcome Take(const std::vector<std::string>& folders, const std::string& holder, Ui& ui);
     void Release();
     bool Held() const { return !held_.empty(); }

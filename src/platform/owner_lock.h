@@ -28,9 +28,10 @@ public:
     // is found whatever its letter case; the file goes by the name given, as every holder names
     // it). Taken: the file now names this process, its start, `note` (one line) and its computer.
     // Failed: the file cannot be made, locked or written (then it is let go and removed), with
-    // Failure() set. With `unnamed`, a file that has no room for the name (a full disk) is held
-    // all the same, naming nobody (Named() false): whoever waits learns the holder from the
-    // system's table of locks (HeldLockOwner).
+    // Failure() set. With `unnamed`, a file that has no room for the name (a full disk), or on a
+    // disk nearly full (under 1 MB), is held all the same, naming nobody (Named() false), so that
+    // it takes none of the room its holder is about to write: whoever waits learns the holder
+    // from the system's table of locks (HeldLockOwner).
     Outcome TryLock(const std::string& path, const std::string& note, bool unnamed = false);
     // Removes the file and releases the lock; nothing when it is not held.
     void Unlock();
