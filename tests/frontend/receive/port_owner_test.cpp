@@ -5,6 +5,7 @@
 
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -53,7 +54,11 @@ public:
     void SetReceiveThreshold(int count) override { inner.SetReceiveThreshold(count); }
     void ClearBuffers() override { inner.ClearBuffers(); }
     int InBufferCount() override { return inner.InBufferCount(); }
-    std::string ReadAll() override { return inner.ReadAll(); }
+    std::string ReadAll() override {
+        std::string bytes = inner.ReadAll();
+        read += bytes.size();
+        return bytes;
+    }
     void Write(const std::string& bytes) override { inner.Write(bytes); }
     int OutBufferCount() override { return inner.OutBufferCount(); }
     ModemLines Lines() override { return inner.Lines(); }
@@ -65,6 +70,7 @@ public:
     TermiosSerialLine inner;
     int opens = 0;
     int closes = 0;
+    std::atomic<std::size_t> read{0};  // bytes the background's thread has taken from the line
 };
 
 // A text control's settings on a port: "%" ends a program; a send starts at once (RTS/CTS with
@@ -121,16 +127,20 @@ struct OwnerFixture {
 
     std::string Job(const std::string& name) const { return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>"); }
 
-    // The control sends the bytes, and the test goes on once they wait in the line's device. The
-    // background's own thread may read them first: then they never wait there whole, and the
-    // short bound lets the test go on with them read.
+    // The control sends the bytes, and the test goes on once each of them lies in the line's
+    // device or the background's thread has taken it from there.
     void SendNow(const std::string& bytes) {
+        const std::size_t readBefore = held.read;
         sim.Send(bytes);
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        int waiting = 0;
-        while (held.inner.Descriptor() >= 0 && ::ioctl(held.inner.Descriptor(), FIONREAD, &waiting) == 0 &&
-               waiting < static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < deadline)
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
+        for (;;) {
+            // Taken first, then waiting: a byte read between the two is in neither, never in both.
+            const std::size_t taken = held.read - readBefore;
+            int waiting = 0;
+            if (held.inner.Descriptor() < 0 || ::ioctl(held.inner.Descriptor(), FIONREAD, &waiting) != 0) return;
+            if (taken + static_cast<std::size_t>(waiting) >= bytes.size() || std::chrono::steady_clock::now() > guard) return;
             std::this_thread::sleep_for(1ms);
+        }
     }
 
     // The receive dialog on the port of the machine's settings; `control` sends once the
