@@ -6,10 +6,15 @@
 
 #include <QRect>
 
+class QFont;
 class QListWidget;
 class QWidget;
 
 namespace tarnivex {
+
+// The system's fixed-pitch font, or a monospace family where the platform names none (a bare
+// screen): headings and columns of characters line up only in it.
+QFont FixedPitchFont();
 
 // 15 twips a pixel at the font the layouts were drawn for.
 constexpr int kTwipsPerPixel = 15;

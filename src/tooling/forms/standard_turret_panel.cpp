@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +22,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/forms/form_rows.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "platform/ui.h"
@@ -95,7 +96,7 @@ const char* const StandardTurretPanel::kTurretHeading =
 StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget* parent)
     : QWidget(parent), suite_(suite), state_(state), ui_(ui) {
     setObjectName("StandardTurrets");
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = FixedPitchFont();
     FormRows<StandardTurretPanel> controls(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
@@ -149,14 +150,16 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     TurretList->horizontalHeader()->hide();
     TurretList->verticalHeader()->hide();
     TurretList->horizontalHeader()->setStretchLastSection(true);
-    const int blank = TurretList->fontMetrics().horizontalAdvance(' ');
-    const int widths[] = {10, 19, 18, 23};
-    for (int c = 0; c < 4; ++c) TurretList->setColumnWidth(c, widths[c] * blank);
+    // Column edges from the font's exact advance: a rounded one drifts from the heading.
+    const qreal blank = QFontMetricsF(TurretList->font()).horizontalAdvance(' ');
+    const int starts[] = {0, 10, 29, 47, 70};
+    for (int c = 0; c < 4; ++c)
+        TurretList->setColumnWidth(c, qRound(starts[c + 1] * blank) - qRound(starts[c] * blank));
     const int rowHeight = TurretList->fontMetrics().height() + 4;
     TurretList->verticalHeader()->setMinimumSectionSize(rowHeight);
     TurretList->verticalHeader()->setDefaultSectionSize(rowHeight);
     TurretList->setFixedHeight(rowHeight * kVisibleTurretRows + 2 * TurretList->frameWidth());
-    TurretList->setMinimumWidth(85 * blank);
+    TurretList->setMinimumWidth(qRound(85 * blank));
     controls.Add(TurretBar, columns, nullptr).Named("TurretBar").On(&QScrollBar::valueChanged, &StandardTurretPanel::TurretBar_Change)
         ->setRange(0, 0);
     // The view scrolls to keep its current row in sight: the bar follows.

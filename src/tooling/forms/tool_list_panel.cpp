@@ -1,6 +1,6 @@
 #include "tooling/forms/tool_list_panel.h"
 
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/form_rows.h"
+#include "common/forms/twip_layout.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 #include "tooling/tool_library_state.h"
@@ -57,7 +58,7 @@ ToolListPanel::ToolListPanel(ToolLibraryState& state, Ui& ui, QWidget* parent)
     panelLayout->setSpacing(2);
 
     // The heading lines up with the columns only in a fixed-pitch font.
-    controls.Add(ListLabel, panelLayout, nullptr)->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    controls.Add(ListLabel, panelLayout, nullptr)->setFont(FixedPitchFont());
 
     snglTable_ = new ToolListTable(sngl_, this);
     multTable_ = new ToolListTable(mult_, this);
@@ -81,7 +82,7 @@ ToolListPanel::ToolListPanel(ToolLibraryState& state, Ui& ui, QWidget* parent)
 
 void ToolListPanel::SetUpView(QTableView* view, ToolListTable* table, bool multiple) {
     view->setModel(table);
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setFont(FixedPitchFont());
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -92,15 +93,16 @@ void ToolListPanel::SetUpView(QTableView* view, ToolListTable* table, bool multi
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(true);
-    // Columns start where the heading puts "Station(s)" and "Angle(s)".
-    const int blank = view->fontMetrics().horizontalAdvance(' ');
-    view->setColumnWidth(0, 37 * blank);
-    view->setColumnWidth(1, 51 * blank);
+    // Columns start where the heading puts "Station(s)" and "Angle(s)", measured with the
+    // font's exact advance: a rounded one drifts from the heading.
+    const qreal blank = QFontMetricsF(view->font()).horizontalAdvance(' ');
+    view->setColumnWidth(0, qRound(37 * blank));
+    view->setColumnWidth(1, qRound(88 * blank) - qRound(37 * blank));
     const int rowHeight = view->fontMetrics().height() + 4;
     view->verticalHeader()->setMinimumSectionSize(rowHeight);
     view->verticalHeader()->setDefaultSectionSize(rowHeight);
     view->setFixedHeight(rowHeight * kVisibleToolRows + 2 * view->frameWidth());
-    view->setMinimumWidth(121 * blank);
+    view->setMinimumWidth(qRound(121 * blank));
     ToolListModel& list = table->List();
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this, view](int top) { ViewScrolled(view, top); });
