@@ -21,7 +21,17 @@ void ScheduleRun::Check() {
             Fail("byte " + std::to_string(i) + " came to the open port and was never read");
     }
 
-    // Each unit's file holds its span's bytes, or its error says how many it holds.
+    std::vector<const Handed*> spans = CheckUnits(stream);
+    CheckTiling(stream, spans);
+    if (!s_.chaos) CheckWholePrograms(stream, spans);
+    CheckExpects(stream, spans);
+    CheckTransfers();
+
+    CheckDisk();
+}
+
+// Each unit's file holds its span's bytes, or its error says how many it holds.
+std::vector<const Handed*> ScheduleRun::CheckUnits(const std::string& stream) {
     static const std::regex kOnly(R"(Only (\d+) Of The (\d+) Characters Received Could Be Written \(([^:]*): )");
     std::vector<const Handed*> spans;
     for (const Handed& h : handed_) {
@@ -59,11 +69,14 @@ void ScheduleRun::Check() {
         Count("unit not written whole for want of room");
         if (h.roomUnlimited) Fail(where + ": not written whole though the disk had room: " + h.unit.error);
     }
+    return spans;
+}
 
-    // Spans tile the stream: none overlaps, and what lies between them is leader or a go-ahead
-    // a send took.
-    // A send whose go-ahead the schedule decides took that byte; one the schedule's
-    // disturbances reached took some byte its rule takes.
+// Spans tile the stream: none overlaps, and what lies between them is leader or a go-ahead
+// a send took.
+// A send whose go-ahead the schedule decides took that byte; one the schedule's
+// disturbances reached took some byte its rule takes.
+void ScheduleRun::CheckTiling(const std::string& stream, std::vector<const Handed*>& spans) {
     std::vector<bool> goAhead(stream.size(), false);
     std::vector<GoAheadRule> unplanned;
     for (std::size_t i = 1; i < sends_.size(); ++i) {
@@ -110,76 +123,78 @@ void ScheduleRun::Check() {
         }
         Fail("byte " + std::to_string(i) + " '" + Visible(stream.substr(i, 1)) + "' is in no unit");
     }
+}
 
-    // Whatever comes between, a program handed on is one the control sent whole, or (the first
-    // part of one cut off by a disturbance) the part of it from a mark that begins a program:
-    // its header, or a tape's opening "%" at a line's start. None is made of a piece of one from
-    // anywhere else, nor of two.
-    if (!s_.chaos) {
-        std::map<std::size_t, Schedule::Whole> whole;  // by the first byte that is no leader
-        std::map<std::size_t, Schedule::Whole> byLast;
-        for (const Schedule::Whole& w : s_.programs) whole[w.first] = byLast[w.last] = w;
-        for (const Handed* h : spans) {
-            const Span& s = h->unit.span;
-            if (h->died || s.Kind != SpanKind::Program) continue;
-            std::uint64_t at = s.Begin;
-            while (at < s.Finish && IsLeaderByte(stream[at])) ++at;
-            if (at == s.Finish) continue;
-            const std::size_t first = line_.ReadOrigin()[at];
-            const std::size_t last = line_.ReadOrigin()[s.Finish - 1];
-            const auto it = whole.find(first);
-            std::uint64_t opening = s.Begin;
-            while (opening < at && (stream[opening] == '\r' || stream[opening] == '\n' || stream[opening] == ' ')) ++opening;
-            // (A rest ends at its own end mark: what follows it is framed as its own kind.)
-            const auto before = std::find_if(spans.rbegin(), spans.rend(), [&](const Handed* b) { return b->unit.span.Finish <= s.Begin; });
-            bool afterRest = before != spans.rend() && (*before)->unit.span.Kind == SpanKind::Rest && (*before)->unit.span.End == SpanEnd::Mark;
-            for (std::uint64_t i = before != spans.rend() ? (*before)->unit.span.Finish : 0; afterRest && i < s.Begin; ++i)
-                afterRest = IsLeaderByte(stream[i]);
-            const bool opened = IsHeaderCode(stream[at]) || afterRest ||
-                                (opening + 1 < at && stream[opening] == '%' && (stream[opening + 1] == '\r' || stream[opening + 1] == '\n'));
-            // The port never had the beginning of the program: it came while nobody heard, or it
-            // died with the front end that had read it. What it heard of it is framed from there on
-            // (a header's code in it is the program's, no beginning of one).
-            const auto program = byLast.find(last);
-            const auto heardPart = std::find_if(s_.programs.begin(), s_.programs.end(),
-                                                [&](const Schedule::Whole& w) { return w.start <= first && last <= w.last; });
-            bool blind = false;
-            if (heardPart != s_.programs.end())
-                for (std::size_t i = heardPart->start; i < first && !blind; ++i)
-                    blind = line_.Script()[i].fate == Fate::Unheard || line_.Script()[i].fate == Fate::Cleared ||
-                            diedUnread_.count(i) || lostAtDeath_.count(i);
-            // The rest of a transfer a cut ended (an abort, a close, a lost line) waits one quiet,
-            // from the cut (from the line's return after a loss): what comes after that quiet
-            // with nothing of the rest before is framed as its own kind.
-            bool afterQuiet = false;
-            const auto cut = std::find_if(spans.rbegin(), spans.rend(), [&](const Handed* b) { return b->unit.span.Finish <= s.Begin; });
-            if (cut != spans.rend()) {
-                const SpanEnd end = (*cut)->unit.span.End;
-                std::optional<double> from;
-                if (end == SpanEnd::Cut || end == SpanEnd::Closed) from = static_cast<double>((*cut)->ms);
-                if (end == SpanEnd::Lost)
-                    for (const double back : backAt_)
-                        if (back >= static_cast<double>((*cut)->ms) && !from) from = back;
-                const double came = std::chrono::duration<double, std::milli>(line_.Script()[first].at - clock_.At(0)).count();
-                afterQuiet = from && came >= *from + s_.timeOutMs;
-            }
-            if (it != whole.end() && it->second.last == last) {
-                Count("a program handed on is one the control sent whole");
-            } else if (program != byLast.end() && afterQuiet) {
-                Count("a program handed on is the part of one that came a quiet after a cut");
-            } else if (program != byLast.end() && opened) {
-                Count("a program handed on is the part of one from a mark that begins a program");
-            } else if (blind) {
-                Count("a program handed on whose beginning the port never had");
-            } else {
-                Fail(std::string("a program ") + (h->claim ? "claim " + std::to_string(h->claim) + " took" : "handed on") + " [" +
-                     std::to_string(s.Begin) + "," + std::to_string(s.Finish) + ") \"" + Visible(stream.substr(s.Begin, s.Size())) +
-                     "\" is no program the control sent whole");
-            }
+// Whatever comes between, a program handed on is one the control sent whole, or (the first
+// part of one cut off by a disturbance) the part of it from a mark that begins a program:
+// its header, or a tape's opening "%" at a line's start. None is made of a piece of one from
+// anywhere else, nor of two.
+void ScheduleRun::CheckWholePrograms(const std::string& stream, const std::vector<const Handed*>& spans) {
+    std::map<std::size_t, Schedule::Whole> whole;  // by the first byte that is no leader
+    std::map<std::size_t, Schedule::Whole> byLast;
+    for (const Schedule::Whole& w : s_.programs) whole[w.first] = byLast[w.last] = w;
+    for (const Handed* h : spans) {
+        const Span& s = h->unit.span;
+        if (h->died || s.Kind != SpanKind::Program) continue;
+        std::uint64_t at = s.Begin;
+        while (at < s.Finish && IsLeaderByte(stream[at])) ++at;
+        if (at == s.Finish) continue;
+        const std::size_t first = line_.ReadOrigin()[at];
+        const std::size_t last = line_.ReadOrigin()[s.Finish - 1];
+        const auto it = whole.find(first);
+        std::uint64_t opening = s.Begin;
+        while (opening < at && (stream[opening] == '\r' || stream[opening] == '\n' || stream[opening] == ' ')) ++opening;
+        // (A rest ends at its own end mark: what follows it is framed as its own kind.)
+        const auto before = std::find_if(spans.rbegin(), spans.rend(), [&](const Handed* b) { return b->unit.span.Finish <= s.Begin; });
+        bool afterRest = before != spans.rend() && (*before)->unit.span.Kind == SpanKind::Rest && (*before)->unit.span.End == SpanEnd::Mark;
+        for (std::uint64_t i = before != spans.rend() ? (*before)->unit.span.Finish : 0; afterRest && i < s.Begin; ++i)
+            afterRest = IsLeaderByte(stream[i]);
+        const bool opened = IsHeaderCode(stream[at]) || afterRest ||
+                            (opening + 1 < at && stream[opening] == '%' && (stream[opening + 1] == '\r' || stream[opening + 1] == '\n'));
+        // The port never had the beginning of the program: it came while nobody heard, or it
+        // died with the front end that had read it. What it heard of it is framed from there on
+        // (a header's code in it is the program's, no beginning of one).
+        const auto program = byLast.find(last);
+        const auto heardPart = std::find_if(s_.programs.begin(), s_.programs.end(),
+                                            [&](const Schedule::Whole& w) { return w.start <= first && last <= w.last; });
+        bool blind = false;
+        if (heardPart != s_.programs.end())
+            for (std::size_t i = heardPart->start; i < first && !blind; ++i)
+                blind = line_.Script()[i].fate == Fate::Unheard || line_.Script()[i].fate == Fate::Cleared ||
+                        diedUnread_.count(i) || lostAtDeath_.count(i);
+        // The rest of a transfer a cut ended (an abort, a close, a lost line) waits one quiet,
+        // from the cut (from the line's return after a loss): what comes after that quiet
+        // with nothing of the rest before is framed as its own kind.
+        bool afterQuiet = false;
+        const auto cut = std::find_if(spans.rbegin(), spans.rend(), [&](const Handed* b) { return b->unit.span.Finish <= s.Begin; });
+        if (cut != spans.rend()) {
+            const SpanEnd end = (*cut)->unit.span.End;
+            std::optional<double> from;
+            if (end == SpanEnd::Cut || end == SpanEnd::Closed) from = static_cast<double>((*cut)->ms);
+            if (end == SpanEnd::Lost)
+                for (const double back : backAt_)
+                    if (back >= static_cast<double>((*cut)->ms) && !from) from = back;
+            const double came = std::chrono::duration<double, std::milli>(line_.Script()[first].at - clock_.At(0)).count();
+            afterQuiet = from && came >= *from + s_.timeOutMs;
+        }
+        if (it != whole.end() && it->second.last == last) {
+            Count("a program handed on is one the control sent whole");
+        } else if (program != byLast.end() && afterQuiet) {
+            Count("a program handed on is the part of one that came a quiet after a cut");
+        } else if (program != byLast.end() && opened) {
+            Count("a program handed on is the part of one from a mark that begins a program");
+        } else if (blind) {
+            Count("a program handed on whose beginning the port never had");
+        } else {
+            Fail(std::string("a program ") + (h->claim ? "claim " + std::to_string(h->claim) + " took" : "handed on") + " [" +
+                 std::to_string(s.Begin) + "," + std::to_string(s.Finish) + ") \"" + Visible(stream.substr(s.Begin, s.Size())) +
+                 "\" is no program the control sent whole");
         }
     }
+}
 
-    // Where the schedule decides the framing, each item lands as its kind.
+// Where the schedule decides the framing, each item lands as its kind.
+void ScheduleRun::CheckExpects(const std::string& stream, const std::vector<const Handed*>& spans) {
     for (const Expect& e : s_.expects) {
         if (!e.predicted) continue;
         const std::int64_t from = line_.Script()[e.from].readAt;
@@ -241,7 +256,10 @@ void ScheduleRun::Check() {
                 Count("program a claim was made for before a line of it came");
         }
     }
+}
 
+// Sends, Westinghouse receives, claims and a lost line, each as the schedule lets it end.
+void ScheduleRun::CheckTransfers() {
     // Sends: sent whole where the schedule lets them; never sent once closed under.
     for (std::size_t i = 1; i < sends_.size(); ++i) {
         const SendRun& r = sends_[i];
@@ -307,8 +325,6 @@ void ScheduleRun::Check() {
         if (h.unit.span.End == SpanEnd::Lost && h.unit.cause != kLossCause) Fail("a unit the loss cut names the cause '" + h.unit.cause + "'");
     for (const std::string& cause : lineFailed_)
         if (cause != kLossCause) Fail("the line failed with '" + cause + "'");
-
-    CheckDisk();
 }
 
 }  // namespace tarnivex::engine_schedule

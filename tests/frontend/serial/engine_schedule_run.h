@@ -234,6 +234,11 @@ private:
 
     // ---- The oracle ----
     void Check();
+    std::vector<const Handed*> CheckUnits(const std::string& stream);
+    void CheckTiling(const std::string& stream, std::vector<const Handed*>& spans);
+    void CheckWholePrograms(const std::string& stream, const std::vector<const Handed*>& spans);
+    void CheckExpects(const std::string& stream, const std::vector<const Handed*>& spans);
+    void CheckTransfers();
     void CheckDisk();
     // The program the control sent whole that a span holds exactly (leader aside), else null.
     const Schedule::Whole* PlannedWhole(const Span& span) const;
