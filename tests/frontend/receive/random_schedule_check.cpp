@@ -75,8 +75,17 @@ void Runner::Check() {
         }
     }
 
-    // New programs: "New Program 1" to "New Program n", each holding one program, numbered in
-    // the order they came on their port.
+    CheckNewPrograms(left, newPrograms);
+    CheckKeptAside(left, received);
+    for (const auto& [name, bytes] : left) Problem("unexpected file " + name + ": \"" + Visible(bytes) + "\"");
+
+    CheckSends();
+    CheckProgramFolder();
+}
+
+// New programs: "New Program 1" to "New Program n", each holding one program, numbered in
+// the order they came on their port.
+void Runner::CheckNewPrograms(std::map<std::string, std::string>& left, const std::vector<const Place*>& newPrograms) {
     std::map<int, std::string> numbered;
     for (auto it = left.begin(); it != left.end();) {
         const std::string& name = it->first;
@@ -111,7 +120,10 @@ void Runner::Check() {
     }
     for (const auto& [n, text] : numbered)
         Problem("New Program " + std::to_string(n) + " holds what nobody sent as a program: \"" + Visible(text) + "\"");
-    // Kept by the background: "Received.rcv", "Received 2.rcv", ... one for each.
+}
+
+// Kept by the background: "Received.rcv", "Received 2.rcv", ... one for each.
+void Runner::CheckKeptAside(std::map<std::string, std::string>& left, const std::vector<const Place*>& received) {
     std::vector<std::string> keptNames;
     for (std::size_t n = 1; n <= received.size(); ++n)
         keptNames.push_back(n == 1 ? std::string("Received.rcv") : "Received " + std::to_string(n) + ".rcv");
@@ -131,9 +143,10 @@ void Runner::Check() {
         for (const auto& k : keptWant) text += " \"" + Visible(k) + "\"";
         Problem(text);
     }
-    for (const auto& [name, bytes] : left) Problem("unexpected file " + name + ": \"" + Visible(bytes) + "\"");
+}
 
-    // Sends: each went, and the control received each program with its end, in order.
+// Sends: each went, and the control received each program with its end, in order.
+void Runner::CheckSends() {
     for (int port = 1; port <= 2; ++port) {
         std::string want;
         for (const SendPlan& plan : s_.sends) {
@@ -148,8 +161,10 @@ void Runner::Check() {
             Problem("COM" + std::to_string(port) + "'s control received \"" + Visible(wire) + "\", not \"" +
                     Visible(want) + "\"");
     }
+}
 
-    // Nothing left behind in the program folder: no spool, no unit, no work file, no name note.
+// Nothing left behind in the program folder: no spool, no unit, no work file, no name note.
+void Runner::CheckProgramFolder() {
     for (const DirEntry& entry : ListDirectory(f_.tree.ProgramDirectory())) {
         const std::string upper = ToUpper(entry.name);
         const auto ends = [&upper](const std::string& tail) {

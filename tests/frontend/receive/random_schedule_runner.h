@@ -176,6 +176,10 @@ private:
     // ---- The check ----
 
     void Check();
+    void CheckNewPrograms(std::map<std::string, std::string>& left, const std::vector<const Place*>& newPrograms);
+    void CheckKeptAside(std::map<std::string, std::string>& left, const std::vector<const Place*>& received);
+    void CheckSends();
+    void CheckProgramFolder();
 
     Schedule& s_;
     WindowsFixture f_;
