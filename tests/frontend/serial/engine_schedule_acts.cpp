@@ -22,70 +22,7 @@ void ScheduleRun::Do(const Action& a) {
     if ((a.act == Act::Claim || a.act == Act::StartSend) && !TakeBack()) return;
     PortEngine& engine = fe_.Engine();
     switch (a.act) {
-        case Act::Claim: {
-            if (s_.claims[static_cast<std::size_t>(a.id) - 1].dialog) {
-                // The dialog is modal: none opens while a transfer runs. A port whose line is
-                // lost and not yet back the dialog opens itself, on a handle of its own.
-                if (SendBusy()) {
-                    Log("dialog " + std::to_string(a.id) + " not opened: a transfer runs");
-                    s_.claims[static_cast<std::size_t>(a.id) - 1].predicted = false;
-                    if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
-                        s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
-                    break;
-                }
-                for (std::size_t i = 1; i < claims_.size(); ++i)
-                    if (claims_[i].active) {
-                        claims_[i].dropped = true;
-                        Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
-                        engine.EndClaim(claims_[i].tag);
-                        claims_[i].active = false;
-                    }
-                if (!engine.IsOpen()) {
-                    Count("dialog opened while the background's line is lost");
-                    if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
-                        s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
-                }
-                pendingDialog_ = a.id;
-                break;
-            }
-            if (dialogId_ != 0 || pendingDialog_ != 0) {
-                // The receive dialog is modal: nothing else asks for the port while it runs.
-                Log("claim " + std::to_string(a.id) + " not made: the receive dialog is open");
-                if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
-                    s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
-                break;
-            }
-            for (std::size_t i = 1; i < claims_.size(); ++i)
-                if (claims_[i].active) {
-                    // A claim still open: the windows end it before the next asks.
-                    claims_[i].dropped = true;
-                    Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
-                    engine.EndClaim(claims_[i].tag);
-                    claims_[i].active = false;
-                }
-            ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
-            ClaimRequest request;
-            request.Name = "Claim " + std::to_string(a.id);
-            request.WorkFile = dir_ / ("claim " + std::to_string(a.id) + ".nc");
-            request.Framing = framing_;
-            if (s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs >= 0)
-                request.Framing.TimeOutMs = s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs;
-            request.Options = options_;
-            c.workFile = request.WorkFile;
-            c.tag = engine.Claim(request);
-            c.active = true;
-            // The dialog tells whether a program of another is coming in first.
-            const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(a.id) - 1];
-            if (plan.takes >= 0 && s_.expects[static_cast<std::size_t>(plan.takes)].claim == a.id) {
-                const ClaimStatus::Stage want = plan.midProgram ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
-                if (engine.Progress(c.tag).stage != want)
-                    Fail("claim " + std::to_string(a.id) + (plan.midProgram ? " made while a program came in is not behind it" : " made on a quiet line is not waiting"));
-                Count(plan.midProgram ? "claim behind a program coming in" : "claim waiting on a quiet line");
-            }
-            c.readAtClaim = line_.ReadBytes().size();
-            Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(c.readAtClaim));
-            break;
-        }
+        case Act::Claim: DoClaim(a, engine); break;
         case Act::AbortClaim: {
             ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
             if (s_.claims[static_cast<std::size_t>(a.id) - 1].dialog) {
@@ -175,6 +112,71 @@ void ScheduleRun::Do(const Action& a) {
             break;
         }
     }
+}
+
+// A claim of the windows, or the receive dialog opened: modal, one at a time.
+void ScheduleRun::DoClaim(const Action& a, PortEngine& engine) {
+    if (s_.claims[static_cast<std::size_t>(a.id) - 1].dialog) {
+        // The dialog is modal: none opens while a transfer runs. A port whose line is
+        // lost and not yet back the dialog opens itself, on a handle of its own.
+        if (SendBusy()) {
+            Log("dialog " + std::to_string(a.id) + " not opened: a transfer runs");
+            s_.claims[static_cast<std::size_t>(a.id) - 1].predicted = false;
+            if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
+                s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
+            return;
+        }
+        for (std::size_t i = 1; i < claims_.size(); ++i)
+            if (claims_[i].active) {
+                claims_[i].dropped = true;
+                Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
+                engine.EndClaim(claims_[i].tag);
+                claims_[i].active = false;
+            }
+        if (!engine.IsOpen()) {
+            Count("dialog opened while the background's line is lost");
+            if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
+                s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
+        }
+        pendingDialog_ = a.id;
+        return;
+    }
+    if (dialogId_ != 0 || pendingDialog_ != 0) {
+        // The receive dialog is modal: nothing else asks for the port while it runs.
+        Log("claim " + std::to_string(a.id) + " not made: the receive dialog is open");
+        if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
+            s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
+        return;
+    }
+    for (std::size_t i = 1; i < claims_.size(); ++i)
+        if (claims_[i].active) {
+            // A claim still open: the windows end it before the next asks.
+            claims_[i].dropped = true;
+            Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
+            engine.EndClaim(claims_[i].tag);
+            claims_[i].active = false;
+        }
+    ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
+    ClaimRequest request;
+    request.Name = "Claim " + std::to_string(a.id);
+    request.WorkFile = dir_ / ("claim " + std::to_string(a.id) + ".nc");
+    request.Framing = framing_;
+    if (s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs >= 0)
+        request.Framing.TimeOutMs = s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs;
+    request.Options = options_;
+    c.workFile = request.WorkFile;
+    c.tag = engine.Claim(request);
+    c.active = true;
+    // The dialog tells whether a program of another is coming in first.
+    const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(a.id) - 1];
+    if (plan.takes >= 0 && s_.expects[static_cast<std::size_t>(plan.takes)].claim == a.id) {
+        const ClaimStatus::Stage want = plan.midProgram ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
+        if (engine.Progress(c.tag).stage != want)
+            Fail("claim " + std::to_string(a.id) + (plan.midProgram ? " made while a program came in is not behind it" : " made on a quiet line is not waiting"));
+        Count(plan.midProgram ? "claim behind a program coming in" : "claim waiting on a quiet line");
+    }
+    c.readAtClaim = line_.ReadBytes().size();
+    Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(c.readAtClaim));
 }
 
 void ScheduleRun::Change(const Action& a) {

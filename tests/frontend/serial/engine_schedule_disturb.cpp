@@ -239,35 +239,7 @@ void Planner::Disturb() {
             if (plan.takes >= 0) s_.expects[static_cast<std::size_t>(plan.takes)].claim = 0;
         }
     }
-    // A receive dialog's own program cut while it comes in: the front end killed (and started
-    // again later), the dialog aborted, or the front end closed.
-    for (std::size_t c = 0; c < s_.claims.size(); ++c) {
-        const Added added(*this);
-        const int id = static_cast<int>(c) + 1;
-        const ClaimPlan& plan = s_.claims[c];
-        if (!plan.dialog || plan.takes < 0) continue;
-        Expect& e = s_.expects[static_cast<std::size_t>(plan.takes)];
-        if (e.kind != SpanKind::Program || e.claim != id || !Chance(0.3)) continue;
-        const std::int64_t at = e.startMs + Uniform(0, static_cast<int>(std::max<std::int64_t>(0, e.settleMs - e.startMs - 2)));
-        switch (Pick({40, 30, 30})) {
-            case 0: {
-                const std::int64_t back = at + Uniform(0, 3000);
-                s_.actions.push_back({at, Act::KillInDialog, id, 0, false});
-                s_.actions.push_back({back, Act::Restart, 0, 0, false});
-                spoiled.emplace_back(at, QuietEnd(back + kMargin));
-                break;
-            }
-            case 1:
-                s_.actions.push_back({at, Act::AbortInDialog, id, 0, false});
-                spoiled.emplace_back(at, QuietEnd(at));
-                break;
-            default:
-                s_.actions.push_back({at, Act::CloseInDialog, id, 0, false});
-                spoiled.emplace_back(at, kNever);
-                break;
-        }
-        e.claim = 0;
-    }
+    CutDialogs(spoiled);
     const int ending = Pick({40, 15, 45});
     if (ending == 0) {
         const std::int64_t at = anyTime();
@@ -297,6 +269,43 @@ void Planner::Disturb() {
             spoiled.emplace_back(at, kNever);
         }
     }
+    Spoil(spoiled, lossDialog);
+}
+
+// A receive dialog's own program cut while it comes in: the front end killed (and started
+// again later), the dialog aborted, or the front end closed.
+void Planner::CutDialogs(std::vector<std::pair<std::int64_t, std::int64_t>>& spoiled) {
+    for (std::size_t c = 0; c < s_.claims.size(); ++c) {
+        const Added added(*this);
+        const int id = static_cast<int>(c) + 1;
+        const ClaimPlan& plan = s_.claims[c];
+        if (!plan.dialog || plan.takes < 0) continue;
+        Expect& e = s_.expects[static_cast<std::size_t>(plan.takes)];
+        if (e.kind != SpanKind::Program || e.claim != id || !Chance(0.3)) continue;
+        const std::int64_t at = e.startMs + Uniform(0, static_cast<int>(std::max<std::int64_t>(0, e.settleMs - e.startMs - 2)));
+        switch (Pick({40, 30, 30})) {
+            case 0: {
+                const std::int64_t back = at + Uniform(0, 3000);
+                s_.actions.push_back({at, Act::KillInDialog, id, 0, false});
+                s_.actions.push_back({back, Act::Restart, 0, 0, false});
+                spoiled.emplace_back(at, QuietEnd(back + kMargin));
+                break;
+            }
+            case 1:
+                s_.actions.push_back({at, Act::AbortInDialog, id, 0, false});
+                spoiled.emplace_back(at, QuietEnd(at));
+                break;
+            default:
+                s_.actions.push_back({at, Act::CloseInDialog, id, 0, false});
+                spoiled.emplace_back(at, kNever);
+                break;
+        }
+        e.claim = 0;
+    }
+}
+
+// What the disturbances reach is not predicted; the claims planned last are made.
+void Planner::Spoil(const std::vector<std::pair<std::int64_t, std::int64_t>>& spoiled, std::int64_t lossDialog) {
     for (Expect& e : s_.expects) {
         for (const auto& [from, to] : spoiled)
             if (e.startMs <= to && e.settleMs + kMargin >= from) e.predicted = false;

@@ -94,6 +94,8 @@ private:
 
     // The windows' disturbances, and what they leave unpredicted.
     void Disturb();
+    void CutDialogs(std::vector<std::pair<std::int64_t, std::int64_t>>& spoiled);
+    void Spoil(const std::vector<std::pair<std::int64_t, std::int64_t>>& spoiled, std::int64_t lossDialog);
 
     // What was added to the schedules later draws from a generator of its own, so that every
     // seed keeps the schedule it had, a seed that once found a fault included.

@@ -170,6 +170,7 @@ private:
     bool TakeBack();
 
     void Do(const Action& a);
+    void DoClaim(const Action& a, PortEngine& engine);
 
     // File > Select Machine, or the background's settings saved in the data files' editor.
     void Change(const Action& a);
