@@ -178,54 +178,57 @@ void ToolingShape(const ShapeTree& shapes) {
     }
 }
 
-// The rename seams alone: how a step ends after them is the journal's own trials'.
-void KillAtRename(CommitPoint point, const std::string&) {
-    if ((point == CommitPoint::BeforeRename || point == CommitPoint::AfterRename) && ++seamsSeen == killAt)
-        std::raise(SIGKILL);
-}
-
-// Killed before or after any of its renames, a delete leaves after the next start the shape
-// whole, or none of its files and nothing hidden beside them: the emptied folders at most, which
-// the next delete removes, leaving the library as a delete that was never killed leaves it.
-TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnyRenameLeavesItWholeOrItsFilesGoneAfterTheNextStart) {
+// Killed at any seam of its step, a delete leaves after the next start the library as it was or
+// exactly as a delete that was never killed leaves it: no emptied folder, nothing hidden, on a
+// disk that links and on one that does not. The folders beside it, the user's empty one too, stay.
+TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnySeamLeavesTheLibraryAsBeforeOrAsAnUnkilledDeleteAfterTheNextStart) {
     const std::string all = Data() + "Shapes/";
-    const std::string hook = shapes.Shapes("PUNCH1") + "Custom/Hook";
+    const std::string custom = shapes.Shapes("PUNCH1") + "Custom/";
     const auto del = [&] { return DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Hook"); };
-    ToolingShape(shapes);
-    const auto before = EntriesBelow(all);
-    ASSERT_TRUE(del().Ok());
-    const auto after = EntriesBelow(all);
-    ASSERT_NE(before, after);
-    int kills = 0;
-    for (int seam = 1; seam < 200; ++seam) {
-        SCOPED_TRACE("killed at seam " + std::to_string(seam));
-        std::filesystem::remove_all(hook);
+    const auto setup = [&] {
+        std::filesystem::remove_all(custom + "Hook");
         ToolingShape(shapes);
-        test::ForkedChild child([&] {
-            killAt = seam;
-            seamsSeen = 0;
-            SetCommitObserver(KillAtRename);
-            return del().Ok() ? 0 : 1;
-        });
-        const ProcessEnd end = child.Wait();
-        if (end == ProcessEnd{}) break;  // no rename left: the delete was made
-        ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
-        ++kills;
-        Suite next;
-        next.StartDirectory = suite.StartDirectory;
-        ScriptedUi startUi;
-        startUi.AllowUnexpected();
-        ShapeLibraryState state;
-        ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
-        const auto now = EntriesBelow(all);
-        if (now == before) continue;
-        for (const auto& [path, bytes] : now)
-            EXPECT_TRUE(after.count(path) || path.back() == '/') << path << " is left; now:\n" << Listed(now);
-        const Result<bool> again = del();
-        ASSERT_TRUE(again.Ok()) << again.Failure().Text();
-        EXPECT_EQ(EntriesBelow(all), after);
+        ASSERT_TRUE(MakeDirectories(custom + "Mine"));  // the user's, empty
+    };
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "a disk that links" : "a disk without links");
+        SetFoldersWithoutLinks(links ? std::vector<std::string>{} : std::vector<std::string>{Data()});
+        setup();
+        const auto before = EntriesBelow(all);
+        ASSERT_TRUE(del().Ok());
+        const auto after = EntriesBelow(all);
+        ASSERT_NE(before, after);
+        ASSERT_EQ(after.count("PUNCH1/Custom/Mine/"), 1u);
+        int keptWhole = 0;
+        int deleted = 0;
+        for (int seam = 1; seam < 200; ++seam) {
+            SCOPED_TRACE("killed at seam " + std::to_string(seam));
+            setup();
+            test::ForkedChild child([&] {
+                killAt = seam;
+                seamsSeen = 0;
+                SetCommitObserver(KillAtSeam);
+                return del().Ok() ? 0 : 1;
+            });
+            const ProcessEnd end = child.Wait();
+            if (end == ProcessEnd{}) break;  // no seam left: the delete was made
+            ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
+            Suite next;
+            next.StartDirectory = suite.StartDirectory;
+            ScriptedUi startUi;
+            startUi.AllowUnexpected();
+            ShapeLibraryState state;
+            ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
+            const auto now = EntriesBelow(all);
+            if (now == before) ++keptWhole;
+            else if (now == after) ++deleted;
+            else ADD_FAILURE() << "now:\n" << Listed(now) << "an unkilled delete leaves:\n" << Listed(after);
+        }
+        // Seams both before and after the step was taken.
+        EXPECT_GT(keptWhole, 0);
+        EXPECT_GT(deleted, 0);
     }
-    EXPECT_GT(kills, 2);
+    SetFoldersWithoutLinks({});
 }
 
 // A link in a shape folder goes as a link: what it points to stays.
