@@ -222,11 +222,22 @@ TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnySeamEndsAsBeforeOrAsAnUnkilledDelet
         const Result<bool> deleted = DeleteShape(suite, again, "PUNCH1", "Custom", "", "Hook");
         ASSERT_TRUE(deleted.Ok()) << deleted.Failure().Text();
     };
+    // Another program's step in a tooling folder of the shape that finds nothing to change there
+    // takes over the lock the kill left and lets it go (its file goes): what the shape holds is
+    // the same, and the next start completes the delete.
+    const auto lockedMeanwhile = [&] {
+        FolderLock lock;
+        ASSERT_EQ(lock.TryTake({custom + "Hook/Special"}, "Tarnishp: Copy Tooling Option"), FolderLock::Outcome::Taken);
+        lock.Release();
+        start();
+    };
     const struct {
         const char* name;
         std::function<void()> next;
         bool deletes;  // ends deleted whatever the kill left
-    } nexts[] = {{"the next start", start, false}, {"the next delete", deleteAgain, true}};
+    } nexts[] = {{"the next start", start, false},
+                 {"the next delete", deleteAgain, true},
+                 {"a tooling folder's lock taken and let go, then the next start", lockedMeanwhile, false}};
     for (const bool links : {true, false}) {
         SCOPED_TRACE(links ? "a disk that links" : "a disk without links");
         SetFoldersWithoutLinks(links ? std::vector<std::string>{} : std::vector<std::string>{Data()});
