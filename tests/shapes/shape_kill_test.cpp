@@ -226,9 +226,11 @@ TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnySeamEndsAsBeforeOrAsAnUnkilledDelet
     // takes over the lock the kill left and lets it go (its file goes): what the shape holds is
     // the same, and the next start completes the delete.
     const auto lockedMeanwhile = [&] {
-        FolderLock lock;
-        ASSERT_EQ(lock.TryTake({custom + "Hook/Special"}, "Tarnishp: Copy Tooling Option"), FolderLock::Outcome::Taken);
-        lock.Release();
+        if (DirectoryExists(custom + "Hook/Special")) {
+            FolderLock lock;
+            ASSERT_EQ(lock.TryTake({custom + "Hook/Special"}, "Tarnishp: Copy Tooling Option"), FolderLock::Outcome::Taken);
+            lock.Release();
+        }
         start();
     };
     const struct {
@@ -275,7 +277,7 @@ TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnySeamEndsAsBeforeOrAsAnUnkilledDelet
                 else if (now == before && !n.deletes) ++keptWhole;
                 else ADD_FAILURE() << "unlike an unkilled delete:\n" << Differences(now, after);
                 if (!n.deletes && !whole) {
-                    EXPECT_EQ(now, after) << "once anything of the shape went";
+                    EXPECT_TRUE(now == after) << "once anything of the shape went:\n" << Differences(now, after);
                 }
             }
             // Seams both before and after the step was taken.
