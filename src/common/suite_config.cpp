@@ -432,71 +432,58 @@ std::vector<std::string> LockableOf(const std::vector<std::string>& folders) {
 
 std::string SuiteHolder() { return ProcessName(CurrentProcess()) + ": Reading The Suite's Files"; }
 
-// Every note of the folders settled, what was completed gathered once (a step of two folders has
-// a note in each); the first step another program is still making, where one is.
-std::optional<NoteSettlement> SettleQuietly(const std::vector<std::string>& folders, QuietSettlement& found) {
-    std::optional<NoteSettlement> underWay;
+// What one look under the folders' locks settled: the steps completed there, the first step
+// another program is still making, and whether a note stands (its remedy still to be offered).
+struct HeldLook {
+    std::vector<NoteSettlement> Completed;
+    std::optional<NoteSettlement> UnderWay;
+    bool Stands = false;
+};
+
+HeldLook SettleEvery(const std::vector<std::string>& folders) {
+    HeldLook look;
     for (const std::string& folder : folders) {
         if (folder.empty() || !DirectoryExists(folder)) continue;
         for (NoteSettlement& note : SettleFolder(folder).Notes) {
-            if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = note;
+            if (note.What == NoteSettlement::Outcome::UnderWay && !look.UnderWay) look.UnderWay = note;
             if (note.What == NoteSettlement::Outcome::Unsettled || note.What == NoteSettlement::Outcome::Elsewhere)
-                found.Stands = true;
-            if (note.What != NoteSettlement::Outcome::Completed) continue;
-            const bool told = std::any_of(found.Completed.begin(), found.Completed.end(), [&](const NoteSettlement& n) {
-                return n.Step == note.Step && std::find(n.Notes.begin(), n.Notes.end(), note.Note) != n.Notes.end();
-            });
-            if (!told) found.Completed.push_back(std::move(note));
+                look.Stands = true;
+            if (note.What == NoteSettlement::Outcome::Completed) look.Completed.push_back(std::move(note));
         }
     }
-    return underWay;
+    return look;
 }
 
-}  // namespace
+// What was completed, gathered once (a step of two folders has a note in each).
+void Gather(HeldLook look, QuietSettlement& found) {
+    found.Stands = found.Stands || look.Stands;
+    for (NoteSettlement& note : look.Completed) {
+        const bool told = std::any_of(found.Completed.begin(), found.Completed.end(), [&](const NoteSettlement& n) {
+            return n.Step == note.Step && std::find(n.Notes.begin(), n.Notes.end(), note.Note) != n.Notes.end();
+        });
+        if (!told) found.Completed.push_back(std::move(note));
+    }
+}
 
-Status TakeSuiteFoldersQuietly(Suite& suite, Ui& ui, FolderLock& held, QuietSettlement& found) {
+// The one wait for the suite's folders and their settlement at a start, told at once (`found`
+// null: boxes, shown with the locks let go) or quietly (gathered in `found`, no box: the program
+// tells it once it may ask). A step another program is making there (a restore of the defaults)
+// is waited for, its maker named, before anything is settled or read.
+Status TakeSuiteFolders(Suite& suite, Ui& ui, FolderLock& held, QuietSettlement* found) {
+    const bool quiet = found != nullptr;
     held.Release();
-    found.Texts.insert(found.Texts.end(), suite.StartNotes.begin(), suite.StartNotes.end());
+    if (quiet) {
+        found->Texts.insert(found->Texts.end(), suite.StartNotes.begin(), suite.StartNotes.end());
+    } else {
+        for (const std::string& note : suite.StartNotes) Tell(ui, note);
+    }
     suite.StartNotes.clear();
     const std::vector<std::string> folders = SuiteFolders(suite);
     if (folders.empty()) return Status::Success();
     const std::vector<std::string> lockable = LockableOf(folders);
-    StepUnderWayWait wait;
-    for (;;) {
-        // A step another program is making there (a restore of the defaults) is waited for, its
-        // maker named, before anything is settled or read.
-        switch (held.Take(lockable, SuiteHolder(), ui)) {
-            case FolderLock::Outcome::Taken: break;
-            case FolderLock::Outcome::GaveUp:
-                return Status::Failure(lockable.empty() ? folders.front() : lockable.front(),
-                                       "Another Program Is Changing The Suite's Files");
-            default:
-                // No lock can be made there: settled, and read, as they are.
-                held.Release();
-                (void)SettleQuietly(folders, found);
-                return Status::Success();
-        }
-        const std::optional<NoteSettlement> underWay = SettleQuietly(folders, found);
-        if (!underWay) return Status::Success();
-        // One that another program still makes there without these locks: nothing is read beside it.
-        held.Release();
-        if (!wait.Turn(ui, *underWay))
-            return Status::Failure(ParentPath(underWay->Note), "Another Program Is Changing The Suite's Files");
-    }
-}
-
-Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
-    held.Release();
-    for (const std::string& note : suite.StartNotes) Tell(ui, note);
-    suite.StartNotes.clear();
-    if (suite.DataDirectory.empty()) return Status::Success();
-    const std::vector<std::string> folders = SuiteFolders(suite);
-    const std::vector<std::string> lockable = LockableOf(folders);
     const std::string holder = SuiteHolder();
     StepUnderWayWait wait;
     for (int round = 0;; ++round) {
-        // A step another program is making there (a restore of the defaults) is waited for,
-        // its maker named, before anything is settled or read.
         switch (held.Take(lockable, holder, ui)) {
             case FolderLock::Outcome::Taken: break;
             case FolderLock::Outcome::GaveUp:
@@ -505,28 +492,27 @@ Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
             default:
                 // No lock can be made there: settled, and read, as they are.
                 held.Release();
-                (void)SettleFoldersAndTell(ui, folders);
+                if (quiet) Gather(SettleEvery(folders), *found);
+                else (void)SettleFoldersAndTell(ui, folders);
                 return Status::Success();
         }
-        // What a dead process left is settled and told, and notes that stand named, with the lock
-        // let go; then the folders are taken again for the reads.
-        if (round == 0) {
+        // Told: what a dead process left is settled and told, and notes that stand named, with the
+        // lock let go; then the folders are taken again for the reads.
+        if (!quiet && round == 0) {
             held.Release();
             (void)SettleFoldersAndTell(ui, folders);
             continue;
         }
-        // A step that died since is completed under the lock, and told with it let go; one that
+        // A step that died since is completed under the lock (and told with it let go); one that
         // another program still makes there without these locks is waited for, its maker named:
         // nothing is read beside it.
-        std::vector<FolderSettlement> found;
-        for (const std::string& folder : lockable) found.push_back(SettleFolder(folder));
+        HeldLook look = SettleEvery(quiet ? folders : lockable);
+        const std::optional<NoteSettlement> underWay = look.UnderWay;
         std::string done;
-        const NoteSettlement* underWay = nullptr;
-        for (const FolderSettlement& folder : found) {
-            for (const NoteSettlement& note : folder.Notes) {
-                if (note.What == NoteSettlement::Outcome::Completed) done += (done.empty() ? "" : "\n\n") + SettlementText(note);
-                if (note.What == NoteSettlement::Outcome::UnderWay && !underWay) underWay = &note;
-            }
+        if (quiet) {
+            Gather(std::move(look), *found);
+        } else {
+            for (const NoteSettlement& note : look.Completed) done += (done.empty() ? "" : "\n\n") + SettlementText(note);
         }
         if (underWay) {
             held.Release();
@@ -542,6 +528,14 @@ Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) {
         if (round >= 3) return Status::Success();
     }
 }
+
+}  // namespace
+
+Status TakeSuiteFoldersQuietly(Suite& suite, Ui& ui, FolderLock& held, QuietSettlement& found) {
+    return TakeSuiteFolders(suite, ui, held, &found);
+}
+
+Status SettleSuiteFolders(Suite& suite, Ui& ui, FolderLock& held) { return TakeSuiteFolders(suite, ui, held, nullptr); }
 
 Status StartSuite(Suite& suite) {
     if (auto st = ReadSystemConfig(suite); !st) return st;

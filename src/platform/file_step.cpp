@@ -73,6 +73,13 @@ void FileStep::Delete(const std::string& target) {
     plan_.push_back(std::move(p));
 }
 
+void FileStep::DeleteFolder(const std::string& folder) {
+    std::string plain = folder;
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    Delete(plain);
+    plan_.back().WholeFolder = true;
+}
+
 void FileStep::NewFolder(const std::string& folder, const std::vector<std::string>& sources) {
     Planned p;
     p.What = Change::NewFolder;
@@ -131,7 +138,8 @@ Result<ContentMark> WriteContent(int fd, const FileStep::Planned& p) {
 // file, and a kill leaves nothing of it.
 Status FileStep::Prepare(Planned& p) {
     if (p.What == Change::NewFolder) return Status::Success();
-    if (p.What == Change::Delete && IsFolder(p.Target)) return Status::SystemFailure(p.Target, "cannot be deleted", EISDIR);
+    if (p.What == Change::Delete && !p.WholeFolder && IsFolder(p.Target))
+        return Status::SystemFailure(p.Target, "cannot be deleted", EISDIR);
     auto before = MarkOf(p.Target);
     if (!before) return before.Failure();
     p.Before = *before;
@@ -508,7 +516,7 @@ private:
             if (done ? p.Kept.empty() || !Exists(p.Kept) : !p.KeptMade) continue;
             if (!told) disk::Observe(CommitPoint::BeforeNoteRemoved, p.Kept);
             told = true;
-            ::unlink(p.Kept.c_str());
+            RemoveLeftover(p.Kept);  // a deleted folder with what it held
         }
         for (const std::string& temporary : temporaries_) ::unlink(temporary.c_str());
         if (done && !finished.empty()) disk::Observe(CommitPoint::BeforeNoteRemoved, finished.front());

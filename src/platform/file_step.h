@@ -42,6 +42,11 @@ public:
     void Adopt(AtomicFile& file);
     // Deletes `target`; one that is not there is left out.
     void Delete(const std::string& target);
+    // Deletes the folder `folder` with everything in it as one change: put aside whole under a name
+    // of the step, then removed, so that a kill leaves it there whole or gone, never emptied. What
+    // it holds is told by its names and contents, the journal's own files left out (a lock a
+    // settler took since changes nothing). A link, or a file, of that name goes as Delete.
+    void DeleteFolder(const std::string& folder);
     // Makes the folder `folder`, which must not exist, holding a copy of each source under its
     // own name: it appears whole or not at all.
     void NewFolder(const std::string& folder, const std::vector<std::string>& sources);

@@ -14,6 +14,7 @@
 #include "platform/disk_sync.h"
 #include "platform/files.h"
 #include "platform/journal_internal.h"
+#include "platform/step_note.h"
 
 namespace tarnivex::journal {
 
@@ -54,7 +55,8 @@ std::optional<std::optional<ContentMark>> ParseMark(const std::optional<std::str
     return std::optional<ContentMark>(ContentMark{std::stoull(size), std::stoull(hash, nullptr, 16)});
 }
 
-// What `path` holds: none where nothing is there; a folder by its names and their contents.
+// What `path` holds: none where nothing is there; a folder by its names and their contents, but
+// the journal's own files.
 Result<std::optional<ContentMark>> MarkOf(const std::string& path, int depth) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -63,7 +65,10 @@ Result<std::optional<ContentMark>> MarkOf(const std::string& path, int depth) {
     }
     if (S_ISDIR(st.st_mode)) {
         std::vector<std::string> names;
-        for (const DirEntry& e : ListDirectory(path)) names.push_back(e.name);
+        // The journal's own files (a lock, a note, what a step leaves) are not what the folder holds:
+        // a lock taken or let go since changes nothing.
+        for (const DirEntry& e : ListDirectory(path))
+            if (!IsJournalFile(e.name)) names.push_back(e.name);
         std::sort(names.begin(), names.end());
         ContentHasher hasher;
         hasher.Add(std::string("folder\n"));

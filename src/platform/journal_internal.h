@@ -88,7 +88,8 @@ private:
 std::string MarkLine(const std::optional<ContentMark>& mark);
 // nullopt inside for "-"; nullopt outside for a line that is no mark.
 std::optional<std::optional<ContentMark>> ParseMark(const std::optional<std::string>& line);
-// What `path` holds: none where nothing is there; a folder by its names and their contents.
+// What `path` holds: none where nothing is there; a folder by its names and their contents, the
+// journal's own files (IsJournalFile) left out.
 Result<std::optional<ContentMark>> MarkOf(const std::string& path, int depth = 0);
 
 bool Exists(const std::string& path);
@@ -349,6 +350,7 @@ struct FileStep::Planned {
     std::vector<FileStep::FolderFile> Contents;  // of a new folder, beside copies of its sources
     bool Synced = true;
     bool Skipped = false;  // a delete of a file that is not there
+    bool WholeFolder = false;  // a delete that may take a folder, with what it holds
     // Named before the step makes anything, so that its note names all it will make.
     std::string Staged;  // the new content, waiting beside the target
     std::string Kept;    // the old content, kept aside (a delete puts the target itself there)

@@ -169,8 +169,13 @@ OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string
 
 void OwnerLock::Unlock() {
     if (fd_ < 0) return;
-    // Removed while still held, so that nobody takes a lock on a file about to go.
-    ::unlink(file_.c_str());
+    // Removed while still held, so that nobody takes a lock on a file about to go; only while the
+    // name is still this file's: a folder deleted whole took it along, and the name may be
+    // another's lock by now.
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) == 0 && ::stat(file_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(file_.c_str());
     ::close(fd_);  // closing releases the lock
     fd_ = -1;
     named_ = false;

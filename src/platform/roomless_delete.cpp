@@ -3,6 +3,8 @@
 // without one.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/disk_sync.h"
@@ -29,7 +31,15 @@ StepOutcome DeleteWithoutNote(const std::vector<FileStep::Planned>& deletes) {
     std::vector<std::string> folders;
     for (const FileStep::Planned& p : deletes) {
         disk::Observe(CommitPoint::BeforeRename, p.Target);
-        if (::unlink(p.Target.c_str()) != 0 && errno != ENOENT) {
+        // A folder goes with what it holds; cut off, what is left of it stays in sight.
+        if (p.WholeFolder && IsFolder(p.Target)) {
+            std::error_code error;
+            std::filesystem::remove_all(p.Target, error);
+            if (error) {
+                out.Failure = Status::SystemFailure(p.Target, "cannot be deleted", error.value());
+                break;
+            }
+        } else if (::unlink(p.Target.c_str()) != 0 && errno != ENOENT) {
             out.Failure = Status::SystemFailure(p.Target, "cannot be deleted", errno);
             break;
         }

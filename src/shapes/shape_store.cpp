@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -266,30 +264,14 @@ void FoldersBelow(const std::string& folder, std::vector<std::string>& out) {
     }
 }
 
-// Every file of the shape, in `folders` but the first (the folder it lies in), goes as one step: a
-// kill on the way is completed by whoever settles one of them next, and never leaves a drawing
-// without its tooling or a tooling option without its drawing. A link goes as a link, after them.
-Status DeleteFilesOf(const std::vector<std::string>& folders) {
-    FileStep step("Delete Shape " + folders.at(1));
-    bool any = false;
-    std::vector<std::string> links;
-    for (std::size_t i = 1; i < folders.size(); ++i) {
-        for (const DirEntry& e : ListDirectory(folders[i])) {
-            const std::string path = JoinPath(folders[i], e.name);
-            std::error_code ec;
-            if (fs::is_symlink(fs::symlink_status(path, ec))) {
-                links.push_back(path);
-            } else if (!e.isDirectory && e.name != kFolderLockName && !IsJournalFile(e.name)) {
-                step.Delete(path);
-                any = true;
-            }
-        }
-    }
-    if (any)
-        if (const StepOutcome made = step.Commit(); !made) return made.Failure;
-    for (const std::string& link : links)
-        if (::unlink(link.c_str()) != 0 && errno != ENOENT) return Status::SystemFailure(link, "cannot be deleted", errno);
-    return Status::Success();
+// The shape folder goes whole, as one step whose note lies in the folder it lies in: a kill on
+// the way is completed by whoever settles that folder next, and leaves the shape whole or gone,
+// never a drawing without its tooling nor an emptied folder. A link in it goes as a link.
+Status DeleteShapeFolder(const std::string& folder) {
+    FileStep step("Delete Shape " + folder);
+    step.DeleteFolder(folder);
+    const StepOutcome made = step.Commit();
+    return made.Failure;
 }
 
 }  // namespace
@@ -319,10 +301,7 @@ Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, co
         // A folder made below it since it was listed is held too before anything goes.
         if (held() != folders) continue;
         if (!DirectoryExists(folder)) return false;
-        if (Status gone = DeleteFilesOf(folders); !gone) return gone;
-        hold.Release();
-        // The emptied folders go, the deepest first; one that something came into meanwhile stays.
-        for (auto it = folders.rbegin(); it + 1 != folders.rend(); ++it) (void)::rmdir(it->c_str());
+        if (Status gone = DeleteShapeFolder(folder); !gone) return gone;
         return true;
     }
     return Status::Failure(folder, "keeps changing: not deleted");

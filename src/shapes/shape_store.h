@@ -79,11 +79,12 @@ ListFill FillDirectoryCombo(const Suite& suite, Ui& ui, const ShapeLibraryState&
 void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state);
 
 // Deletes the shape folder with its tooling folders: once it, every folder in it and the folder it
-// lies in are held and settled (part_steps.h), every file in them goes as one step of the journal,
-// then the emptied folders. A kill on the way is completed by the next settlement (the shape
-// library's start); what it leaves is the emptied folders, which the next delete removes. True
-// when deleted; false when there was nothing to delete or the size is empty. A note that stands
-// there is told and nothing is deleted: the failure is marked shown.
+// lies in are held and settled (part_steps.h), the shape folder goes whole as one step of the
+// journal, its note in the folder it lies in. A kill on the way is completed by the next
+// settlement of that folder (the shape library's start), which leaves the library as a delete
+// that was never killed leaves it. True when deleted; false when there was nothing to delete or
+// the size is empty. A note that stands there is told and nothing is deleted: the failure is
+// marked shown.
 Result<bool> DeleteShape(const Suite& suite, Ui& ui, const std::string& stem, const std::string& type,
                          const std::string& compensation, const std::string& size);
 

@@ -121,5 +121,27 @@ TEST(OwnerLock, AFolderThatCannotHoldTheFileIsAFailureNamingIt) {
     EXPECT_TRUE(lock.Failure().Absent());
 }
 
+// A holder whose folder went whole (a shape folder deleted as one step, its locks inside it) lets
+// go of its lock without touching the name it took it by: a folder made again there may hold
+// another program's lock by then, which stays that program's.
+TEST(OwnerLock, LettingGoLeavesAnotherHoldersFileUnderTheSameName) {
+    TempDir dir;
+    const std::string folder = dir / "Hook";
+    ASSERT_TRUE(MakeDirectory(folder));
+    OwnerLock mine;
+    ASSERT_EQ(mine.TryLock(folder + "/~Folder.lck", "Tarnishp: Delete Shape"), OwnerLock::Outcome::Taken);
+    ASSERT_EQ(::rename(folder.c_str(), (dir / "gone").c_str()), 0);
+    ASSERT_TRUE(MakeDirectory(folder));
+    ForkedChild other([&] { return HoldUntilResumed(folder + "/~Folder.lck", "Tarnishp: Copy Shape"); });
+    ASSERT_TRUE(other.WaitPaused());
+    mine.Unlock();
+    EXPECT_TRUE(FileExists(folder + "/~Folder.lck"));
+    OwnerLock third;
+    EXPECT_EQ(third.TryLock(folder + "/~Folder.lck", "Tarnirvs: Import"), OwnerLock::Outcome::HeldByAnother)
+        << "the other program still holds it";
+    other.Resume();
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -178,54 +179,115 @@ void ToolingShape(const ShapeTree& shapes) {
     }
 }
 
-// The rename seams alone: how a step ends after them is the journal's own trials'.
-void KillAtRename(CommitPoint point, const std::string&) {
-    if ((point == CommitPoint::BeforeRename || point == CommitPoint::AfterRename) && ++seamsSeen == killAt)
-        std::raise(SIGKILL);
+// What differs between two trees: each entry that is in one of them only, or holds other bytes.
+std::string Differences(const std::map<std::string, std::string>& now, const std::map<std::string, std::string>& expected) {
+    std::string text;
+    for (const auto& [path, bytes] : now) {
+        const auto it = expected.find(path);
+        if (it == expected.end()) text += "  left: " + path + "\n";
+        else if (it->second != bytes) text += "  changed: " + path + "\n";
+    }
+    for (const auto& [path, bytes] : expected)
+        if (!now.count(path)) text += "  missing: " + path + "\n";
+    return text;
 }
 
-// Killed before or after any of its renames, a delete leaves after the next start the shape
-// whole, or none of its files and nothing hidden beside them: the emptied folders at most, which
-// the next delete removes, leaving the library as a delete that was never killed leaves it.
-TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnyRenameLeavesItWholeOrItsFilesGoneAfterTheNextStart) {
+// Killed at any seam of its step, a delete leaves the library as it was or exactly as a delete
+// that was never killed leaves it (no emptied folder, nothing hidden) once the shape library has
+// started again; the next delete, with no start between, leaves it as an unkilled one. The same
+// on a disk that links and on one that does not. The folders beside it, the user's empty one
+// too, stay.
+TEST_F(ShapeKillTest, AShapeDeleteKilledAtAnySeamEndsAsBeforeOrAsAnUnkilledDelete) {
     const std::string all = Data() + "Shapes/";
-    const std::string hook = shapes.Shapes("PUNCH1") + "Custom/Hook";
+    const std::string custom = shapes.Shapes("PUNCH1") + "Custom/";
     const auto del = [&] { return DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Hook"); };
-    ToolingShape(shapes);
-    const auto before = EntriesBelow(all);
-    ASSERT_TRUE(del().Ok());
-    const auto after = EntriesBelow(all);
-    ASSERT_NE(before, after);
-    int kills = 0;
-    for (int seam = 1; seam < 200; ++seam) {
-        SCOPED_TRACE("killed at seam " + std::to_string(seam));
-        std::filesystem::remove_all(hook);
+    const auto setup = [&] {
+        std::filesystem::remove_all(custom + "Hook");
         ToolingShape(shapes);
-        test::ForkedChild child([&] {
-            killAt = seam;
-            seamsSeen = 0;
-            SetCommitObserver(KillAtRename);
-            return del().Ok() ? 0 : 1;
-        });
-        const ProcessEnd end = child.Wait();
-        if (end == ProcessEnd{}) break;  // no rename left: the delete was made
-        ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
-        ++kills;
+        ASSERT_TRUE(MakeDirectories(custom + "Mine"));  // the user's, empty
+    };
+    const auto start = [&] {
         Suite next;
         next.StartDirectory = suite.StartDirectory;
         ScriptedUi startUi;
         startUi.AllowUnexpected();
         ShapeLibraryState state;
         ASSERT_TRUE(StartShapes(next, startUi, state).Ok);
-        const auto now = EntriesBelow(all);
-        if (now == before) continue;
-        for (const auto& [path, bytes] : now)
-            EXPECT_TRUE(after.count(path) || path.back() == '/') << path << " is left; now:\n" << Listed(now);
-        const Result<bool> again = del();
-        ASSERT_TRUE(again.Ok()) << again.Failure().Text();
-        EXPECT_EQ(EntriesBelow(all), after);
+    };
+    // The next delete locks every folder of the shape before it settles them: the locks a kill
+    // left there are taken over, which changes nothing the step noted.
+    const auto deleteAgain = [&] {
+        ScriptedUi again;
+        again.AllowUnexpected();
+        const Result<bool> deleted = DeleteShape(suite, again, "PUNCH1", "Custom", "", "Hook");
+        ASSERT_TRUE(deleted.Ok()) << deleted.Failure().Text();
+    };
+    // Another program's step in a tooling folder of the shape that finds nothing to change there
+    // takes over the lock the kill left and lets it go (its file goes): what the shape holds is
+    // the same, and the next start completes the delete.
+    const auto lockedMeanwhile = [&] {
+        if (DirectoryExists(custom + "Hook/Special")) {
+            FolderLock lock;
+            ASSERT_EQ(lock.TryTake({custom + "Hook/Special"}, "Tarnishp: Copy Tooling Option"), FolderLock::Outcome::Taken);
+            lock.Release();
+        }
+        start();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> next;
+        bool deletes;  // ends deleted whatever the kill left
+    } nexts[] = {{"the next start", start, false},
+                 {"the next delete", deleteAgain, true},
+                 {"a tooling folder's lock taken and let go, then the next start", lockedMeanwhile, false}};
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "a disk that links" : "a disk without links");
+        SetFoldersWithoutLinks(links ? std::vector<std::string>{} : std::vector<std::string>{Data()});
+        setup();
+        const auto before = EntriesBelow(all);
+        ASSERT_TRUE(del().Ok());
+        const auto after = EntriesBelow(all);
+        ASSERT_NE(before, after);
+        ASSERT_EQ(after.count("PUNCH1/Custom/Mine/"), 1u);
+        for (const auto& n : nexts) {
+            SCOPED_TRACE(n.name);
+            int keptWhole = 0;
+            int deleted = 0;
+            for (int seam = 1; seam < 200; ++seam) {
+                SCOPED_TRACE("killed at seam " + std::to_string(seam));
+                setup();
+                test::ForkedChild child([&] {
+                    killAt = seam;
+                    seamsSeen = 0;
+                    SetCommitObserver(KillAtSeam);
+                    return del().Ok() ? 0 : 1;
+                });
+                const ProcessEnd end = child.Wait();
+                if (end == ProcessEnd{}) break;  // no seam left: the delete was made
+                ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
+                // Whether every entry of the shape is still there as it was (a note beside them or not).
+                const auto killed = EntriesBelow(all);
+                const bool whole = std::all_of(before.begin(), before.end(), [&](const auto& entry) {
+                    const auto it = killed.find(entry.first);
+                    return it != killed.end() && it->second == entry.second;
+                });
+                n.next();
+                const auto now = EntriesBelow(all);
+                if (now == after) ++deleted;
+                else if (now == before && !n.deletes) ++keptWhole;
+                else ADD_FAILURE() << "unlike an unkilled delete:\n" << Differences(now, after);
+                if (!n.deletes && !whole) {
+                    EXPECT_TRUE(now == after) << "once anything of the shape went:\n" << Differences(now, after);
+                }
+            }
+            // Seams both before and after the step was taken.
+            EXPECT_GT(deleted, 0);
+            if (!n.deletes) {
+                EXPECT_GT(keptWhole, 0);
+            }
+        }
     }
-    EXPECT_GT(kills, 2);
+    SetFoldersWithoutLinks({});
 }
 
 // A link in a shape folder goes as a link: what it points to stays.

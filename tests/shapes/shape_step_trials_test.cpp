@@ -81,11 +81,27 @@ test::StepRow ShapeToMachineRow() {
             {}};
 }
 
+// The whole shape folder goes as one change, its note in the folder it lies in: settled after any
+// kill, the library is as before or exactly as a delete never killed leaves it.
+test::StepRow ShapeDeleteRow() {
+    return {"a shape deleted with its tooling folders",
+            Options,
+            [](const std::string& root) {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                const Result<bool> deleted = DeleteShape(ShapeSuite(root), ui, "PUNCH1", "Circle", "Outside", "10");
+                return deleted.Ok() && *deleted;
+            },
+            {"Shapes/PUNCH1/Circle/Outside"},
+            {}};
+}
+
 // Each slice of a kind's table is a case, and so a process, of its own.
 test::StepTrialCases ShapeStepSlices() {
     test::StepTrialCases cases = test::SlicesOf("OptionCopy", OptionCopyRow, {{test::TrialFault::ChangedSince, 2}});
     cases += test::SlicesOf("OptionDelete", OptionDeleteRow);
     cases += test::SlicesOf("ShapeToMachine", ShapeToMachineRow);
+    cases += test::SlicesOf("ShapeDelete", ShapeDeleteRow, {{test::TrialFault::ChangedSince, 2}});
     return cases;
 }
 

@@ -14,8 +14,10 @@
 #include "fixtures/damaged_file.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
+#include "fixtures/own_disk.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
+#include "fixtures/temp_dir.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/step_journal.h"
@@ -460,6 +462,37 @@ TEST_F(ShapeStoreTest, DeleteShapeRefusesAnEmptyNameThatWouldNameTheWholeTypeFol
     EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Nothing"), false);
     EXPECT_EQ(DeleteShape(suite, ui, "PUNCH1", "custom", "", "HOOK"), true);
     EXPECT_FALSE(PathExists(shapes.Shapes("PUNCH1") + "Custom/Hook"));
+}
+
+// A shape goes whole from a disk with nothing or one page left: its note cannot be written, and
+// a delete needs none. Nothing of it, nor of the step, is left; the shape beside it stays.
+TEST(ShapeDeleteDisks, AShapeIsDeletedWholeOnAFullDisk) {
+    ASSERT_EQ(::geteuid(), 0u) << "mounting a small disk needs root's rights, which the tests have";
+    for (const std::size_t left : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(std::to_string(left) + " bytes left");
+        test::TempDir dir;
+        const std::string disk = dir / "Disk";
+        test::ForkedChild child([&] {
+            if (!test::OwnMountTable() || !test::MountMemoryDisk(disk, 256 * 1024)) return 10;
+            const std::string custom = disk + "/Shapes/PUNCH1/Custom/";
+            for (const char* file : {"Hook/0.drw", "Hook/0.bmp", "Hook/Full Library/Tooling.lkp", "Hook/Full Library/2.drw",
+                                     "Eye/0.drw"}) {
+                if (!MakeDirectories(ParentPath(custom + file)) || !ReplaceFile(custom + file, std::string(9000, 'x')))
+                    return 11;
+            }
+            if (!test::FillDisk(disk, left)) return 12;
+            Suite suite;
+            suite.DataDirectory = disk + "/";
+            suite.MachineStem = "PUNCH1";
+            ScriptedUi ui;
+            const Result<bool> deleted = DeleteShape(suite, ui, "PUNCH1", "Custom", "", "Hook");
+            if (!deleted.Ok() || !*deleted) return 13;
+            std::vector<std::string> names;
+            for (const DirEntry& e : ListDirectory(custom)) names.push_back(e.name);
+            return names == std::vector<std::string>{"Eye"} && FileExists(custom + "Eye/0.drw") ? 0 : 14;
+        });
+        EXPECT_EQ(child.Wait(), ProcessEnd{});
+    }
 }
 
 TEST_F(ShapeStoreTest, MachineNameOfGivesTheDescriptionOrStemOfTheLastEntryOfThatNumber) {
