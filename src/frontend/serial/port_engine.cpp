@@ -363,7 +363,8 @@ void PortEngine::HandleUnit(const Span& span) {
     unit.span = span;
     unit.file = file;
     unit.port = port_;
-    unit.framing = framer_.Settings();
+    // Read as it was framed: a change of machine meanwhile applies to what comes after it.
+    unit.framing = span.Framing ? *span.Framing : framer_.Settings();
     unit.name = name;
     if (span.End == SpanEnd::Lost) unit.cause = failure_;
     unit.error = error;
