@@ -142,7 +142,8 @@ TEST(DialogTakeUpTest, AKillAfterTheTakeUpKeepsTheRestUnderTheNameTypedUntilTheT
 
 // Without a dialog: the background's own cut program, then a kill. What the control sends after
 // the next start goes beside it while its rest is awaited; once the line's quiet has ended its
-// transfer, the same bytes are a program of their own, never that cut's rest.
+// transfer, the same bytes are a program of their own, never that cut's rest: also where the
+// front end was closed and started again while the rest was awaited, and the quiet came after.
 TEST(DialogTakeUpTest, AKillAfterTheQuietEndedTheBackgroundsCutLeavesNoRestAwaited) {
     const std::string cut = "%\r\nN1 X";
     const std::string more = "N2 X2\r\nN3 M30\r\n%\r\n";
@@ -150,10 +151,13 @@ TEST(DialogTakeUpTest, AKillAfterTheQuietEndedTheBackgroundsCutLeavesNoRestAwait
         const char* what;
         std::int64_t killAt;
         std::map<std::string, std::string> filed;
+        std::int64_t closedAt = 0;  // closed and started again (0: never)
     };
     const Case cases[] = {
         {"killed while its rest was awaited", 1500, {{"Received.rcv", cut}, {"Received Rest.rcv", more}}},
         {"killed after the quiet ended its transfer", 2500, {{"Received.rcv", cut}, {"New Program 1.prg", more}}},
+        {"closed while its rest was awaited, killed after the quiet", 3000,
+         {{"Received.rcv", cut}, {"New Program 1.prg", more}}, 1500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +165,11 @@ TEST(DialogTakeUpTest, AKillAfterTheQuietEndedTheBackgroundsCutLeavesNoRestAwait
         w.line.SendAt(10, cut);
         w.line.SendAt(c.killAt + 200, more);
         w.Start();
+        if (c.closedAt > 0) {
+            w.RunUntil(c.closedAt);
+            w.receive->CloseBackgroundReceive();
+            w.Start();
+        }
         w.RunUntil(c.killAt);
         w.Kill();
         w.Start();
