@@ -35,8 +35,9 @@ namespace {
 
 // Beside the spool: a program was coming in when the receive closed, and what the control
 // sends after it is its rest. Holds the name its first part was kept aside under, then the
-// folder it went to.
+// folder it went to, then kWhileOpen where the port went on framing after it was written.
 constexpr const char* kCutNoteFile = "Receive.cut";
+constexpr const char* kWhileOpen = "Open";
 
 // How often the filer looks again at a folder another program holds (milliseconds).
 constexpr int kFolderLookMs = 100;
@@ -387,7 +388,8 @@ void ReceiveFiler::EndCut(int port) {
 void ReceiveFiler::NoteOpen(const std::optional<Cut>& open) {
     if (!place_.suite) return;
     const auto same = [](const std::optional<Cut>& a, const std::optional<Cut>& b) {
-        return a.has_value() == b.has_value() && (!a || (a->base == b->base && a->folder == b->folder));
+        return a.has_value() == b.has_value() &&
+               (!a || (a->base == b->base && a->folder == b->folder && a->whileOpen == b->whileOpen));
     };
     if (notedOnDisk_ && same(*notedOnDisk_, open)) return;
     const std::string path = place_.suite->ProgramDirectory + kCutNoteFile;
@@ -395,7 +397,8 @@ void ReceiveFiler::NoteOpen(const std::optional<Cut>& open) {
         if (!FileExists(path) || RemoveFile(path)) notedOnDisk_ = open;
         return;
     }
-    if (const Status noted = ReplaceFile(path, open->base + "\r\n" + open->folder + "\r\n"); !noted) {
+    const std::string text = open->base + "\r\n" + open->folder + "\r\n" + (open->whileOpen ? std::string(kWhileOpen) + "\r\n" : "");
+    if (const Status noted = ReplaceFile(path, text); !noted) {
         Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
         notedOnDisk_.reset();
         return;
@@ -411,6 +414,7 @@ std::optional<ReceiveFiler::Cut> ReceiveFiler::ReadOpenNote() const {
     Cut cut;
     if (!lines.empty() && AcceptableReceivedName(TrimBlanks(lines[0]))) cut.base = TrimBlanks(lines[0]);
     if (lines.size() > 1) cut.folder = lines[1];
+    cut.whileOpen = lines.size() > 2 && TrimBlanks(lines[2]) == kWhileOpen;
     return cut;
 }
 
@@ -445,7 +449,9 @@ void ReceiveFiler::NoteCut(int port, std::uint64_t unit, const std::string& name
             else if (!name.empty() && place_.suite) cut = Cut{unit, name, place_.suite->JobDirectory};
             else if (noted_) cut = noted_;  // noted before and nothing of its rest came since
         }
-        // Nothing left open: what comes next is framed as its own kind.
+        // Nothing left open: what comes next is framed as its own kind. The port is closed now:
+        // the note holds by itself.
+        if (cut) cut->whileOpen = false;
         NoteOpen(cut);
     });
 }
@@ -469,7 +475,12 @@ bool ReceiveFiler::TakeCutNote() {
 
 void ReceiveFiler::ContinuedAs(std::uint64_t unit) {
     AsFiler([&] {
-        if (noted_) noted_->unit = unit;
+        if (!noted_) return;
+        noted_->unit = unit;
+        // The port frames on, and notes the rest itself (the engine noted it before this): a
+        // death from here on is settled by that note, whose end the line's quiet may bring.
+        noted_->whileOpen = unit != 0;
+        NoteOpen(noted_);
     });
 }
 

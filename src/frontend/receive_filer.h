@@ -161,6 +161,10 @@ private:
         std::uint64_t unit = 0;
         std::string base;
         std::string folder;
+        // Noted while the port framed on: after a death the port's own note of a rest (beside its
+        // file) says whether the transfer was still open, since the line's quiet ends it without
+        // a unit. A close's note, or a start's, holds by itself.
+        bool whileOpen = false;
     };
     // How a step of the filer's came out.
     enum class StepEnd { Done, Failed, Waits };

@@ -10,6 +10,7 @@
 
 #include "common/files/text_tools.h"
 #include "common/text_format.h"
+#include "frontend/background_receive.h"
 #include "frontend/serial/framer.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"
@@ -258,7 +259,8 @@ bool ReceiveFiler::Recovery::Run() {
     }
     TellWhatWasDone();
     // The background's transfer left open: the control may still be sending the rest of it,
-    // which is no program of its own.
+    // which is no program of its own. The port is closed until it opens again.
+    if (left) left->whileOpen = false;
     f.NoteOpen(left);
     return left.has_value();
 }
@@ -421,6 +423,9 @@ void ReceiveFiler::Recovery::MarkSpools() {
     std::set<std::string> stems;
     for (const std::string& name : spools) stems.insert(SpoolStem(name));
     for (const auto& [stem, name] : rests) stems.insert(stem);
+    // A note the filer wrote while the background's port framed on holds only as long as the
+    // port's own note says a rest is coming: the line's quiet ends a transfer with no unit.
+    if (noted && noted->whileOpen) stems.insert(SpoolStem(kReceiveTempFile));
     for (const std::string& stem : stems) {
         std::optional<Cut>& was = OpenOf(stem);
         if (const auto rest = rests.find(stem); rest != rests.end()) {

@@ -238,7 +238,7 @@ bool ReceiveFiler::KeepAside(const PortUnit& unit, KeptAsideWhy why) {
     Tell(KeptAsideText(why.Headline, why.Why, kept));
     if (unit.span.Kind == SpanKind::Incomplete && !kept.empty()) {
         // A program that did not end: what the control sends after it is its rest.
-        const Cut cut{unit.span.Unit, stem, ParentPath(kept)};
+        const Cut cut{unit.span.Unit, stem, ParentPath(kept), true};
         cut_[unit.port] = cut;
         if (place_.SamePort(unit.port)) NoteOpen(cut);
     } else if (unit.span.Kind == SpanKind::Rest) {

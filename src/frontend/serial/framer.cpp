@@ -55,7 +55,10 @@ void UseModeThreeHeader(FramerSettings& framing) {
 }
 
 Framer::Framer(FramerSettings settings)
-    : settings_(std::move(settings)), tape_(NewTape(settings_)), mark_(settings_.EndMark) {}
+    : settings_(std::move(settings)),
+      framing_(std::make_shared<const FramerSettings>(settings_)),
+      tape_(NewTape(settings_)),
+      mark_(settings_.EndMark) {}
 
 void Framer::SetSettings(FramerSettings settings) {
     if (mode_ == Mode::Idle) {
@@ -63,6 +66,7 @@ void Framer::SetSettings(FramerSettings settings) {
         // follows is still the one that mark began.
         const bool keepTape = tape_.Opened() && settings.EndMark == settings_.EndMark && settings.Dropped == settings_.Dropped;
         settings_ = std::move(settings);
+        framing_ = std::make_shared<const FramerSettings>(settings_);
         next_.reset();
         if (!keepTape) ResetSegment();
     } else {
@@ -92,6 +96,7 @@ void Framer::ToIdle(std::uint64_t at) {
     begin_ = at;
     if (next_) {
         settings_ = std::move(*next_);
+        framing_ = std::make_shared<const FramerSettings>(settings_);
         next_.reset();
     }
     ResetSegment();
@@ -135,6 +140,7 @@ void Framer::Push(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t
     span.Unit = ofUnit ? unit : 0;
     span.Tag = ofUnit ? tag : 0;
     span.Last = last;
+    span.Framing = framing_;
     spans_.push_back(span);
 }
 

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,9 @@ struct Span {
     std::uint64_t Unit = 0;    // what came from one beginning to one end (0: leader, go-ahead)
     std::uint64_t Tag = 0;     // the unit's tag (Tag())
     bool Last = true;          // the unit's last span (noise may be followed by its program)
+    // The settings it was framed under: new ones wait for the unit's end, and a unit is read by
+    // the header form it came in.
+    std::shared_ptr<const FramerSettings> Framing;
     std::uint64_t Size() const { return Finish - Begin; }
 };
 
@@ -240,6 +244,7 @@ private:
     void ResetSegment();
 
     FramerSettings settings_;
+    std::shared_ptr<const FramerSettings> framing_;  // settings_, for the spans framed under them
     std::optional<FramerSettings> next_;
     GoAheadRule rule_;
     Mode mode_ = Mode::Idle;

@@ -363,7 +363,8 @@ void PortEngine::HandleUnit(const Span& span) {
     unit.span = span;
     unit.file = file;
     unit.port = port_;
-    unit.framing = framer_.Settings();
+    // Read as it was framed: a change of machine meanwhile applies to what comes after it.
+    unit.framing = span.Framing ? *span.Framing : framer_.Settings();
     unit.name = name;
     if (span.End == SpanEnd::Lost) unit.cause = failure_;
     unit.error = error;
@@ -442,7 +443,12 @@ void PortEngine::RestoreMode() {
 std::uint64_t PortEngine::Continue() {
     // Before it returns: what the control sends next, even at once, continues.
     std::uint64_t unit = 0;
-    (void)thread_.Call([this, &unit] { unit = framer_.Continue(clock_.Now()); }, "to take what comes next as the rest");
+    (void)thread_.Call([this, &unit] {
+        unit = framer_.Continue(clock_.Now());
+        // Noted beside the spool before the caller notes the transfer as open (a closed port's
+        // spool notes nothing more).
+        if (thread_.Running()) HandleSpans();
+    }, "to take what comes next as the rest");
     return unit;
 }
 

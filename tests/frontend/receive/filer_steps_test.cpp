@@ -207,7 +207,8 @@ TEST(FilerStepsTest, ACutProgramNamedLikeARestIsNeverTakenForOne) {
 }
 
 // A program cut off goes to the folder its header names, as it would have gone whole, with its
-// rest beside it; a header of a mode-3 machine names it too. Nothing goes to the selected folder.
+// rest beside it; a header of a mode-3 machine names it too, read by the header form it began
+// under when another machine is chosen while it comes. Nothing goes to the selected folder.
 TEST(FilerStepsTest, ACutProgramIsKeptWhereItsHeaderPoints) {
     struct Case {
         const char* what;
@@ -215,11 +216,14 @@ TEST(FilerStepsTest, ACutProgramIsKeptWhereItsHeaderPoints) {
         std::string header;
         std::string folder;  // under the job root
         std::string stem;
+        bool machineChosen = false;  // COMBI1 (not in mode 3) chosen 300 ms into it
     };
     const Case cases[] = {
         {"another machine's header", false, "\x17" "COMBI1\r\n\x18Tarnivex\r\n\x19" "COMBI\r\n", "COMBI1/Tarnivex/", "COMBI"},
         {"another job directory", false, "\x17PUNCH1\r\n\x18OTHER\r\n\x19" "ELSE\r\n", "PUNCH1/OTHER/", "ELSE"},
         {"a mode-3 header", true, "\x01Tarnivex\r\n\x02M3CUT\r\n", "PUNCH1/Tarnivex/", "M3CUT"},
+        {"a mode-3 header, another machine chosen while it came", true, "\x01Tarnivex\r\n\x02M3CUT\r\n", "PUNCH1/Tarnivex/",
+         "M3CUT", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,11 +235,18 @@ TEST(FilerStepsTest, ACutProgramIsKeptWhereItsHeaderPoints) {
         w.line.SendAt(10, cut);
         w.line.SendAt(1500, rest);
         auto receive = w.StartFrontEnd();
+        w.RunUntil(*receive, 300);
+        if (c.machineChosen) {
+            const Status changed = ChangeMachine(w.suite, 2, {[] {}, [&] { receive->OpenBackgroundReceive(); }});
+            ASSERT_TRUE(changed.Ok) << changed.Text();
+            ASSERT_NE(w.suite.IntermotionMode, kIntermotion3);
+        }
         w.RunUntil(*receive, 4000);
         const std::string folder = w.tree.JobRoot() + c.folder;
         EXPECT_EQ(World::Files(folder), (std::map<std::string, std::string>{{c.stem + ".rcv", cut}, {c.stem + " Rest.rcv", rest}}));
-        if (folder != w.Job()) {
-            EXPECT_TRUE(World::Files(w.Job()).empty()) << ::testing::PrintToString(World::Files(w.Job()));
+        const std::string selected = w.suite.JobDirectory;
+        if (folder != selected) {
+            EXPECT_TRUE(World::Files(selected).empty()) << ::testing::PrintToString(World::Files(selected));
         }
     }
 }

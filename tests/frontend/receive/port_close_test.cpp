@@ -126,7 +126,9 @@ TEST(PortCloseTest, WhatTheControlSendsAfterAProgramTheCloseCutIsKeptAsideWithIt
     const std::string program = test::Header("PLATE") + Tape(3000);
     const std::size_t cut = 1000;
     f.com1.Send(program.substr(0, cut));
-    f.IdleUntil([&] { return f.background->BytesRead() >= cut; });
+    // Counted as read before the port's thread has framed them: the program is coming in once
+    // it has.
+    f.IdleUntil([&] { return f.background->BytesRead() >= cut && f.background->Collecting(); });
     ASSERT_TRUE(f.background->Collecting());
     // The front end ends: the part that came is kept aside and told.
     f.ui.Answer(MessageAnswer::Ok);

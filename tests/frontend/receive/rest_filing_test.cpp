@@ -215,35 +215,42 @@ TEST(RestFilingTest, SettingsSavedWhileAProgramComesInWaitForItsEndAndLoseNothin
     }
 }
 
-// Another machine chosen while a program without a header comes in: the port stays open, and
-// the program is stored whole in the job folder of the machine it began under; the next program
+// Another machine chosen while a program comes in: the port stays open, and the program is
+// stored whole in the job folder of the machine it began under, read by the header form it began
+// under (the machine left was in Intermotion mode 3, the one chosen is not); the next program
 // goes to the machine chosen.
 TEST(RestFilingTest, AProgramComingInAtAChangeOfMachineIsStoredWholeInTheFolderItBeganIn) {
-    const std::string cut = "%\r\nN1 X1\r\nN2 X";
+    const std::string body = "%\r\nN1 X1\r\nN2 X";
     const std::string rest = "5\r\nN3 M30\r\n%\r\n";
     const std::string next = "%\r\nN9\r\n%\r\n";
-    for (const bool turnBetween : {false, true}) {
-        SCOPED_TRACE(turnBetween ? "the window had a turn while the machine was loaded" : "the receive opened at once");
-        World w;
-        const std::string combi = w.tree.JobRoot() + "COMBI1/Tarnivex/";
-        MakeDirectories(combi);
-        w.line.SendAt(10, cut);
-        w.line.SendAt(500, rest);
-        w.line.SendAt(2500, next);
-        auto receive = w.StartFrontEnd();
-        w.RunUntil(*receive, 4000, {{300, [&] {
-                                         const Status changed = ChangeMachine(
-                                             w.suite, 2,
-                                             {[&] {
-                                                  if (turnBetween) receive->Service(0);
-                                              },
-                                              [&] { receive->OpenBackgroundReceive(); }});
-                                         ASSERT_TRUE(changed.Ok) << changed.Text();
-                                     }}});
-        ASSERT_EQ(w.suite.MachineStem, "COMBI1");
-        EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{"New Program 1.prg", cut + rest}}));
-        EXPECT_EQ(World::Files(combi), (std::map<std::string, std::string>{{"New Program 1.prg", next}}));
-        EXPECT_EQ(receive->PendingMessages, std::vector<std::string>{});
+    for (const bool modeThree : {false, true}) {
+        for (const bool turnBetween : {false, true}) {
+            SCOPED_TRACE(turnBetween ? "the window had a turn while the machine was loaded" : "the receive opened at once");
+            SCOPED_TRACE(modeThree ? "a mode-3 header" : "no header");
+            const std::string cut = (modeThree ? "\x01Tarnivex\r\n\x02M3W\r\n" : "") + body;
+            const std::string stored = modeThree ? "M3W.prg" : "New Program 1.prg";
+            World w;
+            if (modeThree) w.suite.IntermotionMode = kIntermotion3;
+            const std::string combi = w.tree.JobRoot() + "COMBI1/Tarnivex/";
+            MakeDirectories(combi);
+            w.line.SendAt(10, cut);
+            w.line.SendAt(500, rest);
+            w.line.SendAt(2500, next);
+            auto receive = w.StartFrontEnd();
+            w.RunUntil(*receive, 4000, {{300, [&] {
+                                             const Status changed = ChangeMachine(
+                                                 w.suite, 2,
+                                                 {[&] {
+                                                      if (turnBetween) receive->Service(0);
+                                                  },
+                                                  [&] { receive->OpenBackgroundReceive(); }});
+                                             ASSERT_TRUE(changed.Ok) << changed.Text();
+                                         }}});
+            ASSERT_EQ(w.suite.MachineStem, "COMBI1");
+            EXPECT_EQ(World::Files(w.Job()), (std::map<std::string, std::string>{{stored, body + rest}}));
+            EXPECT_EQ(World::Files(combi), (std::map<std::string, std::string>{{"New Program 1.prg", next}}));
+            EXPECT_EQ(receive->PendingMessages, std::vector<std::string>{});
+        }
     }
 }
 
