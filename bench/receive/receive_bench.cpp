@@ -28,8 +28,8 @@
 
 #include "../timing.h"
 #include "fixtures/sim_control.h"
-#include "frontend/receive_text.h"
-#include "frontend/receive_westinghouse.h"
+#include "frontend/receive/receive_text.h"
+#include "frontend/receive/receive_westinghouse.h"
 #include "platform/qt/serial_event_wait.h"
 #include "platform/serial_termios.h"
 #include "platform/ui.h"

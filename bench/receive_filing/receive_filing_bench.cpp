@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../timing.h"
-#include "frontend/receive_filer.h"
+#include "frontend/receive/receive_filer.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 

@@ -19,7 +19,7 @@
 
 #include "../timing.h"
 #include "fixtures/sim_line.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/forms/receive_lines.h"
 #include "platform/files.h"
 

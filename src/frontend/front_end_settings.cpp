@@ -6,7 +6,7 @@
 #include "common/suite_config.h"
 #include "common/files/job_transfer.h"
 #include "common/files/program_files.h"
-#include "frontend/receive_filer.h"
+#include "frontend/receive/receive_filer.h"
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/ui.h"

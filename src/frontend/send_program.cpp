@@ -7,7 +7,7 @@
 #include "common/suite.h"
 #include "common/text_format.h"
 #include "common/files/text_tools.h"
-#include "frontend/port_job.h"
+#include "frontend/serial/port_job.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/transfer_header.h"
 #include "platform/files.h"

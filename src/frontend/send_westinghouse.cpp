@@ -4,7 +4,7 @@
 
 #include "common/suite.h"
 #include "common/text_format.h"
-#include "frontend/timed_wait.h"
+#include "frontend/serial/timed_wait.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

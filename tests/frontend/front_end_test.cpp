@@ -7,7 +7,7 @@
 #include "common/suite.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/front_end_menus.h"
-#include "frontend/front_end_receive.h"
+#include "frontend/receive/front_end_receive.h"
 #include "frontend/front_end_settings.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "frontend/receive_dialog.h"
+#include "frontend/receive/receive_dialog.h"
 
 #include <signal.h>
 #include <unistd.h>

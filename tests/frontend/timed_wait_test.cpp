@@ -1,4 +1,4 @@
-#include "frontend/timed_wait.h"
+#include "frontend/serial/timed_wait.h"
 
 #include <chrono>
 #include <climits>

@@ -14,7 +14,7 @@
 
 #include <QObject>
 
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "platform/serial_termios.h"
 
 class QTimer;

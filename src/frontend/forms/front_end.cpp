@@ -24,7 +24,7 @@
 #include "frontend/forms/news_form.h"
 #include "frontend/forms/receive_form.h"
 #include "frontend/forms/send_form.h"
-#include "frontend/front_end_receive.h"
+#include "frontend/receive/front_end_receive.h"
 #include "platform/files.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/ui.h"

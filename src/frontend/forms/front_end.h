@@ -19,7 +19,7 @@
 #include "frontend/front_end_settings.h"
 #include "frontend/launch_program.h"
 #include "frontend/forms/receive_lines.h"
-#include "frontend/receive_dialog.h"
+#include "frontend/receive/receive_dialog.h"
 
 class QAction;
 class QFrame;

@@ -8,7 +8,7 @@
 
 #include "common/forms/dialog_support.h"
 #include "common/forms/edit_form.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/data_files.h"
 #include "common/files/editor_launch.h"
 #include "frontend/forms/front_end.h"

@@ -18,7 +18,7 @@
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -10,8 +10,8 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/receive_dialog.h"
-#include "frontend/receive_session.h"
+#include "frontend/receive/receive_dialog.h"
+#include "frontend/receive/receive_session.h"
 
 class QComboBox;
 class QGroupBox;

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QStyleOptionViewItem>
 
-#include "frontend/front_end_receive.h"
+#include "frontend/receive/front_end_receive.h"
 #include "platform/qt/qt_text.h"
 
 namespace tarnivex {

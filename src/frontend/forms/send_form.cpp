@@ -20,7 +20,7 @@
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/forms/browsend_form.h"
 #include "frontend/forms/front_end.h"
 #include "frontend/send_westinghouse.h"

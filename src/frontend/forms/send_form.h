@@ -12,7 +12,7 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/receive_dialog.h"
+#include "frontend/receive/receive_dialog.h"
 #include "frontend/send_program.h"
 #include "frontend/send_select.h"
 #include "platform/serial_termios.h"

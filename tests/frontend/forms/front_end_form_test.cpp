@@ -24,7 +24,7 @@
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "common/forms/list_fill.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/forms/background_receiver.h"
 #include "platform/files.h"
 

@@ -32,7 +32,7 @@
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/front_end.h"
 #include "frontend/forms/news_form.h"

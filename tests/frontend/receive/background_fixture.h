@@ -2,7 +2,7 @@
 // fixture of the background receive's tests.
 #pragma once
 
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +29,7 @@
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "frontend/received_bytes.h"
-#include "frontend/receive_text.h"
+#include "frontend/receive/receive_text.h"
 #include "frontend/send_program.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"

@@ -19,7 +19,7 @@
 #include "fixtures/sim_line.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "platform/files.h"
 
 namespace tarnivex {

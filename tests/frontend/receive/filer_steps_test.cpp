@@ -31,7 +31,7 @@
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "background_on_com5.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"

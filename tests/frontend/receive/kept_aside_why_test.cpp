@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 
 namespace tarnivex {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fixtures/event_wait.h"
 #include "fixtures/line_clock.h"
-#include "frontend/receive_westinghouse.h"
+#include "frontend/receive/receive_westinghouse.h"
 #include "receive_fixture.h"
 
 namespace tarnivex {

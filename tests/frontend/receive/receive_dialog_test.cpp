@@ -1,4 +1,4 @@
-#include "frontend/receive_dialog.h"
+#include "frontend/receive/receive_dialog.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/last_file.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "platform/files.h"
 #include "frontend/received_bytes.h"
 #include "receive_fixture.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/receive_text.h"
-#include "frontend/receive_westinghouse.h"
+#include "frontend/receive/receive_text.h"
+#include "frontend/receive/receive_westinghouse.h"
 #include "receive_fixture.h"
 
 namespace tarnivex {

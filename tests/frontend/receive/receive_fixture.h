@@ -17,7 +17,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/receive_session.h"
+#include "frontend/receive/receive_session.h"
 #include "frontend/serial/received_data.h"
 #include "platform/files.h"
 #include "platform/serial_termios.h"

@@ -1,4 +1,4 @@
-#include "frontend/receive_text.h"
+#include "frontend/receive/receive_text.h"
 
 #include <chrono>
 #include <map>

@@ -1,4 +1,4 @@
-#include "frontend/receive_westinghouse.h"
+#include "frontend/receive/receive_westinghouse.h"
 
 #include <algorithm>
 #include <chrono>

@@ -20,7 +20,7 @@
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "background_on_com5.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "platform/files.h"
 
 namespace tarnivex {

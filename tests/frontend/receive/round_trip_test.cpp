@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/background_receive.h"
-#include "frontend/receive_dialog.h"
+#include "frontend/receive/background_receive.h"
+#include "frontend/receive/receive_dialog.h"
 #include "frontend/send_program.h"
 #include "platform/files.h"
 #include "receive_fixture.h"

@@ -21,7 +21,7 @@
 #include "fixtures/sim_line.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/front_end_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"

@@ -10,8 +10,8 @@
 
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_front_end.h"
-#include "frontend/receive_dialog.h"
-#include "frontend/receive_session.h"
+#include "frontend/receive/receive_dialog.h"
+#include "frontend/receive/receive_session.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "quiet_dialog.h"

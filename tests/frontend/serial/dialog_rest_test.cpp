@@ -11,8 +11,8 @@
 
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_front_end.h"
-#include "frontend/receive_session.h"
-#include "frontend/receive_text.h"
+#include "frontend/receive/receive_session.h"
+#include "frontend/receive/receive_text.h"
 #include "platform/files.h"
 #include "quiet_dialog.h"
 

@@ -9,8 +9,8 @@
 
 #include "fixtures/sim_front_end.h"
 #include "fixtures/span_names.h"
-#include "frontend/receive_session.h"
-#include "frontend/receive_text.h"
+#include "frontend/receive/receive_session.h"
+#include "frontend/receive/receive_text.h"
 #include "frontend/serial/transfer_header.h"
 #include "fixtures/scripted_ui.h"
 #include "quiet_dialog.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/port_job.h"
+#include "frontend/serial/port_job.h"
 
 namespace tarnivex::test {
 

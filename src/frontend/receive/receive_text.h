@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frontend/receive_session.h"
+#include "frontend/receive/receive_session.h"
 
 namespace tarnivex {
 

@@ -1,4 +1,4 @@
-#include "frontend/timed_wait.h"
+#include "frontend/serial/timed_wait.h"
 
 #include "platform/clock.h"
 #include "platform/ui.h"

@@ -1,4 +1,4 @@
-#include "frontend/front_end_receive.h"
+#include "frontend/receive/front_end_receive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "frontend/receive_session.h"
+#include "frontend/receive/receive_session.h"
 
 #include <cerrno>
 
 #include "common/suite.h"
-#include "frontend/background_receive.h"
-#include "frontend/port_job.h"
-#include "frontend/timed_wait.h"
+#include "frontend/receive/background_receive.h"
+#include "frontend/serial/port_job.h"
+#include "frontend/serial/timed_wait.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -1,7 +1,7 @@
 // The names the background receive gives and reads: "New Program n", the letter case of the
 // folders it files into, the names of what is kept aside and why, and the names of the work
 // files a receive leaves beside its spool.
-#include "frontend/receive_names.h"
+#include "frontend/receive/receive_names.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "common/suite.h"
-#include "frontend/front_end_receive.h"
-#include "frontend/receive_filer.h"
+#include "frontend/receive/front_end_receive.h"
+#include "frontend/receive/receive_filer.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/port_owner.h"
 #include "frontend/serial/received_data.h"

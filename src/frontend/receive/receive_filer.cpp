@@ -1,7 +1,7 @@
 // The filer's queue: what the engines hand over, taken up in order on the filer's own thread (or
 // stepped by a test), the window's waits for it, and the news it keeps for the window. Each unit
 // is stored or kept by receive_store.cpp; what a death left, by receive_recovery.cpp.
-#include "frontend/receive_filer.h"
+#include "frontend/receive/receive_filer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

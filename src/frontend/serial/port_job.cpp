@@ -1,4 +1,4 @@
-#include "frontend/port_job.h"
+#include "frontend/serial/port_job.h"
 
 
 namespace tarnivex {

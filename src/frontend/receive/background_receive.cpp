@@ -1,4 +1,4 @@
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "frontend/receive_westinghouse.h"
+#include "frontend/receive/receive_westinghouse.h"
 
 #include "common/text_format.h"
 #include "platform/ui.h"

@@ -1,6 +1,6 @@
-#include "frontend/receive_text.h"
+#include "frontend/receive/receive_text.h"
 
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

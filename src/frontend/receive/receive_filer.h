@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "common/suite.h"
-#include "frontend/front_end_receive.h"
-#include "frontend/receive_names.h"
+#include "frontend/receive/front_end_receive.h"
+#include "frontend/receive/receive_names.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/received_data.h"
 #include "platform/step_journal.h"

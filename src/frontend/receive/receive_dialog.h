@@ -8,7 +8,7 @@
 
 #include "common/suite.h"
 #include "common/files/dialog_choice.h"
-#include "frontend/receive_session.h"
+#include "frontend/receive/receive_session.h"
 
 namespace tarnivex {
 

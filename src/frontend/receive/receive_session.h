@@ -13,7 +13,7 @@
 
 #include "frontend/serial/comms_settings.h"
 #include "frontend/serial/port_engine.h"
-#include "frontend/port_job.h"
+#include "frontend/serial/port_job.h"
 #include "frontend/serial/port_owner.h"
 #include "frontend/serial/received_data.h"
 #include "platform/clock.h"

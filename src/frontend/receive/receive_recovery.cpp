@@ -1,7 +1,7 @@
 // What receives that died left, settled at the next start: a step cut off completed and told by
 // its programs' names, a dialog's program whole in its work file stored where the dialog chose,
 // the units and the port's files framed and filed in the order they came.
-#include "frontend/receive_filer.h"
+#include "frontend/receive/receive_filer.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include "common/files/text_tools.h"
 #include "common/text_format.h"
-#include "frontend/background_receive.h"
+#include "frontend/receive/background_receive.h"
 #include "frontend/serial/framer.h"
 #include "frontend/serial/received_data.h"
 #include "frontend/serial/spool.h"

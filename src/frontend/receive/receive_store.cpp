@@ -1,7 +1,7 @@
 // The filer's steps: a program stored (alone, or the whole programs handed over together as one
 // step), what is no whole program kept aside, and the log line of each, every one a step of the
 // journal under the locks of the folders it changes.
-#include "frontend/receive_filer.h"
+#include "frontend/receive/receive_filer.h"
 
 #include <sys/stat.h>
 
