@@ -107,12 +107,14 @@ Status ClearNote(const NoteSettlement& s) {
 
 bool CanPutOldBack(const NoteSettlement& s) {
     if (s.What != Outcome::Unsettled || s.Files.empty()) return false;
-    if (s.Why != Reason::ChangedSince && s.Why != Reason::Failed) return false;
+    if (s.Why == Reason::Damaged && s.Names != NoteSettlement::Told::Every) return false;
+    if (s.Why != Reason::ChangedSince && s.Why != Reason::Failed && s.Why != Reason::Damaged) return false;
     return std::all_of(s.Files.begin(), s.Files.end(), OldContentToBeHad);
 }
 
 Status PutOldBack(const NoteSettlement& s) {
     if (s.What != Outcome::Unsettled) return Status::Failure(s.Note, "notes no step to put back: settle it again");
+    if (s.Why == Reason::Damaged) return PutDamagedBack(s);
     NoteTurn turn;
     if (!turn.Take(s.Notes, s.Note)) {
         if (!Exists(s.Note)) return Status::Failure(s.Note, "is gone: settle it again");

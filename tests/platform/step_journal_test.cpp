@@ -222,11 +222,16 @@ TEST(StepNote, AnyCutOrChangedByteIsFound) {
             ASSERT_EQ(settled.What, NoteSettlement::Outcome::Unsettled);
             EXPECT_EQ(settled.Why, NoteSettlement::Reason::Damaged);
             EXPECT_EQ(settled.Failure.Text(), killed.note + ": is damaged");
-            // Named once, and no new content spoken of where the note names none.
+            // Named once, as a list shows it, with its step where that still reads, and no new
+            // content spoken of where the note names none.
             const std::string text = SettlementText(settled);
-            const std::string head = "A step that was cut off left a note that cannot be settled:\n" + killed.note + ": is damaged\n";
+            const std::string shown = PathAsListed(killed.note);
+            EXPECT_EQ(shown, ParentPath(killed.note) + "/~Shop.journal.jnl");
+            const std::string step = settled.Step.empty() ? std::string() : " (" + settled.Step + ")";
+            const std::string head = "A step that was cut off" + step + " left a note that cannot be settled:\n" + shown + ": is damaged\n";
             EXPECT_EQ(text.substr(0, head.size()), head);
-            EXPECT_EQ(text.find(killed.note, head.size()), std::string::npos);
+            EXPECT_EQ(text.find(shown, head.size()), std::string::npos);
+            EXPECT_EQ(text.find(kLeftoverMark), std::string::npos) << text;
             EXPECT_EQ(text.find("named above"), std::string::npos);
             ASSERT_EQ(ReadFileBytes(killed.note).value_or("?"), damaged);
             ASSERT_EQ(killed.Pair(), pair);
@@ -314,7 +319,7 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
     ASSERT_FALSE(waiting.empty());
     EXPECT_EQ(text,
               "A step that was cut off (Replace Shop.D Shop.dft) left a note that cannot be settled:\n" +
-                  killed.note + ": notes a step whose files have changed since\n" + killed.dir / "Lib/Shop.D" +
+                  PathAsListed(killed.note) + ": notes a step whose files have changed since\n" + killed.dir / "Lib/Shop.D" +
                   " : holds what it held before; the step's new content is gone\n" + killed.dir / "Lib/Shop.dft" +
                   " : holds what it held before; the step's new content waits beside it\nLeft beside them by the step:\n"
                   "the old content kept aside beside " + killed.dir / "Lib/Shop.D" + "\nthe new content that waits beside " +
