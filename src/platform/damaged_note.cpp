@@ -239,17 +239,17 @@ Status PutDamagedBack(const NoteSettlement& s) {
     {
         NoteTurn turn;
         if (!turn.Take({s.Note}, s.Note)) {
-            if (!Exists(s.Note)) return Status::Failure(s.Note, "is gone: settle it again");
-            return Status::Failure(s.Note, "cannot be locked");
+            if (!Exists(s.Note)) return Status::Failure(PathAsListed(s.Note), "is gone: settle it again");
+            return Status::Failure(PathAsListed(s.Note), "cannot be locked");
         }
         auto bytes = ReadFileBytes(s.Note);
         if (!bytes) return bytes.Failure();
-        if (*bytes != s.NoteBytes) return Status::Failure(s.Note, "has changed since it was read: settle it again");
-        if (LookAtMaker(s.Note).Held) return Status::Failure(s.Note, "notes a step that another program is still making");
+        if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
+        if (LookAtMaker(s.Note).Held) return Status::Failure(PathAsListed(s.Note), "notes a step that another program is still making");
         // Every file as it stands now, under the note's turn: nothing is done unless all can be.
         const DamagedStep d = LookAtDamaged(s.Note, *bytes);
         if (d.Names != Told::Every || d.Files.empty())
-            return Status::Failure(s.Note, "does not say what every file of its step held before");
+            return Status::Failure(PathAsListed(s.Note), "does not say what every file of its step held before");
         for (const StepFile& f : d.Files) {
             if (OldContentToBeHad(f)) continue;
             if (f.Now == State::Done) return Status::Failure(f.Target, "cannot be put back: what it held before is gone");

@@ -328,7 +328,9 @@ TEST(SettleFolder, ANoteThatCannotBeSettledIsToldAndItsRemedyKeepsEveryFile) {
                   "be removed with what the step left beside them, as told above: every file stays as it is then.");
 
     ASSERT_TRUE(ReplaceFile(killed.note, *ReadFileBytes(killed.note) + " "));
-    EXPECT_FALSE(ClearNote(n)) << "a note changed since it was read is not removed";
+    const Status refused = ClearNote(n);
+    EXPECT_FALSE(refused) << "a note changed since it was read is not removed";
+    EXPECT_EQ(refused.Text(), PathAsListed(killed.note) + ": has changed since it was read: settle it again");
     EXPECT_TRUE(PathExists(killed.note));
     ASSERT_TRUE(ReplaceFile(killed.note, n.NoteBytes));
     ASSERT_TRUE(ClearNote(n));
