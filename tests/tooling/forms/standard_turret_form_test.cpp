@@ -27,6 +27,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_note.h"
 #include "tooling/forms/editor_driver.h"
 #include "tooling/forms/standard_turret_panel.h"
 #include "tooling/forms/tool_library.h"
@@ -779,7 +780,7 @@ TEST_F(StandardTurrets, SaveOffersToClearANoteThatCannotBeSettledAndSavesOnlyOnc
     ui.Answer(MessageAnswer::No);
     P().TurretOk->click();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find(note), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(PathAsListed(note)), std::string::npos) << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("Remove The Note Now"), std::string::npos) << ui.messages[0].text;
     EXPECT_TRUE(PathExists(note));
     EXPECT_TRUE(PanelOpen());
