@@ -88,11 +88,11 @@ bool TellSettlements(Ui& ui, const std::vector<FolderSettlement>& found, const s
             const RemedyOutcome remedy = OfferRemedy(ui, textOf(note), note);
             if (remedy.Chosen == RemedyChoice::Leave || remedy.Done) continue;
             if (remedy.Chosen == RemedyChoice::PutOldBack)
-                Tell(ui, "Unable To Put Back The Files Of " + note.Note + " !\n\n" + remedy.Done.Text(), true);
+                Tell(ui, "Unable To Put Back The Files Of " + PathAsListed(note.Note) + " !\n\n" + remedy.Done.Text(), true);
             else if (remedy.SettledHere)
-                Tell(ui, "Unable To Settle " + note.Note + " Here !\n\n" + remedy.Done.Text(), true);
+                Tell(ui, "Unable To Settle " + PathAsListed(note.Note) + " Here !\n\n" + remedy.Done.Text(), true);
             else
-                Tell(ui, "Unable To Remove " + note.Note + " !\n\n" + remedy.Done.Text(), true);
+                Tell(ui, "Unable To Remove " + PathAsListed(note.Note) + " !\n\n" + remedy.Done.Text(), true);
         }
     }
     for (const std::string& note : older) {

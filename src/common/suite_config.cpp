@@ -73,7 +73,7 @@ std::string ForgetUnsettledCopyNote(const std::string& journal, const std::strin
     if (note.What != NoteSettlement::Outcome::Unsettled || note.Why == NoteSettlement::Reason::Failed) return {};
     if (!ClearNote(note)) return {};
     const bool whole = DirectoryExists(target);
-    std::string text = "The note of the first start's copy of the defaults, " + note.Note + ", " +
+    std::string text = "The note of the first start's copy of the defaults, " + PathAsListed(note.Note) + ", " +
                        note.Failure.Cause + ": it was removed.\n\n";
     if (whole) return text + target + " was made whole before the note was lost, and stays as it is.";
     return text + "The copy of the defaults, " + target + ", was made again from the files of " + ParentPath(target) + ".";

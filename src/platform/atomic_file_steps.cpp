@@ -94,7 +94,7 @@ Status CopyIntoNewFolder(const std::vector<std::string>& sources, const std::str
     // A copy that a dead process noted is the copy asked for, with the contents it noted.
     const NoteSettlement earlier = SettleGiven(journal);
     if (earlier.What == NoteSettlement::Outcome::UnderWay)
-        return Status::Failure(earlier.Note, "notes a step that process " + std::to_string(earlier.Process) +
+        return Status::Failure(PathAsListed(earlier.Note), "notes a step that process " + std::to_string(earlier.Process) +
                                                  " is still making");
     if (!earlier) return earlier.Failure;
     if (earlier.What == NoteSettlement::Outcome::Completed && DirectoryExists(folder)) return Status::Success();

@@ -217,6 +217,16 @@ struct NotePrefix {
 };
 std::optional<NotePrefix> CopiesNamedIn(const std::string& bytes);
 
+// What a note that does not read whole still says, read from its start as far as it reads: its
+// step (maker, phase, token, copies, which copy it is), how many files the step has, and the
+// files that read whole before the damage, in order (file i of Files is the step's file i).
+struct NoteRemains {
+    bool StepRead = false;
+    std::size_t Count = 0;  // 0: not read
+    Note Value;
+};
+NoteRemains ReadRemains(const std::string& bytes);
+
 // The names of notes before the suite marked them: a name with "~" in it that ends in ".jnl". Such
 // a file is a note only where it reads as one (its mark and its checksum); else it is the user's.
 bool IsOlderNoteName(const std::string& name);
@@ -334,6 +344,15 @@ bool OldContentToBeHad(const StepFile& f);
 // those that do not read at all (a copy of it cut or damaged). A whole note of another step
 // under the same name is that step's, and stays with all it names.
 std::vector<std::string> ThisStepsCopies(const std::vector<std::string>& copies, const std::string& found, const Note& note);
+
+// ---- A note that does not read whole (damaged_note.cpp) ----
+
+// What is left of a damaged note's step, for the user: the files it still names in the note's
+// folder, by what is left of the note and by what the step made beside them (which carry its
+// maker and token), each with what it holds; how far that tells the step; what the step left.
+void NameDamagedStep(NoteSettlement& s, const std::string& found, const std::string& bytes);
+// The user's put-back for a damaged note whose step's files are all told, under its turn.
+Status PutDamagedBack(const NoteSettlement& s);
 
 }  // namespace tarnivex::journal
 

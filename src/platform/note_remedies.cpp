@@ -10,6 +10,7 @@
 #include "platform/journal_internal.h"
 #include "platform/note_settlement.h"
 #include "platform/process.h"
+#include "platform/step_note.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -54,7 +55,7 @@ RemedyOutcome SettleHere(Ui& ui, const NoteSettlement& s, const std::string& kee
         return out;
     }
     if (*bytes != s.NoteBytes) {
-        out.Done = Status::Failure(s.Note, "has changed since it was read: settle it again");
+        out.Done = Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
         return out;
     }
     const NoteSettlement here = SettleNote(s.Note, MakerEnd::SaidByUser);
@@ -67,7 +68,7 @@ RemedyOutcome SettleHere(Ui& ui, const NoteSettlement& s, const std::string& kee
             return next;
         }
         case Outcome::UnderWay:
-        case Outcome::Elsewhere: out.Done = Status::Failure(s.Note, UnderWayText(here)); return out;
+        case Outcome::Elsewhere: out.Done = Status::Failure(PathAsListed(s.Note), UnderWayText(here)); return out;
         case Outcome::NoNote: break;
     }
     return out;
@@ -80,11 +81,11 @@ Status ClearNote(const NoteSettlement& s) {
     NoteTurn turn;
     if (!turn.Take(s.Notes, s.Note)) {
         if (!Exists(s.Note)) return Status::Success();
-        return Status::Failure(s.Note, "cannot be locked");
+        return Status::Failure(PathAsListed(s.Note), "cannot be locked");
     }
     auto bytes = ReadFileBytes(s.Note);
     if (!bytes) return bytes.Failure();
-    if (*bytes != s.NoteBytes) return Status::Failure(s.Note, "has changed since it was read: settle it again");
+    if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
     // A whole note of another step under the same name in another folder stays with what it names.
     const Decoded decoded = DecodeNote(*bytes);
     const std::vector<std::string> copies =
@@ -107,26 +108,28 @@ Status ClearNote(const NoteSettlement& s) {
 
 bool CanPutOldBack(const NoteSettlement& s) {
     if (s.What != Outcome::Unsettled || s.Files.empty()) return false;
-    if (s.Why != Reason::ChangedSince && s.Why != Reason::Failed) return false;
+    if (s.Why == Reason::Damaged && s.Names != NoteSettlement::Told::Every) return false;
+    if (s.Why != Reason::ChangedSince && s.Why != Reason::Failed && s.Why != Reason::Damaged) return false;
     return std::all_of(s.Files.begin(), s.Files.end(), OldContentToBeHad);
 }
 
 Status PutOldBack(const NoteSettlement& s) {
-    if (s.What != Outcome::Unsettled) return Status::Failure(s.Note, "notes no step to put back: settle it again");
+    if (s.What != Outcome::Unsettled) return Status::Failure(PathAsListed(s.Note), "notes no step to put back: settle it again");
+    if (s.Why == Reason::Damaged) return PutDamagedBack(s);
     NoteTurn turn;
     if (!turn.Take(s.Notes, s.Note)) {
-        if (!Exists(s.Note)) return Status::Failure(s.Note, "is gone: settle it again");
-        return Status::Failure(s.Note, "cannot be locked");
+        if (!Exists(s.Note)) return Status::Failure(PathAsListed(s.Note), "is gone: settle it again");
+        return Status::Failure(PathAsListed(s.Note), "cannot be locked");
     }
     auto bytes = ReadFileBytes(s.Note);
     if (!bytes) return bytes.Failure();
-    if (*bytes != s.NoteBytes) return Status::Failure(s.Note, "has changed since it was read: settle it again");
-    if (LookAtMaker(s.Note).Held) return Status::Failure(s.Note, "notes a step that another program is still making");
+    if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
+    if (LookAtMaker(s.Note).Held) return Status::Failure(PathAsListed(s.Note), "notes a step that another program is still making");
     const Decoded decoded = DecodeNote(*bytes);
     if (decoded.Why != Reason::None || !decoded.Value.Taken)
-        return Status::Failure(s.Note, "does not say what its files held before");
+        return Status::Failure(PathAsListed(s.Note), "does not say what its files held before");
     const bool home = AtHome(decoded.Value, s.Note);
-    if (!home && !decoded.Value.Relative) return Status::Failure(s.Note, ReasonText(Reason::Moved));
+    if (!home && !decoded.Value.Relative) return Status::Failure(PathAsListed(s.Note), ReasonText(Reason::Moved));
     // The files this note acts on, where it lies now.
     const Placed placed = PlaceNote(decoded.Value, s.Note, decoded.Value.Self, home);
     Note note = placed.Value;

@@ -295,23 +295,6 @@ NoteSettlement SettleTaken(NoteSettlement s, const std::string& found, const Pla
     return s;
 }
 
-// What a note that does not read whole made in its folder: the marked names that carry its maker
-// and its step's token, as far as it still reads them.
-std::vector<std::string> MadeBeside(const std::string& found, const std::string& bytes) {
-    const auto prefix = CopiesNamedIn(bytes);
-    if (!prefix || prefix->Token.empty()) return {};
-    std::vector<std::string> made;
-    const std::string folder = FolderOf(found);
-    for (const DirEntry& e : ListDirectory(folder)) {
-        int process = 0;
-        if (!IsStepLeftover(e.name, &process) || process != prefix->Process) continue;
-        const std::string tail = e.name.substr(e.name.rfind('-') + 1);
-        if (tail.size() == prefix->Token.size() + 3 && tail.compare(0, prefix->Token.size(), prefix->Token) == 0)
-            made.push_back(JoinPath(folder, e.name));
-    }
-    return made;
-}
-
 // A note that does not read. A note's name with the suite's mark makes it the suite's: it is
 // named. Under a name without the mark (a name of the versions before), a file that does not
 // begin as the suite's notes do is the user's, never a note.
@@ -320,11 +303,12 @@ NoteSettlement Unread(NoteSettlement s, const std::string& found, const std::str
     // A step over two folders is settled from the copy of its note that reads whole.
     if (why == Reason::Damaged)
         if (const auto whole = WholeCopyOf(found, bytes)) return SettleNote(*whole, ended);
-    // What it noted cannot be told. What it made beside it is named only where the note still
-    // reads as far as its maker and its step's token, which the names of those carry (a copy of
-    // it elsewhere that reads may name more).
+    // What it noted is told as far as what is left of it and what its step made beside its
+    // files (which carry its maker and token) tell it; a copy of it elsewhere that reads may
+    // name more.
     s.Notes = {found};
-    if (why == Reason::Damaged) s.Leftovers = MadeBeside(found, bytes);
+    s.Names = NoteSettlement::Told::Nothing;
+    if (why == Reason::Damaged) NameDamagedStep(s, found, bytes);
     return Unsettled(std::move(s), why, Status::Failure(found, ReasonText(why)));
 }
 

@@ -27,6 +27,9 @@ struct StepFile {
     bool MadeByStep = false;   // there was no file before the step: it made this one
     std::string Staged;        // where the step's new content waits, while it still does; "" otherwise
     std::string Kept;          // where what it held before is kept, while it still is; "" otherwise
+    // Named by what a damaged note's step left beside it: whether it holds the step's new content
+    // or a change made since cannot be told.
+    bool Unverified = false;
 };
 
 struct NoteSettlement {
@@ -50,15 +53,20 @@ struct NoteSettlement {
         Failed,        // a file could not be read or changed: Failure says which and why
         Moved,         // written by an older version, naming paths, in a folder that was copied, renamed or moved since
     };
+    // How far a note tells its step's files: a whole note every one; a damaged one what is left
+    // of it and what its step left beside it, which may be every file of the step in the note's
+    // folder (or the step had changed none yet), some of them, or nothing at all.
+    enum class Told { Every, Some, Nothing };
     Outcome What = Outcome::NoNote;
     Reason Why = Reason::None;
+    Told Names = Told::Every;
     std::string Note;  // the note settled
     std::string Step;  // which step left it ("" when the note does not read)
     int Process = 0;
     unsigned long long Started = 0;
     std::string Computer;  // the computer the process runs on, its mark ("": this one, or not named)
     std::vector<std::string> Notes;       // every copy of the note, in every folder of the step
-    std::vector<StepFile> Files;          // in the step's order; none when the note does not read
+    std::vector<StepFile> Files;          // in the step's order; of a damaged note, those it still names
     std::vector<std::string> PutInPlace;  // what this settlement completed
     // What ClearNote removes besides the note: the step's waiting new contents and kept-aside old
     // ones, as the note names them; for a damaged note, those beside its folders that carry its
@@ -109,8 +117,8 @@ Status ClearNote(const NoteSettlement& settled);
 // Whether the remedy that puts every old content back can be offered: the note reads, and every
 // file holds either what it held before or the step's new content with what it held before
 // kept aside. A file changed since (neither old nor new) is someone's edit: never put over,
-// so then only ClearNote is offered. For a damaged note: an old content of its step is found
-// kept aside beside its file.
+// so then only ClearNote is offered. For a damaged note: every file of its step in the note's
+// folder is named (Told::Every), and each holds its old content or has it kept aside.
 bool CanPutOldBack(const NoteSettlement& settled);
 
 // The user's first remedy: every file of the step gets what it held before (from its kept copy;
@@ -121,7 +129,8 @@ bool CanPutOldBack(const NoteSettlement& settled);
 // holds its old content without the new one waiting: the next settlement names it again, never
 // completes it forward. A content goes back by a rename, on every disk: one that must be copied
 // is copied under a name of the step's first, so that a kill leaves the file whole, old or new.
-// For a damaged note, each file whose old content was found kept aside gets it back, and what
+// For a damaged note, each file it names gets its old content back from the copy kept aside
+// (through a name of the step's and a rename, that copy kept until the note goes), then what
 // the step left goes with the note.
 Status PutOldBack(const NoteSettlement& settled);
 

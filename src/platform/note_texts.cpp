@@ -19,16 +19,14 @@ namespace {
 using Outcome = NoteSettlement::Outcome;
 using State = StepFile::State;
 
-// A note as the user is told of it: by the name the versions before gave it, without the mark
-// that keeps it out of every list ("/jobs/~KEYPLATE.drw.jnl").
-std::string NoteShown(const std::string& note) {
-    const std::string name = BaseName(note);
-    if (!IsStepNote(name)) return note;
-    return JoinPath(ParentPath(note), name.substr(1));
-}
-
 std::string FileState(const StepFile& f) {
     std::string text;
+    if (f.Unverified) {
+        text = f.What == StepFile::Change::Delete ? "not there now"
+                                                   : "holds the step's new content or a change made since: the damaged "
+                                                     "note cannot tell which";
+        return text + "; what it held before is kept aside beside it";
+    }
     switch (f.Now) {
         case State::Done:
             text = f.What == StepFile::Change::Delete ? "deleted, as the step leaves it" : "holds the step's new content";
@@ -67,7 +65,7 @@ std::string LeftoverText(const std::string& leftover) {
     const auto at = name.rfind(kLeftoverMark);
     if (!IsMarkedLeftover(name, &kind) || at == std::string::npos) return leftover;
     const std::string beside = JoinPath(ParentPath(leftover), name.substr(0, at));
-    if (IsStepNote(BaseName(beside))) return "a note of the step under another name, beside " + NoteShown(beside);
+    if (IsStepNote(BaseName(beside))) return "a note of the step under another name, beside " + PathAsListed(beside);
     if (kind == "new") return "the new content that waits beside " + beside;
     if (kind == "old") {
         if (SameFile(leftover, beside)) return "a second name of " + beside + ", kept while the step runs";
@@ -76,7 +74,26 @@ std::string LeftoverText(const std::string& leftover) {
     return "a copy being made beside " + beside;
 }
 
-std::string SettlementText(const NoteSettlement& s) {
+namespace {
+
+// What is left of a damaged note tells its step's files as far as it does: the user is told
+// how far, so that a file it cannot name is never taken for one of the step's.
+std::string DamagedLines(const NoteSettlement& s) {
+    if (s.Why != NoteSettlement::Reason::Damaged) return {};
+    switch (s.Names) {
+        case NoteSettlement::Told::Nothing:
+            return "What is left of the note names neither the step nor its files: every file is kept as it is.\n";
+        case NoteSettlement::Told::Some:
+            if (s.Files.empty())
+                return "What is left of the note names none of the step's files: every file is kept as it is.\n";
+            return "What is left of the note and of the step names only the files above; the step may have changed "
+                   "others, which are kept as they are.\n";
+        case NoteSettlement::Told::Every: break;
+    }
+    return {};
+}
+
+std::string SettlementBody(const NoteSettlement& s) {
     std::string text;
     switch (s.What) {
         case Outcome::NoNote: return text;
@@ -105,6 +122,7 @@ std::string SettlementText(const NoteSettlement& s) {
     if (failure.rfind(s.Note + ":", 0) == 0) text += " left a note that cannot be settled:\n" + failure + "\n";
     else text += " left " + s.Note + ", which cannot be settled:\n" + failure + "\n";
     text += FileLines(s);
+    text += DamagedLines(s);
     // Everything the note's removal removes is named here: nothing goes unnamed.
     if (!s.Leftovers.empty()) {
         text += s.Files.empty() ? "Left by programs that have ended, perhaps by this step:\n" : "Left beside them by the step:\n";
@@ -113,6 +131,15 @@ std::string SettlementText(const NoteSettlement& s) {
     text += "Keep the files you want, then let the note be removed";
     if (!s.Leftovers.empty()) text += " with what the step left beside them, as told above";
     text += ": every file stays as it is then.";
+    return text;
+}
+
+}  // namespace
+
+// Every name as the suite's lists show it: a note's own name carries the leftovers' mark.
+std::string SettlementText(const NoteSettlement& s) {
+    std::string text = WithPathAsListed(SettlementBody(s), s.Note);
+    for (const std::string& copy : s.Notes) text = WithPathAsListed(std::move(text), copy);
     return text;
 }
 

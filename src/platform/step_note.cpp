@@ -283,6 +283,30 @@ std::optional<NotePrefix> CopiesNamedIn(const std::string& bytes) {
     return prefix;
 }
 
+NoteRemains ReadRemains(const std::string& bytes) {
+    NoteRemains out;
+    Reader in(bytes);
+    // Only the form that names files by their names in their folders: those act where they lie.
+    if (in.Line() != std::optional<std::string>(kMark) || !in.Number() || !in.Line()) return out;
+    Note& note = out.Value;
+    if (!DecodeStep(in, Form::Relative, note)) return out;
+    out.StepRead = true;
+    const auto count = in.Number();
+    if (!count || *count == 0 || *count > kFilesAtMost) return out;
+    out.Count = static_cast<std::size_t>(*count);
+    for (std::size_t i = 0; i < out.Count; ++i) {
+        // A file named by what follows from its name (what the step makes beside it) only:
+        // a name changed inside the damage is not taken for the file.
+        if (!DecodeFile(in, Form::Relative, i, note)) break;
+        const NoteFile& f = note.Files.back();
+        if (note.Taken && !f.Kept.empty() && f.Kept != MadeName(f.Target, "old", note, i)) {
+            note.Files.pop_back();
+            break;
+        }
+    }
+    return out;
+}
+
 // ---- The locks on a note ----
 
 int LockByte(int fd, off_t at, bool wait, short type) {
@@ -484,6 +508,22 @@ std::string StepNotePath(const std::string& path) {
 }
 
 bool IsStepLeftover(const std::string& name, int* process) { return IsMarkedLeftover(name, nullptr, process); }
+
+std::string PathAsListed(const std::string& path) {
+    std::string name = BaseName(path);
+    if (name.find(kLeftoverMark) == std::string::npos) return path;
+    std::erase(name, kLeftoverMark);
+    const std::string parent = ParentPath(path);
+    return parent.empty() ? name : JoinPath(parent, name);
+}
+
+std::string WithPathAsListed(std::string text, const std::string& path) {
+    const std::string listed = PathAsListed(path);
+    if (path.empty() || listed == path) return text;
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + listed.size()))
+        text.replace(at, path.size(), listed);
+    return text;
+}
 
 bool IsJournalFile(const std::string& name) {
     return name.find(kLeftoverMark) != std::string::npos || EqualsIgnoreCase(name, kFolderLockName);

@@ -20,5 +20,10 @@ std::string StepNotePath(const std::string& path);
 bool IsStepLeftover(const std::string& name, int* process = nullptr);
 // A note, a leftover or a folder's lock: what copies, exports and listings of parts leave out.
 bool IsJournalFile(const std::string& name);
+// A path as the suite's lists show it: its name without the leftovers' mark, which no list shows
+// and nobody can type ("/jobs/~KEYPLATE.drw.jnl" for the note of KEYPLATE.drw).
+std::string PathAsListed(const std::string& path);
+// A text with every mention of `path` as PathAsListed shows it.
+std::string WithPathAsListed(std::string text, const std::string& path);
 
 }  // namespace tarnivex

@@ -199,7 +199,7 @@ TEST_F(SuiteConfigTest, AStartSettlesTheSuitesFoldersBeforeItReadsTheMachine) {
     Suite again = Fresh(ProgramVariant::Tarnitol);
     ASSERT_TRUE(StartSuite(again, asked));
     ASSERT_EQ(asked.Texts().size(), 1u);
-    EXPECT_NE(asked.Texts().front().find(damaged), std::string::npos) << asked.Texts().front();
+    EXPECT_NE(asked.Texts().front().find(PathAsListed(damaged)), std::string::npos) << asked.Texts().front();
     EXPECT_EQ(asked.messages.front().buttons, MessageButtons::YesNo);
     EXPECT_TRUE(PathExists(damaged));
     EXPECT_TRUE(again.Imperial);

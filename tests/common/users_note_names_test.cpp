@@ -43,7 +43,8 @@ TEST(UsersNoteNames, NoStartAsksAboutAUsersFileNamedLikeANote) {
     s.StartDirectory = tree.ProgramDirectory();
     ASSERT_TRUE(StartSuite(s, asked));
     ASSERT_EQ(asked.Texts().size(), 1u);
-    EXPECT_NE(asked.Texts().front().find(note), std::string::npos) << asked.Texts().front();
+    EXPECT_NE(asked.Texts().front().find(PathAsListed(note)), std::string::npos) << asked.Texts().front();
+    EXPECT_EQ(asked.Texts().front().find(kLeftoverMark), std::string::npos) << "named as a list shows it";
 }
 
 }  // namespace

@@ -325,22 +325,31 @@ TEST_F(PartStepsTest, ADamagedNoteIsKeptNamedAndClearedOnlyWhenTheUserSaysSo) {
         ASSERT_EQ(notes.size(), 1u);
         const std::string note = notes.front();
         ASSERT_TRUE(test::PutDamaged(note, damage.Kind, ReadFileBytes(note).value_or("")));
+        // Cut at half, what is left of the note and the part's old contents kept beside its
+        // files still tell every file: the box offers them back first.
+        const bool offered = CanPutOldBack(SettleNote(note));
+        if (damage.Kind == test::Damage::CutAtHalf) {
+            EXPECT_TRUE(offered) << SettlementText(SettleNote(note));
+        }
+        // The note as a list shows it.
+        const std::string shown = PathAsListed(note);
 
         // The start names it and what to do; declined, everything stays.
         test::ScriptedUi ui;
-        ui.Answer(MessageAnswer::No);
+        ui.Answer(offered ? MessageAnswer::Cancel : MessageAnswer::No);
         Start(ui);
         ASSERT_EQ(ui.Texts().size(), 1u);
-        EXPECT_NE(ui.Texts()[0].find(note), std::string::npos) << ui.Texts()[0];
+        EXPECT_NE(ui.Texts()[0].find(shown), std::string::npos) << ui.Texts()[0];
+        EXPECT_EQ(ui.messages[0].buttons, offered ? MessageButtons::YesNoCancel : MessageButtons::YesNo);
         EXPECT_EQ(In(jobA, "KEYPLATE"), half);
         EXPECT_TRUE(FileExists(note));
         // A step on the folder is stopped with the same: the user lets the note go.
-        ui.Answer(MessageAnswer::Yes);  // the question
-        ui.Answer(MessageAnswer::Yes);  // let the note go
-        ui.Answer(MessageAnswer::Ok);   // nothing copied
+        ui.Answer(MessageAnswer::Yes);                                    // the question
+        ui.Answer(offered ? MessageAnswer::No : MessageAnswer::Yes);      // let the note go
+        ui.Answer(MessageAnswer::Ok);                                     // nothing copied
         File(suite, ui, FileAction::CopyAs, "PLATE", "KEYPLATE");
         ASSERT_GE(ui.Texts().size(), 3u);
-        EXPECT_NE(ui.Texts()[2].find(note), std::string::npos) << ui.Texts()[2];
+        EXPECT_NE(ui.Texts()[2].find(shown), std::string::npos) << ui.Texts()[2];
         EXPECT_FALSE(FileExists(note));
         EXPECT_EQ(In(jobA, "KEYPLATE"), half);
         // Then the steps go on.

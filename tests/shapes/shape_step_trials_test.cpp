@@ -166,7 +166,7 @@ TEST(ShapeDeleteTest, ANoteThatStandsInTheShapeFolderIsNamedAndNothingIsDeleted)
     EXPECT_TRUE(deleted.Failure().AlreadyShown);
     EXPECT_EQ(test::FilesBelow(root, true), before);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find(Shape(root) + "Standard/\x7f~Tooling.lkp.jnl"), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(Shape(root) + "Standard/~Tooling.lkp.jnl"), std::string::npos) << ui.messages[0].text;
 }
 
 }  // namespace

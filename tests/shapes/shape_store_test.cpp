@@ -271,7 +271,7 @@ TEST_F(ShapeStoreTest, ScanDrawingsSettlesEveryJobFolderBeforeItReadsIt) {
     const std::vector<std::string> told = ui.Texts();
     ASSERT_EQ(told.size(), 2u);
     EXPECT_NE(told[0].find("A step that was cut off (Copy File As new) was completed"), std::string::npos) << told[0];
-    EXPECT_NE(told[1].find(other + "\x7f~Damaged.jnl"), std::string::npos) << told[1];
+    EXPECT_NE(told[1].find(other + "~Damaged.jnl"), std::string::npos) << told[1];  // as a list shows it
     EXPECT_TRUE(PathExists(other + "\x7f~Damaged.jnl"));  // the default answer keeps it
 }
 

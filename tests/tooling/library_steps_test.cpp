@@ -530,7 +530,7 @@ TEST(TurretSteps, ANoteThatCannotBeSettledIsNamedAndClearedOnlyWhenTheUserSaysSo
         const bool clear = TellToolingSettlement(SettleToolingFolders(m.suite.DataDirectory, "M1"), m.ui);
         EXPECT_EQ(clear, answer == MessageAnswer::Yes);
         ASSERT_EQ(m.ui.Texts().size(), 1u);
-        EXPECT_NE(m.ui.Texts()[0].find(note), std::string::npos) << m.ui.Texts()[0];
+        EXPECT_NE(m.ui.Texts()[0].find(PathAsListed(note)), std::string::npos) << m.ui.Texts()[0];
         EXPECT_NE(m.ui.Texts()[0].find("Remove The Note Now"), std::string::npos) << m.ui.Texts()[0];
         EXPECT_EQ(PathExists(note), answer == MessageAnswer::No);
         EXPECT_EQ(m.Read(m.Turrets() + "Shop.lkp"), index);

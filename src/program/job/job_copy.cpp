@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/step_note.h"
 #include "platform/ui.h"
 #include "platform/visible_text.h"
 #include "platform/wait_window.h"
@@ -78,17 +79,6 @@ std::string HiddenText(const std::string& leftover) {
            std::to_string(process) + ")";
 }
 
-// A text with every mention of the note as the user finds it in a list: its name without the
-// mark, which no list shows.
-std::string WithNoteAsListed(std::string text, const std::string& note) {
-    std::string name = BaseName(note);
-    std::erase(name, kLeftoverMark);
-    const std::string listed = JoinPath(ParentPath(note), name);
-    for (std::size_t at = text.find(note); !note.empty() && at != std::string::npos; at = text.find(note, at + listed.size()))
-        text.replace(at, note.size(), listed);
-    return text;
-}
-
 // The message of the job's own note that cannot be settled: the job, the note, what each of the
 // two files holds, what the post kept hidden beside them, and what to do. Nothing in it asks the
 // user to touch the hidden files: the job's next road removes them, as the user chooses.
@@ -109,7 +99,7 @@ std::string PairStandsText(const std::string& jobStem, const NoteSettlement& n) 
     if (!hidden.empty()) text += "Kept hidden beside them:\n" + hidden;
     text += "Make the job's program again: the program generator then offers to put back what the program and report "
             "held before the post where it can, or to keep them as they are now, and removes what the post kept hidden.";
-    return WithNoteAsListed(text, n.Note);
+    return WithPathAsListed(text, n.Note);
 }
 
 std::string PutInPlaceText(const NoteSettlement& n) {
@@ -163,7 +153,7 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
     const std::string what = pairStands ? "The Program And Report Of Job \"" : "The Files Of Job \"";
     const std::string text = pairStands && stands.What != Outcome::Elsewhere
                                  ? PairStandsText(jobStem, stands)
-                                 : WithNoteAsListed(what + job + "\" May Not Belong Together :\n" + SettlementText(stands),
+                                 : WithPathAsListed(what + job + "\" May Not Belong Together :\n" + SettlementText(stands),
                                                     stands.Note);
     Status failure = Status::Failure(stands.Note, text);
     failure.SystemCause = stands.Failure.SystemCause;
@@ -227,7 +217,7 @@ constexpr int kUnderWayLookPause = 200;
 // What the waiting window says while a step on the job's files is under way: its maker by the
 // step it names (which says what program made it), its process and its computer.
 std::string UnderWayWaitText(const NoteSettlement& stands, const std::string& folder) {
-    const std::string step = stands.Step.empty() ? BaseName(stands.Note) : stands.Step;
+    const std::string step = stands.Step.empty() ? BaseName(PathAsListed(stands.Note)) : stands.Step;
     return "Waiting For " + HolderText(step, stands.Process, stands.Computer) + " To Finish In " + folder;
 }
 

@@ -3,6 +3,7 @@
 // (Copies and deletions, and the turret's columns, are tested beside this file.)
 #include <gtest/gtest.h>
 
+#include "platform/step_note.h"
 #include "standard_turrets_fixture.h"
 
 namespace tarnivex {
@@ -166,7 +167,7 @@ TEST_F(StandardTurrets, SaveOffersToClearANoteThatCannotBeSettledAndSavesOnlyOnc
     ui.Answer(MessageAnswer::No);
     P().TurretOk->click();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find(note), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(PathAsListed(note)), std::string::npos) << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("Remove The Note Now"), std::string::npos) << ui.messages[0].text;
     EXPECT_TRUE(PathExists(note));
     EXPECT_TRUE(PanelOpen());

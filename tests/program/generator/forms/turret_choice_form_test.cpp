@@ -21,6 +21,7 @@
 #include "common/nc_text.h"
 #include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
+#include "platform/step_note.h"
 #include "common/tool_records.h"
 #include "program/generator/forms/turret_form.h"
 
@@ -428,7 +429,7 @@ TEST_F(TurretChoiceFormTest, SavingOffersToClearANoteThatCannotBeSettled) {
     ui.Answer(MessageAnswer::No);
     f.NameOk->click();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find(note), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(PathAsListed(note)), std::string::npos) << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("Remove The Note Now"), std::string::npos) << ui.messages[0].text;
     EXPECT_TRUE(FileExists(note));
     EXPECT_TRUE(f.NameFrame->isVisible());
