@@ -151,7 +151,7 @@ TEST_F(SuiteConfigTest, ADamagedNoteOfTheFirstStartsCopyOfTheDefaultsNeverStopsA
                 }
                 ASSERT_EQ(s.StartNotes.size(), 1u) << trace;
                 const std::string told = s.StartNotes.front();  // a copy: telling clears the notes
-                EXPECT_NE(told.find(data + damage.note), std::string::npos) << trace << ": " << told;
+                EXPECT_NE(told.find(PathAsListed(data + damage.note)), std::string::npos) << trace << ": " << told;
                 EXPECT_NE(told.find(whole ? "stays as it is" : "was made again from the files of"), std::string::npos)
                     << trace << ": " << told;
                 test::ScriptedUi ui;
