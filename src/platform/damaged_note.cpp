@@ -238,14 +238,8 @@ Status PutDamagedBack(const NoteSettlement& s) {
     std::vector<std::string> folders;
     {
         NoteTurn turn;
-        if (!turn.Take({s.Note}, s.Note)) {
-            if (!Exists(s.Note)) return Status::Failure(PathAsListed(s.Note), "is gone: settle it again");
-            return Status::Failure(PathAsListed(s.Note), "cannot be locked");
-        }
-        auto bytes = ReadFileBytes(s.Note);
+        auto bytes = TakeNoteAsRead(turn, {s.Note}, s);
         if (!bytes) return bytes.Failure();
-        if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
-        if (LookAtMaker(s.Note).Held) return Status::Failure(PathAsListed(s.Note), "notes a step that another program is still making");
         // Every file as it stands now, under the note's turn: nothing is done unless all can be.
         const DamagedStep d = LookAtDamaged(s.Note, *bytes);
         if (d.Names != Told::Every || d.Files.empty())

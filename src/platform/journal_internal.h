@@ -345,6 +345,10 @@ bool OldContentToBeHad(const StepFile& f);
 // under the same name is that step's, and stays with all it names.
 std::vector<std::string> ThisStepsCopies(const std::vector<std::string>& copies, const std::string& found, const Note& note);
 
+// The note a remedy acts on, as the settlement read it, under its turn and with its maker gone:
+// its bytes, or why the remedy cannot act (gone, not lockable, changed, its step still made).
+Result<std::string> TakeNoteAsRead(NoteTurn& turn, const std::vector<std::string>& copies, const NoteSettlement& s);
+
 // ---- A note that does not read whole (damaged_note.cpp) ----
 
 // What is left of a damaged note's step, for the user: the files it still names in the note's

@@ -113,11 +113,10 @@ bool CanPutOldBack(const NoteSettlement& s) {
     return std::all_of(s.Files.begin(), s.Files.end(), OldContentToBeHad);
 }
 
-Status PutOldBack(const NoteSettlement& s) {
-    if (s.What != Outcome::Unsettled) return Status::Failure(PathAsListed(s.Note), "notes no step to put back: settle it again");
-    if (s.Why == Reason::Damaged) return PutDamagedBack(s);
-    NoteTurn turn;
-    if (!turn.Take(s.Notes, s.Note)) {
+namespace journal {
+
+Result<std::string> TakeNoteAsRead(NoteTurn& turn, const std::vector<std::string>& copies, const NoteSettlement& s) {
+    if (!turn.Take(copies, s.Note)) {
         if (!Exists(s.Note)) return Status::Failure(PathAsListed(s.Note), "is gone: settle it again");
         return Status::Failure(PathAsListed(s.Note), "cannot be locked");
     }
@@ -125,6 +124,17 @@ Status PutOldBack(const NoteSettlement& s) {
     if (!bytes) return bytes.Failure();
     if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
     if (LookAtMaker(s.Note).Held) return Status::Failure(PathAsListed(s.Note), "notes a step that another program is still making");
+    return bytes;
+}
+
+}  // namespace journal
+
+Status PutOldBack(const NoteSettlement& s) {
+    if (s.What != Outcome::Unsettled) return Status::Failure(PathAsListed(s.Note), "notes no step to put back: settle it again");
+    if (s.Why == Reason::Damaged) return PutDamagedBack(s);
+    NoteTurn turn;
+    auto bytes = TakeNoteAsRead(turn, s.Notes, s);
+    if (!bytes) return bytes.Failure();
     const Decoded decoded = DecodeNote(*bytes);
     if (decoded.Why != Reason::None || !decoded.Value.Taken)
         return Status::Failure(PathAsListed(s.Note), "does not say what its files held before");
