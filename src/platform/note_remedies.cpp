@@ -22,6 +22,12 @@ namespace {
 using Outcome = NoteSettlement::Outcome;
 using State = StepFile::State;
 
+// A failure to read a note, naming it as the lists show it.
+Status NamedAsListed(Status failure) {
+    failure.File = PathAsListed(failure.File);
+    return failure;
+}
+
 // A deleted file back as a second name of what was kept aside, so that the kept one stands until
 // the note goes: a kill before that leaves a file the note cannot delete again. Where the disk
 // gives no second name, a copy made whole under a name the note gives (its leftover) and then
@@ -84,7 +90,7 @@ Status ClearNote(const NoteSettlement& s) {
         return Status::Failure(PathAsListed(s.Note), "cannot be locked");
     }
     auto bytes = ReadFileBytes(s.Note);
-    if (!bytes) return bytes.Failure();
+    if (!bytes) return NamedAsListed(bytes.Failure());
     if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
     // A whole note of another step under the same name in another folder stays with what it names.
     const Decoded decoded = DecodeNote(*bytes);
@@ -121,7 +127,7 @@ Result<std::string> TakeNoteAsRead(NoteTurn& turn, const std::vector<std::string
         return Status::Failure(PathAsListed(s.Note), "cannot be locked");
     }
     auto bytes = ReadFileBytes(s.Note);
-    if (!bytes) return bytes.Failure();
+    if (!bytes) return NamedAsListed(bytes.Failure());
     if (*bytes != s.NoteBytes) return Status::Failure(PathAsListed(s.Note), "has changed since it was read: settle it again");
     if (LookAtMaker(s.Note).Held) return Status::Failure(PathAsListed(s.Note), "notes a step that another program is still making");
     return bytes;

@@ -143,10 +143,10 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
     if (stands.What == Outcome::NoNote) return Status::Success();
     if (stands.What == Outcome::UnderWay) {
         if (pairStands)
-            return Status::Failure(stands.Note, "The Program And Report Of Job \"" + job + "\" Are Being Replaced By " +
+            return Status::Failure(PathAsListed(stands.Note), "The Program And Report Of Job \"" + job + "\" Are Being Replaced By " +
                                                     HolderText(ProcessName(stands.Process), stands.Process) +
                                                     ", Which Still Runs.\nTry Again When It Has Finished !");
-        return Status::Failure(stands.Note, "The Files Of Job \"" + job + "\" Are Being Changed :\n" + SettlementText(stands));
+        return Status::Failure(PathAsListed(stands.Note), "The Files Of Job \"" + job + "\" Are Being Changed :\n" + SettlementText(stands));
     }
     // A step of another computer that this one cannot know ended is no post that ended: it is
     // named with that computer, to be settled here only once the user says it no longer runs there.
@@ -155,7 +155,7 @@ Status SettleJobCopy(const std::string& jobStem, JobSettlement* found) {
                                  ? PairStandsText(jobStem, stands)
                                  : WithPathAsListed(what + job + "\" May Not Belong Together :\n" + SettlementText(stands),
                                                     stands.Note);
-    Status failure = Status::Failure(stands.Note, text);
+    Status failure = Status::Failure(PathAsListed(stands.Note), text);
     failure.SystemCause = stands.Failure.SystemCause;
     failure.SystemError = stands.Failure.SystemError;
     return failure;
