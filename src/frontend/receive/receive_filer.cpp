@@ -320,6 +320,8 @@ bool ReceiveFiler::File(const Handed& handed, bool lostWithTheLine) {
     }
     const PortUnit& unit = *handed.unit;
     if (lostWithTheLine && !told_) {
+        // A rest the loss ended lies beside its transfer as any other rest.
+        if (FileExists(unit.file)) PassNoted(unit);
         // One message: what was kept, and that the receive waits for the port.
         const Suite& suite = *place_.suite;
         const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));

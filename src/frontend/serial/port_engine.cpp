@@ -175,14 +175,6 @@ bool PortEngine::KeepOpen() {
     thread_.Call([&] {
         lingering_ = false;
         open = line_.IsOpen();
-        if (!open) return;
-        // The new transfer asks for what comes next: a cut transfer's rest of which nothing has
-        // come by now is over.
-        Deliver();
-        if (framer_.Continuing() && framer_.Offset() == framer_.UnitBegin()) {
-            framer_.Close(SpanEnd::Closed);
-            HandleSpans();
-        }
     }, "to keep the port open for the next transfer");
     return open;
 }

@@ -88,8 +88,9 @@ public:
     // stays open until what comes has ended, or the line has been quiet for the framing's
     // quiet time, then closes as Close does; the port's thread idles.
     void CloseWhenIdle(bool drain);
-    // A new transfer on the port keeps it open after all (the rest of a cut transfer, when none
-    // of it has come, is over); false when it has closed already.
+    // A new transfer on the port keeps it open after all; false when it has closed already. A
+    // cut transfer's rest still awaited stays that transfer's: its end mark or the quiet ends it,
+    // and the new transfer takes what comes after.
     bool KeepOpen();
     bool IsOpen() const { return open_; }
     // Reading: opened and not closed since, whether the line is open now or was lost.

@@ -179,5 +179,37 @@ TEST(DialogTakeUpTest, AKillAfterTheQuietEndedTheBackgroundsCutLeavesNoRestAwait
     }
 }
 
+// A kill cuts a transfer; at the next start the control goes on sending its rest and the line is
+// lost before the rest's end mark: the part of the rest heard goes beside the transfer it
+// continues, as one the quiet ended would.
+TEST(DialogTakeUpTest, ARestTheLostLineEndsAfterAKillGoesBesideItsTransfer) {
+    const std::string cut = "%\r\nN1 X1\r\nN2 X";
+    const std::string rest = "5\r\nN3 X1";
+    struct Case {
+        const char* what;
+        bool claimed;  // a dialog's claim took the transfer, named "TYPED"
+        std::map<std::string, std::string> filed;
+    };
+    const Case cases[] = {
+        {"the background's own transfer", false, {{"Received.rcv", cut}, {"Received Rest.rcv", rest}}},
+        {"a dialog's transfer", true, {{"TYPED.rcv", cut}, {"TYPED Rest.rcv", rest}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.line.SendAt(100, cut);
+        w.line.SendAt(700, rest);
+        w.line.LoseAt(900, "The device hung up.");
+        w.Start();
+        if (c.claimed) (void)Claim(w, "TYPED");
+        w.RunUntil(300);
+        w.Kill();
+        w.Start();
+        w.RunUntil(3000);
+        EXPECT_EQ(w.JobFiles(), c.filed);
+        w.receive->CloseBackgroundReceive();
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex

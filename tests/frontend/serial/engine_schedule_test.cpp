@@ -67,8 +67,8 @@ std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
 // Schedules past the usual count that once found a fault (a rest of a dialog's transfer
 // taken for the background's, programs of the same bytes, a death on a full disk, ...): every
 // full run runs them too. A seed that finds a new fault joins them here.
-constexpr std::int64_t kOnceFailingSeeds[] = {782,  990,   1918,  2040,  3516,  3724,  4072,  5115,  5341,  5391,  6445,
-                                              7962, 8197,  9381,  9858,  10621, 11322, 13814, 17450, 18134, 22249};
+constexpr std::int64_t kOnceFailingSeeds[] = {782,   990,   1918,  2040,  3516,  3724,  4072,  5115,  5341,  5391,  6445,  7962,
+                                              8197,  9381,  9858,  10621, 11322, 13750, 13814, 17450, 17917, 18134, 22249};
 
 TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t one = EnvNumber("TARNIVEX_SIM_SEED", 0);
