@@ -175,6 +175,13 @@ bool PortEngine::KeepOpen() {
     thread_.Call([&] {
         lingering_ = false;
         open = line_.IsOpen();
+        if (!open || abortedRest_ == 0) return;
+        Deliver();
+        if (framer_.Continuing() && framer_.OpenUnit() == abortedRest_ && framer_.Offset() == framer_.UnitBegin()) {
+            framer_.Close(SpanEnd::Closed);
+            HandleSpans();
+        }
+        abortedRest_ = 0;
     }, "to keep the port open for the next transfer");
     return open;
 }

@@ -89,8 +89,9 @@ public:
     // quiet time, then closes as Close does; the port's thread idles.
     void CloseWhenIdle(bool drain);
     // A new transfer on the port keeps it open after all; false when it has closed already. A
-    // cut transfer's rest still awaited stays that transfer's: its end mark or the quiet ends it,
-    // and the new transfer takes what comes after.
+    // cut transfer's rest still awaited stays that transfer's (its end mark or the quiet ends it,
+    // and the new transfer takes what comes after), unless the user aborted that transfer and
+    // none of its rest has come.
     bool KeepOpen();
     bool IsOpen() const { return open_; }
     // Reading: opened and not closed since, whether the line is open now or was lost.
@@ -250,6 +251,10 @@ private:
     bool holdReading_ = false;  // the line's bytes wait for a raw job
     SerialLine::EventHandler jobHandler_;
     bool lingering_ = false;  // CloseWhenIdle: the line closes once nothing comes
+    // The unit whose rest a dialog's Abort left awaited: the user stopped that transfer, so a new
+    // one taking the port before any of it came takes what comes next (a rest a time-out or a
+    // lost line left stays that transfer's).
+    std::uint64_t abortedRest_ = 0;
     bool lingerDrain_ = false;
     TransferClock::time_point lastBytes_{};  // when bytes last came, or lingering began
 

@@ -73,6 +73,7 @@ void PortEngine::AbortClaim(std::uint64_t claim) {
         Deliver();
         if (framer_.OpenTag() == claim) {
             framer_.Cut(clock_.Now());
+            abortedRest_ = framer_.Continuing() ? framer_.OpenUnit() : 0;
             HandleSpans();
         }
         framer_.Tag(0);

@@ -86,15 +86,21 @@ protected:
                  std::function<void()> during = {}) {
         form->ReceiveCombo->setEditText(QString::fromStdString(name));
         bool started = false;
+        bool overdue = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kEventWaitMs);
-        ui.onEvents = [&, during, script, form] {
+        ui.onEvents = [&, during, script, form, name] {
             if (!window->Receiver->Port.Taken()) return;
             if (!started && script) {
                 started = true;
                 script->Start();
             }
             if (during) during();
-            if (std::chrono::steady_clock::now() > deadline) form->ReceiveAbrt_Click();
+            // A safety net only: a transfer that never ends by itself is a fault of the test's case.
+            if (!overdue && std::chrono::steady_clock::now() > deadline) {
+                overdue = true;
+                ADD_FAILURE() << "the receive of " << name << " did not end by itself; aborted";
+                form->ReceiveAbrt_Click();
+            }
         };
         ui.onWait = ui.onEvents;  // a wait is a pass of events too
         form->ReceiveOk_Click();
